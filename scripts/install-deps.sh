@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from Debian's packages, only when something is missing.
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev python3 python3-openpyxl
+  libreoffice-calc-nogui)
+if [ "${1:-}" = "--tool-only" ]; then
+  packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,179 @@
+#include "sheet/cell_value.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sheet/white_space.hpp"
+
+namespace dedupe {
+
+namespace {
+
+constexpr std::string_view TRUE_TEXT = "TRUE";
+constexpr std::string_view FALSE_TEXT = "FALSE";
+constexpr std::string_view NAN_TEXT = "nan";
+constexpr std::string_view INFINITY_TEXT = "inf";
+constexpr std::string_view NEGATIVE_INFINITY_TEXT = "-inf";
+
+// Magnitudes in [1e-4, 1e16) and zero are written in plain notation, all others with an exponent.
+constexpr int PLAIN_LOWEST_EXPONENT = -4;
+constexpr int PLAIN_HIGHEST_EXPONENT = 15;
+
+void append_digits(std::string& out, long long value, int width) {
+    std::array<char, 24> buffer{};
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%0*lld", width, value);
+    out.append(buffer.data(), static_cast<std::size_t>(length));
+}
+
+void append_finite_number(std::string& out, double value) {
+    if (std::signbit(value)) {
+        out.push_back('-');
+        value = -value;
+    }
+    if (value == 0.0) {
+        out.append("0.0");
+        return;
+    }
+    // The shortest round-trip digits in scientific form, d[.ddd]e±XX, then laid out anew.
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::scientific);
+    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::size_t e_position = scientific.find('e');
+    std::string digits;
+    for (const char c : scientific.substr(0, e_position)) {
+        if (c != '.') {
+            digits.push_back(c);
+        }
+    }
+    const int exponent = std::atoi(std::string(scientific.substr(e_position + 1)).c_str());
+    if (exponent < PLAIN_LOWEST_EXPONENT || exponent > PLAIN_HIGHEST_EXPONENT) {
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1);
+        }
+        out.push_back('e');
+        out.push_back(exponent < 0 ? '-' : '+');
+        append_digits(out, std::abs(exponent), 2);
+        return;
+    }
+    if (exponent < 0) {
+        out.append("0.");
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out.append(digits);
+        return;
+    }
+    const auto whole_digits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole_digits) {
+        out.append(digits);
+        out.append(whole_digits - digits.size(), '0');
+        out.append(".0");
+    } else {
+        out.append(digits, 0, whole_digits);
+        out.push_back('.');
+        out.append(digits, whole_digits);
+    }
+}
+
+void append_number(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out.append(NAN_TEXT);
+    } else if (std::isinf(value)) {
+        out.append(value > 0 ? INFINITY_TEXT : NEGATIVE_INFINITY_TEXT);
+    } else {
+        append_finite_number(out, value);
+    }
+}
+
+void append_iso_date(std::string& out, Date date) {
+    append_digits(out, static_cast<int>(date.year()), 4);
+    out.push_back('-');
+    append_digits(out, static_cast<unsigned>(date.month()), 2);
+    out.push_back('-');
+    append_digits(out, static_cast<unsigned>(date.day()), 2);
+}
+
+void append_date_time(std::string& out, DateTime date_time) {
+    const auto day = std::chrono::floor<std::chrono::days>(date_time);
+    append_iso_date(out, Date(day));
+    const std::chrono::hh_mm_ss time(date_time - day);
+    out.push_back(' ');
+    append_digits(out, time.hours().count(), 2);
+    out.push_back(':');
+    append_digits(out, time.minutes().count(), 2);
+    out.push_back(':');
+    append_digits(out, time.seconds().count(), 2);
+    if (time.subseconds().count() != 0) {
+        out.push_back('.');
+        append_digits(out, time.subseconds().count(), 6);
+    }
+}
+
+}  // namespace
+
+CellValue CellValue::text(std::string value) {
+    return CellValue(std::make_shared<const std::string>(std::move(value)));
+}
+
+CellValue CellValue::text(std::shared_ptr<const std::string> value) {
+    return CellValue(std::move(value));
+}
+
+bool operator==(const CellValue& left, const CellValue& right) {
+    if (left.value_.index() != right.value_.index()) {
+        return false;
+    }
+    if (left.is_text()) {
+        return left.as_text() == right.as_text();
+    }
+    return left.value_ == right.value_;
+}
+
+bool is_blank(const CellValue& value) {
+    if (value.is_empty()) {
+        return true;
+    }
+    if (value.is_number()) {
+        return std::isnan(value.as_number());
+    }
+    if (value.is_text()) {
+        return is_all_white_space(value.as_text());
+    }
+    return false;
+}
+
+void append_text_form(std::string& out, const CellValue& value) {
+    if (value.is_text()) {
+        out.append(value.as_text());
+    } else if (value.is_number()) {
+        append_number(out, value.as_number());
+    } else if (value.is_date_time()) {
+        append_date_time(out, value.as_date_time());
+    } else if (value.is_date()) {
+        append_iso_date(out, value.as_date());
+    } else if (value.is_boolean()) {
+        out.append(value.as_boolean() ? TRUE_TEXT : FALSE_TEXT);
+    }
+}
+
+std::string text_form(const CellValue& value) {
+    std::string out;
+    append_text_form(out, value);
+    return out;
+}
+
+std::string iso_date(Date date) {
+    std::string out;
+    append_iso_date(out, date);
+    return out;
+}
+
+std::string iso_date(DateTime date_time) {
+    return iso_date(Date(std::chrono::floor<std::chrono::days>(date_time)));
+}
+
+}  // namespace dedupe

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "sheet/cell_value.hpp"
+
+// The small interface through which everything above it reaches a workbook. The built-in engine
+// edits .xlsx/.xlsm packages directly; on Windows another engine drives the installed
+// spreadsheet application. Every operation reports failure by throwing std::runtime_error (or a
+// type derived from it) whose message is fit to show the user.
+namespace dedupe {
+
+using GridRow = std::vector<CellValue>;
+// An engine may hand a one-column range over as a flat list of cells instead of one-cell rows.
+using GridElement = std::variant<CellValue, GridRow>;
+using Grid = std::vector<GridElement>;
+
+// The values of a sheet's used range with the 1-based row and column of its top-left cell.
+struct UsedRange {
+    std::size_t first_row = 1;
+    std::size_t first_column = 1;
+    Grid grid;
+};
+
+// A rectangle of cells by 1-based row and column numbers, corners included.
+struct CellRectangle {
+    std::size_t first_row = 1;
+    std::size_t first_column = 1;
+    std::size_t last_row = 1;
+    std::size_t last_column = 1;
+};
+
+class Worksheet {
+public:
+    virtual ~Worksheet() = default;
+
+    // All values of the used range, read in one operation.
+    virtual UsedRange read_used_range() = 0;
+    // Row number of the used range's last cell.
+    virtual std::size_t last_used_row() = 0;
+    // Values and formulas in the rectangle go; formatting stays.
+    virtual void clear_contents(const CellRectangle& rectangle) = 0;
+    // Writes cells (row after row, width values each) with the block's top-left at the given cell.
+    virtual void write_block(std::size_t top_row, std::size_t left_column,
+                             std::span<const CellValue> cells, std::size_t width) = 0;
+};
+
+class Workbook {
+public:
+    virtual ~Workbook() = default;
+
+    // The worksheet named name, as the spreadsheet application would match it; throws when
+    // there is none. The reference stays valid until the workbook is closed.
+    virtual Worksheet& sheet(std::string_view name) = 0;
+    // Saves in place, same path and file format.
+    virtual void save() = 0;
+    // Closes without saving.
+    virtual void close() = 0;
+};
+
+class SpreadsheetApplication {
+public:
+    virtual ~SpreadsheetApplication() = default;
+
+    virtual std::unique_ptr<Workbook> open(const std::filesystem::path& path) = 0;
+    virtual void quit() = 0;
+};
+
+}  // namespace dedupe

@@ -1,0 +1,111 @@
+#include "sheet/transaction_table.hpp"
+
+#include <stdexcept>
+
+namespace dedupe {
+
+const CellValue& record_value(const Record& record, std::string_view name) {
+    static const CellValue EMPTY;
+    const auto found = record.find(std::string(name));
+    return found == record.end() ? EMPTY : found->second;
+}
+
+TransactionTable::TransactionTable(std::vector<std::string> columns,
+                                   std::vector<std::vector<CellValue>> rows)
+    : columns_(std::move(columns)), row_count_(rows.size()) {
+    cells_.reserve(rows.size() * columns_.size());
+    for (auto& row : rows) {
+        if (row.size() != columns_.size()) {
+            throw std::invalid_argument("a table row does not have one value per column");
+        }
+        for (auto& value : row) {
+            cells_.push_back(std::move(value));
+        }
+    }
+}
+
+TransactionTable::TransactionTable(std::vector<std::string> columns, std::vector<CellValue> cells)
+    : columns_(std::move(columns)), cells_(std::move(cells)) {
+    if (columns_.empty()) {
+        if (!cells_.empty()) {
+            throw std::invalid_argument("a table without columns cannot hold values");
+        }
+        return;
+    }
+    if (cells_.size() % columns_.size() != 0) {
+        throw std::invalid_argument("a table row does not have one value per column");
+    }
+    row_count_ = cells_.size() / columns_.size();
+}
+
+std::optional<std::size_t> TransactionTable::column_index(std::string_view name) const {
+    for (std::size_t index = 0; index < columns_.size(); ++index) {
+        if (columns_[index] == name) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
+const CellValue& TransactionTable::cell(std::size_t position, std::string_view name) const {
+    const auto index = column_index(name);
+    if (!index) {
+        throw std::out_of_range("the table has no column named '" + std::string(name) + "'");
+    }
+    return row(position)[*index];
+}
+
+std::span<const CellValue> TransactionTable::row(std::size_t position) const {
+    if (position >= row_count_) {
+        throw std::out_of_range("row position past the end of the table");
+    }
+    return std::span<const CellValue>(cells_).subspan(position * columns_.size(), columns_.size());
+}
+
+Record TransactionTable::record(std::size_t position) const {
+    const auto values = row(position);
+    Record result;
+    result.reserve(columns_.size());
+    for (std::size_t index = 0; index < columns_.size(); ++index) {
+        result.emplace(columns_[index], values[index]);
+    }
+    return result;
+}
+
+TransactionTable TransactionTable::take_rows(std::span<const std::size_t> positions) const {
+    std::vector<CellValue> taken;
+    taken.reserve(positions.size() * columns_.size());
+    for (const std::size_t position : positions) {
+        const auto values = row(position);
+        taken.insert(taken.end(), values.begin(), values.end());
+    }
+    TransactionTable result(columns_, std::move(taken));
+    result.row_count_ = positions.size();
+    return result;
+}
+
+TransactionTable TransactionTable::drop_rows(std::span<const std::size_t> positions) const {
+    std::vector<bool> dropped(row_count_, false);
+    for (const std::size_t position : positions) {
+        if (position >= row_count_) {
+            throw std::out_of_range("row position past the end of the table");
+        }
+        dropped[position] = true;
+    }
+    std::vector<CellValue> kept;
+    for (std::size_t position = 0; position < row_count_; ++position) {
+        if (!dropped[position]) {
+            const auto values = row(position);
+            kept.insert(kept.end(), values.begin(), values.end());
+        }
+    }
+    std::size_t kept_rows = 0;
+    for (const bool is_dropped : dropped) {
+        kept_rows += is_dropped ? 0 : 1;
+    }
+    TransactionTable result(columns_, std::move(kept));
+    result.row_count_ = kept_rows;
+    return result;
+}
+
+}  // namespace dedupe

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sheet/cell_value.hpp"
+
+namespace dedupe {
+
+// A row as a lookup from column name to value (the leftmost column of a repeated name wins).
+using Record = std::unordered_map<std::string, CellValue>;
+
+// The value a record holds under name; empty when the record has no such column.
+const CellValue& record_value(const Record& record, std::string_view name);
+
+// The sheet's data rows under named columns. Cells are stored row after row in one block, so
+// a million-row table costs one allocation rather than one per row.
+class TransactionTable {
+public:
+    TransactionTable() = default;
+    // Every row must have as many values as there are columns.
+    TransactionTable(std::vector<std::string> columns, std::vector<std::vector<CellValue>> rows);
+    // cells holds the rows one after another; its size must be a multiple of the column count.
+    TransactionTable(std::vector<std::string> columns, std::vector<CellValue> cells);
+
+    std::size_t row_count() const { return row_count_; }
+    std::size_t column_count() const { return columns_.size(); }
+    bool is_empty() const { return row_count_ == 0 || columns_.empty(); }
+    const std::vector<std::string>& columns() const { return columns_; }
+
+    bool has_column(std::string_view name) const { return column_index(name).has_value(); }
+    // Index of the leftmost column named exactly name.
+    std::optional<std::size_t> column_index(std::string_view name) const;
+
+    // Throws std::out_of_range for a position past the end or a column the table lacks.
+    const CellValue& cell(std::size_t position, std::string_view name) const;
+    std::span<const CellValue> row(std::size_t position) const;
+    Record record(std::size_t position) const;
+    // All cells, row after row.
+    std::span<const CellValue> cells() const { return cells_; }
+
+    // The rows at positions, in the order given.
+    TransactionTable take_rows(std::span<const std::size_t> positions) const;
+    // Every row not at one of positions, in table order.
+    TransactionTable drop_rows(std::span<const std::size_t> positions) const;
+
+private:
+    std::vector<std::string> columns_;
+    std::vector<CellValue> cells_;
+    std::size_t row_count_ = 0;
+};
+
+}  // namespace dedupe
