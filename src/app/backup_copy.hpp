@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+namespace dedupe {
+
+// Copies the workbook file at from to to, with its modification time and permissions,
+// replacing a file already at to, and checks that the copy has the original's size and bytes.
+// The copy is made beside to and renamed into place only once it matches, so a failure leaves
+// no partial backup. Throws std::runtime_error with a message fit for the user.
+void copy_backup(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace dedupe

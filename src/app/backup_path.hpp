@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dedupe {
+
+// The path less its extension, split by Windows rules on every platform: both \ and / end a
+// component, a drive's colon does not; the extension runs from the last component's last dot,
+// except that a dot among the component's leading dots starts none. A trailing dot is an
+// extension of its own.
+std::string_view base_path(std::string_view workbook_path);
+
+// Where the backup goes: the base path, ".backup-", the timestamp, and always ".xlsx".
+std::string backup_path(std::string_view workbook_path, std::string_view timestamp);
+
+}  // namespace dedupe

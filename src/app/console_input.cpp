@@ -1,0 +1,96 @@
+#include "app/console_input.hpp"
+
+#include "app/interrupt.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#endif
+
+namespace dedupe {
+
+namespace {
+
+#ifdef _WIN32
+// Reads one byte; false at the end of input.
+bool read_byte(char& byte) {
+    DWORD count = 0;
+    if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr) && count == 1) {
+        return true;
+    }
+    // Ctrl+C ends a pending console read before its handler has run on its own thread.
+    Sleep(100);
+    throw_if_interrupted();
+    return false;
+}
+#else
+// Waits until standard input can be read or Ctrl+C arrives. SIGINT stays blocked from the flag
+// check until pselect waits, so a Ctrl+C pressed in between is not missed.
+void wait_for_input() {
+    sigset_t interrupt_only;
+    sigemptyset(&interrupt_only);
+    sigaddset(&interrupt_only, SIGINT);
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &interrupt_only, &previous);
+    sigset_t while_waiting = previous;
+    sigdelset(&while_waiting, SIGINT);
+    for (;;) {
+        if (interrupt_requested()) {
+            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            throw Interrupted();
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(STDIN_FILENO, &readable);
+        const int ready =
+            pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &while_waiting);
+        if (ready >= 0 || errno != EINTR) {
+            break;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Reads one byte; false at the end of input or when input can no longer be read.
+bool read_byte(char& byte) {
+    for (;;) {
+        wait_for_input();
+        const ssize_t count = read(STDIN_FILENO, &byte, 1);
+        if (count == 1) {
+            return true;
+        }
+        if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            return false;
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+std::optional<std::string> read_console_line() {
+    std::string line;
+    char byte = 0;
+    bool any = false;
+    while (read_byte(byte)) {
+        any = true;
+        if (byte == '\n') {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            return line;
+        }
+        line += byte;
+    }
+    if (!any) {
+        return std::nullopt;
+    }
+    return line;
+}
+
+}  // namespace dedupe

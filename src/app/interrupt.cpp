@@ -1,0 +1,73 @@
+#include "app/interrupt.hpp"
+
+#include <atomic>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#endif
+
+namespace dedupe {
+
+namespace {
+
+// The one piece of process-wide state: a signal handler has no other way to reach the run.
+// A lock-free atomic is safe both in a POSIX signal handler and from the thread on which
+// Windows runs console control handlers.
+std::atomic<bool> interrupt_flag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+#ifdef _WIN32
+BOOL WINAPI on_console_control(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        interrupt_flag.store(true);
+        return TRUE;
+    }
+    return FALSE;
+}
+#else
+extern "C" void on_interrupt_signal(int /*signal_number*/) { interrupt_flag.store(true); }
+#endif
+
+}  // namespace
+
+void install_interrupt_handler() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(on_console_control, TRUE);
+#else
+    struct sigaction previous {};
+    sigaction(SIGINT, nullptr, &previous);
+    // A program started with Ctrl+C ignored (in the background of a script) keeps it ignored.
+    if (previous.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_interrupt_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking console read must come back with EINTR so the run can stop.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+bool interrupt_requested() { return interrupt_flag.load(); }
+
+void throw_if_interrupted() {
+    if (interrupt_requested()) {
+        throw Interrupted();
+    }
+}
+
+void stop_for_interrupt() {
+#ifdef _WIN32
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+#else
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    std::_Exit(128 + SIGINT);
+#endif
+}
+
+}  // namespace dedupe

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace dedupe {
+
+// Raised where the run notices that the user pressed Ctrl+C. The run guard lets it pass, so
+// nothing is printed; the cleanup still runs on its way out.
+class Interrupted : public std::runtime_error {
+public:
+    Interrupted() : std::runtime_error("interrupted by the user") {}
+};
+
+// Turns Ctrl+C into a request that the run honours at its next safe point (between steps and
+// while waiting for console input) instead of ending the program in the middle of a step.
+void install_interrupt_handler();
+
+bool interrupt_requested();
+
+// Throws Interrupted once Ctrl+C has been pressed.
+void throw_if_interrupted();
+
+// Ends the program as an unhandled Ctrl+C would have, so a calling shell or script sees that
+// it was interrupted. Called once the cleanup is done.
+[[noreturn]] void stop_for_interrupt();
+
+}  // namespace dedupe

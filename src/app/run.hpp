@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "sheet/spreadsheet.hpp"
+
+namespace dedupe {
+
+// What the run needs from the world outside it, so that tests can script every part of it.
+struct RunPlatform {
+    // One console line without its line end; nullopt once input has ended.
+    std::function<std::optional<std::string>()> read_line;
+    // The local time now as YYYYMMDD-HHMMSS.
+    std::function<std::string()> read_timestamp;
+    // Starts a new, invisible spreadsheet application instance.
+    std::function<std::unique_ptr<SpreadsheetApplication>()> start_application;
+    // Copies the workbook file to the backup path, checked; throws with a message on failure.
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>
+        copy_backup;
+    // Throws Interrupted once the user has pressed Ctrl+C.
+    std::function<void()> check_interrupt;
+};
+
+// One pass from path entry to the closing pause, talking to the user on out. With
+// workbook_path given the path prompt is skipped. Every ending returns normally, except that
+// Interrupted passes through once the cleanup has run.
+void run(std::ostream& out, const RunPlatform& platform,
+         std::optional<std::string_view> workbook_path = std::nullopt);
+
+}  // namespace dedupe

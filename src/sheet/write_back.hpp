@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+#include "sheet/spreadsheet.hpp"
+#include "sheet/transaction_table.hpp"
+
+namespace dedupe {
+
+// Rewrites the data rows below the header with kept_rows: clears from the row under the header
+// down to the sheet's last used row across the table's columns, then writes the kept rows in
+// one block. first_row and first_column are the used range's origin (the header's first cell),
+// so a table that does not start at A1 is written back where it was read.
+void write_back(Worksheet& sheet, const TransactionTable& kept_rows, std::size_t first_row = 1,
+                std::size_t first_column = 1);
+
+}  // namespace dedupe

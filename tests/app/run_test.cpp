@@ -1,0 +1,389 @@
+#include "app/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <sstream>
+
+#include "app/fake_spreadsheet.hpp"
+#include "app/interrupt.hpp"
+
+namespace dedupe {
+namespace {
+
+using testing::FakeBook;
+using namespace std::chrono_literals;
+
+const std::string PATH_PROMPT = "Enter the Tiller workbook path or drag the file here: ";
+const std::string BACKUP = "/data/Budget.backup-20240102-030405.xlsx";
+const std::string QUESTION =
+    "\nDelete these 1 uncategorised duplicate rows and save? (y/n): ";
+const std::string KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
+const std::string REPORT =
+    "\n=== Duplicate removal summary ===\n"
+    "Transactions scanned:      3\n"
+    "Duplicate rows to delete:  1\n"
+    "\n--- Deleted per month ---\n"
+    "  2024-01: 1\n"
+    "\n--- Deleted transactions (1) ---\n"
+    "2024-01\n"
+    "  2024-01-05        -12.50  COFFEE SHOP 123                         Checking\n";
+const std::string SAVED = "Backup of the original saved to:\n  " + BACKUP +
+                          "\nDone. Removed 1 duplicate rows.\nPress enter to close the window...";
+const std::string BACKUP_WARNING =
+    "Warning: couldn't create a backup (disk is read-only).\n"
+    "Proceed without a backup? (y/n): ";
+
+CellValue day(int day_of_month) {
+    const auto date = std::chrono::local_days{std::chrono::year{2024} / 1 / day_of_month};
+    return CellValue::date_time(std::chrono::time_point_cast<std::chrono::microseconds>(date));
+}
+
+CellValue text(const char* value) { return CellValue::text(value); }
+
+GridRow header(std::vector<std::string> names) {
+    GridRow row;
+    for (std::string& name : names) {
+        row.push_back(CellValue::text(std::move(name)));
+    }
+    return row;
+}
+
+// Three transactions; the third is an uncategorised copy of the first.
+Grid budget_grid() {
+    return {
+        header({"Date", "Amount", "Account", "Full Description", "Category"}),
+        GridRow{day(5), CellValue::number(-12.5), text("Checking"), text("COFFEE SHOP 123"),
+                text("Food")},
+        GridRow{day(6), CellValue::number(100), text("Savings"), text("INTEREST"), CellValue()},
+        GridRow{day(5), CellValue::number(-12.5), text("Checking"), text("COFFEE SHOP 123"),
+                CellValue()},
+    };
+}
+
+struct Scenario {
+    std::string name;
+    std::vector<std::string> input;  // fewer lines than the run asks for means input ends
+    Grid grid = budget_grid();
+    std::function<void(FakeBook&)> setup = [](FakeBook&) {};
+    bool backup_fails = false;
+    std::string transcript;
+    std::vector<std::string> events;
+};
+
+struct Outcome {
+    std::string transcript;
+    FakeBook book;
+    bool interrupted = false;
+};
+
+Outcome run_scenario(const Scenario& scenario, std::optional<std::string_view> path_argument,
+                     std::function<void()> check_interrupt = [] {}) {
+    Outcome outcome;
+    FakeBook& book = outcome.book;
+    book.range = UsedRange{1, 1, scenario.grid};
+    book.last_used_row = scenario.grid.size();
+    scenario.setup(book);
+    std::deque<std::string> input(scenario.input.begin(), scenario.input.end());
+    const RunPlatform platform{
+        .read_line =
+            [&]() -> std::optional<std::string> {
+            book.log("input");
+            if (input.empty()) {
+                return std::nullopt;
+            }
+            std::string line = input.front();
+            input.pop_front();
+            return line;
+        },
+        .read_timestamp =
+            [&] {
+                book.log("clock");
+                return std::string("20240102-030405");
+            },
+        .start_application = [&] { return testing::start_fake_application(book); },
+        .copy_backup =
+            [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+                book.log("copy " + from.string() + " -> " + to.string());
+                if (scenario.backup_fails) {
+                    throw std::runtime_error("disk is read-only");
+                }
+            },
+        .check_interrupt = std::move(check_interrupt),
+    };
+    std::ostringstream out;
+    try {
+        run(out, platform, path_argument);
+    } catch (const Interrupted&) {
+        outcome.interrupted = true;
+    }
+    outcome.transcript = out.str();
+    return outcome;
+}
+
+const std::vector<std::string> OPENED = {"input", "start", "open /data/Budget.xlsm",
+                                         "sheet Transactions", "read"};
+
+std::vector<std::string> events_after_opening(std::vector<std::string> tail) {
+    std::vector<std::string> events = OPENED;
+    events.insert(events.end(), tail.begin(), tail.end());
+    return events;
+}
+
+const std::vector<std::string> REMOVED = events_after_opening(
+    {"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP, "clear R2C1:R4C5",
+     "write R2C1 2x5", "save", "close", "quit", "input"});
+const std::vector<std::string> DECLINED =
+    events_after_opening({"clock", "input", "close", "quit"});
+
+std::vector<Scenario> scenarios() {
+    const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
+    Grid no_category = budget_grid();
+    for (GridElement& row : no_category) {
+        std::get<GridRow>(row).pop_back();
+    }
+    Grid no_duplicates = budget_grid();
+    no_duplicates.pop_back();
+    return {
+        {.name = "y removes and saves",
+         .input = {"/data/Budget.xlsm", "y", ""},
+         .transcript = asked + SAVED,
+         .events = REMOVED},
+        {.name = "Y between spaces and no-break spaces counts as y",
+         .input = {"  /data/Budget.xlsm ", " \u00a0Y\u00a0\t", ""},
+         .transcript = asked + SAVED,
+         .events = REMOVED},
+        {.name = "PowerShell drag form",
+         .input = {"& '/data/Budget.xlsm'", "y", ""},
+         .transcript = asked + SAVED,
+         .events = REMOVED},
+        {.name = "n", .input = {"/data/Budget.xlsm", "n"},
+         .transcript = asked + "No changes saved.\n", .events = DECLINED},
+        {.name = "yes", .input = {"/data/Budget.xlsm", "yes"},
+         .transcript = asked + "No changes saved.\n", .events = DECLINED},
+        {.name = "empty answer", .input = {"/data/Budget.xlsm", ""},
+         .transcript = asked + "No changes saved.\n", .events = DECLINED},
+        {.name = "input ends at the question",
+         .input = {"/data/Budget.xlsm"},
+         .transcript = asked +
+                       "An error occurred: console input ended\nPress enter to continue..."
+                       "Press enter to close the window...",
+         .events = events_after_opening({"clock", "input", "input", "close", "quit", "input"})},
+        {.name = "backup fails, then y",
+         .input = {"/data/Budget.xlsm", "y", " y ", ""},
+         .backup_fails = true,
+         .transcript = asked + BACKUP_WARNING +
+                       "Done. Removed 1 duplicate rows.\nPress enter to close the window...",
+         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
+                                         "input", "clear R2C1:R4C5", "write R2C1 2x5", "save",
+                                         "close", "quit", "input"})},
+        {.name = "backup fails, then n",
+         .input = {"/data/Budget.xlsm", "y", "n"},
+         .backup_fails = true,
+         .transcript = asked + BACKUP_WARNING + "No changes saved.\n",
+         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
+                                         "input", "close", "quit"})},
+        {.name = "backup fails, then input ends",
+         .input = {"/data/Budget.xlsm", "y"},
+         .backup_fails = true,
+         .transcript = asked + BACKUP_WARNING +
+                       "An error occurred: console input ended\nPress enter to continue..."
+                       "Press enter to close the window...",
+         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
+                                         "input", "input", "close", "quit", "input"})},
+        {.name = "save fails",
+         .input = {"/data/Budget.xlsm", "y", "", ""},
+         .setup = [](FakeBook& book) { book.save_fails = true; },
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
+                       "\nAn error occurred: disk full\nPress enter to continue..."
+                       "Press enter to close the window...",
+         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
+                                         "clear R2C1:R4C5", "write R2C1 2x5", "save", "input",
+                                         "close", "quit", "input"})},
+        {.name = "nothing to delete",
+         .input = {"/data/Budget.xlsm"},
+         .grid = no_duplicates,
+         .transcript = PATH_PROMPT + KEYS +
+                       "\n=== Duplicate removal summary ===\n"
+                       "Transactions scanned:      2\n"
+                       "Duplicate rows to delete:  0\n"
+                       "\nNo uncategorised duplicates found \u2014 leaving the workbook "
+                       "unchanged.\n",
+         .events = events_after_opening({"close", "quit"})},
+        {.name = "no Category column",
+         .input = {"/data/Budget.xlsm"},
+         .grid = no_category,
+         .transcript = PATH_PROMPT +
+                       "No 'Category' column found, so duplicates can't be resolved by "
+                       "category.\n",
+         .events = events_after_opening({"close", "quit"})},
+        {.name = "empty sheet",
+         .input = {"/data/Budget.xlsm"},
+         .grid = {},
+         .transcript = PATH_PROMPT + "No transactions found \u2014 nothing to do.\n",
+         .events = events_after_opening({"close", "quit"})},
+        {.name = "header only",
+         .input = {"/data/Budget.xlsm"},
+         .grid = {header({"Date", "Category"})},
+         .transcript = PATH_PROMPT + "No transactions found \u2014 nothing to do.\n",
+         .events = events_after_opening({"close", "quit"})},
+        {.name = "no Transactions sheet",
+         .input = {"/data/Budget.xlsm"},
+         .setup = [](FakeBook& book) { book.has_sheet = false; },
+         .transcript = PATH_PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n",
+         .events = {"input", "start", "open /data/Budget.xlsm", "sheet Transactions", "close",
+                    "quit"}},
+        {.name = "opening fails: the started instance is quit",
+         .input = {"/data/Budget.xlsm", ""},
+         .setup = [](FakeBook& book) { book.open_fails = true; },
+         .transcript = PATH_PROMPT +
+                       "An error occurred opening the workbook: not a workbook\n"
+                       "Press enter to quit...",
+         .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"}},
+        {.name = "starting fails",
+         .input = {"/data/Budget.xlsm"},
+         .setup = [](FakeBook& book) { book.start_fails = true; },
+         .transcript = PATH_PROMPT +
+                       "An error occurred opening the workbook: no spreadsheet application\n"
+                       "Press enter to quit...",
+         .events = {"input", "start", "input"}},
+        {.name = "input ends at the path prompt",
+         .input = {},
+         .transcript = PATH_PROMPT,
+         .events = {"input"}},
+    };
+}
+
+TEST(RunTest, EveryEndingHasItsDialogueAndCleanup) {
+    for (const Scenario& scenario : scenarios()) {
+        SCOPED_TRACE(scenario.name);
+        const Outcome outcome = run_scenario(scenario, std::nullopt);
+        EXPECT_EQ(outcome.transcript, scenario.transcript);
+        EXPECT_EQ(outcome.book.events, scenario.events);
+        EXPECT_FALSE(outcome.interrupted);
+    }
+}
+
+TEST(RunTest, WritesTheKeptRowsInTableOrder) {
+    const Outcome outcome = run_scenario(scenarios().front(), std::nullopt);
+    const Grid grid = budget_grid();
+    std::vector<CellValue> expected = std::get<GridRow>(grid[1]);
+    const GridRow& second = std::get<GridRow>(grid[2]);
+    expected.insert(expected.end(), second.begin(), second.end());
+    ASSERT_EQ(outcome.book.written.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        EXPECT_TRUE(outcome.book.written[index] == expected[index] ||
+                    (outcome.book.written[index].is_empty() && expected[index].is_empty()))
+            << index;
+    }
+}
+
+TEST(RunTest, PathArgumentSkipsThePrompt) {
+    Scenario scenario = scenarios().front();
+    scenario.input = {"y", ""};
+    const Outcome outcome = run_scenario(scenario, "/data/Budget.xlsm");
+    EXPECT_EQ(outcome.transcript, KEYS + REPORT + QUESTION + SAVED);
+    std::vector<std::string> events = REMOVED;
+    events.erase(events.begin());
+    EXPECT_EQ(outcome.book.events, events);
+}
+
+TEST(RunTest, TableAwayFromA1IsWrittenBackAtItsOrigin) {
+    Scenario scenario = scenarios().front();
+    scenario.setup = [](FakeBook& book) {
+        book.range.first_row = 3;
+        book.range.first_column = 2;
+        book.last_used_row = 6;
+    };
+    const Outcome outcome = run_scenario(scenario, std::nullopt);
+    EXPECT_NE(std::find(outcome.book.events.begin(), outcome.book.events.end(), "clear R4C2:R6C6"),
+              outcome.book.events.end());
+    EXPECT_NE(std::find(outcome.book.events.begin(), outcome.book.events.end(), "write R4C2 2x5"),
+              outcome.book.events.end());
+}
+
+struct InterruptCase {
+    std::string name;
+    std::vector<std::string> input;
+    std::string pressed_at;             // Ctrl+C arrives while this event happens
+    std::string pressed_at_wait_after;  // or at the first console wait after this event
+    std::function<void(FakeBook&)> setup = [](FakeBook&) {};
+    std::string transcript;
+    std::vector<std::string> events;
+};
+
+// Ctrl+C: the run stops silently at its next safe point, after the workbook is closed unsaved.
+TEST(RunTest, InterruptRunsTheCleanupAndPrintsNothingMore) {
+    const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
+    const std::string copy = "copy /data/Budget.xlsm -> " + BACKUP;
+    const std::vector<InterruptCase> cases = {
+        {.name = "while the sheet is read",
+         .input = {"/data/Budget.xlsm"},
+         .pressed_at = "read",
+         .transcript = PATH_PROMPT,
+         .events = events_after_opening({"close", "quit"})},
+        {.name = "at the question",
+         .input = {"/data/Budget.xlsm"},
+         .pressed_at = "clock",
+         .transcript = asked,
+         .events = events_after_opening({"clock", "input", "close", "quit"})},
+        {.name = "during the backup copy",
+         .input = {"/data/Budget.xlsm", "y"},
+         .pressed_at = copy,
+         .transcript = asked,
+         .events = events_after_opening({"clock", "input", copy, "close", "quit"})},
+        {.name = "during the save",
+         .input = {"/data/Budget.xlsm", "y"},
+         .pressed_at = "save",
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP + "\n",
+         .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
+                                         "write R2C1 2x5", "save", "close", "quit"})},
+        {.name = "during a save that fails",
+         .input = {"/data/Budget.xlsm", "y"},
+         .pressed_at = "save",
+         .setup = [](FakeBook& book) { book.save_fails = true; },
+         .transcript = asked,
+         .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
+                                         "write R2C1 2x5", "save", "close", "quit"})},
+        {.name = "at the pause after a failure",
+         .input = {"/data/Budget.xlsm", "y"},
+         .pressed_at_wait_after = "save",
+         .setup = [](FakeBook& book) { book.save_fails = true; },
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
+                       "\nAn error occurred: disk full\nPress enter to continue...",
+         .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
+                                         "write R2C1 2x5", "save", "input", "close", "quit"})},
+    };
+    for (const InterruptCase& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        bool pressed = false;
+        bool wait_armed = false;
+        Scenario scenario;
+        scenario.input = test_case.input;
+        scenario.setup = [&](FakeBook& book) {
+            test_case.setup(book);
+            book.on_event = [&](const std::string& event) {
+                if (event == test_case.pressed_at) {
+                    pressed = true;
+                } else if (event == test_case.pressed_at_wait_after) {
+                    wait_armed = true;
+                } else if (event == "input" && (pressed || wait_armed)) {
+                    pressed = true;
+                    throw Interrupted();
+                }
+            };
+        };
+        const Outcome outcome = run_scenario(scenario, std::nullopt, [&pressed] {
+            if (pressed) {
+                throw Interrupted();
+            }
+        });
+        EXPECT_TRUE(outcome.interrupted);
+        EXPECT_EQ(outcome.transcript, test_case.transcript);
+        EXPECT_EQ(outcome.book.events, test_case.events);
+    }
+}
+
+}  // namespace
+}  // namespace dedupe

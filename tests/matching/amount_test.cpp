@@ -1,0 +1,89 @@
+#include "matching/amount.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace dedupe {
+namespace {
+
+struct ConversionCase {
+    std::string text;
+    std::optional<double> number;
+};
+
+TEST(AmountNumber, TextFollowsTheDecimalNumeralGrammar) {
+    const ConversionCase cases[] = {
+        {"12", 12.0},
+        {"12.5", 12.5},
+        {".5", 0.5},
+        {"12.", 12.0},
+        {"-.5", -0.5},
+        {"+3", 3.0},
+        {"  12.5 \u00a0", 12.5},
+        {"1e3", 1000.0},
+        {"1E-2", 0.01},
+        {"2.5e+1", 25.0},
+        {"-0", -0.0},
+        {"12.50", 12.5},
+        {"1e-400", 0.0},
+        {"0.0001e-330", 0.0},
+        {".", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"1,234.00", std::nullopt},
+        {"$12", std::nullopt},
+        {"- 12", std::nullopt},
+        {"\u221212", std::nullopt},
+        {"1_000", std::nullopt},
+        {"\u0661\u0662", std::nullopt},
+        {"inf", std::nullopt},
+        {"NaN", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"\u001c12", std::nullopt},
+        {"12\u001f", std::nullopt},
+        {"++1", std::nullopt},
+    };
+    for (const auto& test_case : cases) {
+        const auto number = amount_number(CellValue::text(test_case.text));
+        ASSERT_EQ(number.has_value(), test_case.number.has_value()) << test_case.text;
+        if (number) {
+            EXPECT_EQ(*number, *test_case.number) << test_case.text;
+            EXPECT_EQ(std::signbit(*number), std::signbit(*test_case.number)) << test_case.text;
+        }
+    }
+}
+
+TEST(AmountNumber, OtherKinds) {
+    EXPECT_EQ(amount_number(CellValue::number(-3.25)), -3.25);
+    EXPECT_EQ(amount_number(CellValue::boolean(true)), 1.0);
+    EXPECT_EQ(amount_number(CellValue::boolean(false)), 0.0);
+    EXPECT_EQ(amount_number(CellValue()), std::nullopt);
+    EXPECT_EQ(amount_number(CellValue::date(std::chrono::year(2024) / 1 / 5)), std::nullopt);
+}
+
+TEST(TwoDecimals, RoundsTheStoredValueWithTiesToEven) {
+    const std::pair<double, std::string> cases[] = {
+        {0.125, "0.12"},   {0.375, "0.38"},    {0.625, "0.62"},   {0.875, "0.88"},
+        {2.675, "2.67"},   {0.015, "0.01"},    {12.345, "12.35"}, {-0.004, "-0.00"},
+        {-0.0, "-0.00"},   {12.5, "12.50"},    {-3, "-3.00"},     {0.5, "0.50"},
+        {1e20, "100000000000000000000.00"},    {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(two_decimals(value), expected) << value;
+    }
+    EXPECT_EQ(two_decimals(*amount_number(CellValue::text("2.675"))), "2.67");
+    EXPECT_EQ(two_decimals(std::numeric_limits<double>::max()).size(), 309U + 3U);
+}
+
+}  // namespace
+}  // namespace dedupe

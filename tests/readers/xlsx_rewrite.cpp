@@ -1,0 +1,226 @@
+// Rewrites one sheet's data rows through the built-in engine, as the tool's write-back does,
+// so that independent readers can check the result: reads the used range, drops the given data
+// rows, clears everything below the header within the range's columns, writes the kept rows
+// from the row under the header at the range's own origin, and saves in place.
+//
+// Usage: xlsx_rewrite WORKBOOK SHEET DROP
+//   DROP: "none", a comma-separated list of 0-based data-row positions (negative ones count from
+//   the end; positions past either end are ignored), or "every:N" for positions 0, N, 2N, ...
+//
+// Prints one JSON object describing the range, then the kept rows, one JSON array per line,
+// each cell as [kind, text form].
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "sheet/cell_value.hpp"
+#include "sheet/spreadsheet.hpp"
+#include "sheet/xlsx/builtin_engine.hpp"
+
+namespace {
+
+using dedupe::CellValue;
+
+long long parse_integer(std::string_view text) {
+    long long value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
+        throw std::runtime_error("bad row position \"" + std::string(text) + "\"");
+    }
+    return value;
+}
+
+std::set<std::size_t> positions_to_drop(std::string_view spec, std::size_t data_rows) {
+    std::set<std::size_t> positions;
+    if (spec == "none") {
+        return positions;
+    }
+    if (spec.starts_with("every:")) {
+        const long long step = parse_integer(spec.substr(6));
+        if (step <= 0) {
+            throw std::runtime_error("every:N needs N > 0");
+        }
+        for (std::size_t p = 0; p < data_rows; p += static_cast<std::size_t>(step)) {
+            positions.insert(p);
+        }
+        return positions;
+    }
+    const auto count = static_cast<long long>(data_rows);
+    while (!spec.empty()) {
+        const std::size_t comma = spec.find(',');
+        long long position = parse_integer(spec.substr(0, comma));
+        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+        if (position < 0) {
+            position += count;
+        }
+        if (position >= 0 && position < count) {
+            positions.insert(static_cast<std::size_t>(position));
+        }
+    }
+    return positions;
+}
+
+std::vector<std::vector<CellValue>> grid_rows(const dedupe::Grid& grid) {
+    std::vector<std::vector<CellValue>> rows;
+    rows.reserve(grid.size());
+    for (const dedupe::GridElement& element : grid) {
+        if (const auto* row = std::get_if<dedupe::GridRow>(&element)) {
+            rows.push_back(*row);
+        } else {
+            rows.push_back({std::get<CellValue>(element)});
+        }
+    }
+    return rows;
+}
+
+std::string_view kind_of(const CellValue& value) {
+    if (value.is_number()) {
+        return "number";
+    }
+    if (value.is_text()) {
+        return "text";
+    }
+    if (value.is_date_time()) {
+        return "date_time";
+    }
+    if (value.is_date()) {
+        return "date";
+    }
+    if (value.is_boolean()) {
+        return "boolean";
+    }
+    return "empty";
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out.append(escape);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+std::string json_row(const std::vector<CellValue>& row) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        out.append(i == 0 ? "[" : ",[");
+        append_json_string(out, kind_of(row[i]));
+        out.push_back(',');
+        append_json_string(out, dedupe::text_form(row[i]));
+        out.push_back(']');
+    }
+    out.push_back(']');
+    return out;
+}
+
+std::string json_list(const std::vector<std::size_t>& values) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out.append(i == 0 ? "" : ",").append(std::to_string(values[i]));
+    }
+    return out + "]";
+}
+
+struct Rewrite {
+    dedupe::UsedRange range;
+    std::size_t width = 0;
+    std::size_t last_used_row = 0;
+    std::size_t cleared_last_row = 0;
+    std::vector<std::size_t> dropped;
+    std::vector<std::size_t> kept;
+    std::vector<std::vector<CellValue>> kept_rows;
+};
+
+void print(const Rewrite& rewrite, std::size_t grid_height) {
+    std::cout << "{\"first_row\":" << rewrite.range.first_row
+              << ",\"first_column\":" << rewrite.range.first_column
+              << ",\"width\":" << rewrite.width << ",\"grid_rows\":" << grid_height
+              << ",\"last_used_row\":" << rewrite.last_used_row
+              << ",\"cleared_last_row\":" << rewrite.cleared_last_row
+              << ",\"dropped\":" << json_list(rewrite.dropped)
+              << ",\"kept\":" << json_list(rewrite.kept) << "}\n";
+    for (const auto& row : rewrite.kept_rows) {
+        std::cout << json_row(row) << '\n';
+    }
+}
+
+void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_spec) {
+    Rewrite rewrite;
+    rewrite.range = sheet.read_used_range();
+    const auto rows = grid_rows(rewrite.range.grid);
+    for (const auto& row : rows) {
+        rewrite.width = std::max(rewrite.width, row.size());
+    }
+    const std::size_t data_rows = rows.empty() ? 0 : rows.size() - 1;
+    const auto drop = positions_to_drop(drop_spec, data_rows);
+    std::vector<CellValue> cells;
+    for (std::size_t p = 0; p < data_rows; ++p) {
+        if (drop.contains(p)) {
+            rewrite.dropped.push_back(p);
+            continue;
+        }
+        rewrite.kept.push_back(p);
+        auto row = rows[p + 1];
+        row.resize(rewrite.width);
+        cells.insert(cells.end(), row.begin(), row.end());
+        rewrite.kept_rows.push_back(std::move(row));
+    }
+    const std::size_t top = rewrite.range.first_row + 1;
+    const std::size_t left = rewrite.range.first_column;
+    rewrite.last_used_row = sheet.last_used_row();
+    rewrite.cleared_last_row = std::max(rewrite.last_used_row, top);
+    if (rewrite.width > 0) {
+        sheet.clear_contents({top, left, rewrite.cleared_last_row, left + rewrite.width - 1});
+        if (!cells.empty()) {
+            sheet.write_block(top, left, cells, rewrite.width);
+        }
+    }
+    print(rewrite, rows.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: " << argv[0] << " WORKBOOK SHEET DROP\n";
+        return 2;
+    }
+    try {
+        const auto application = dedupe::start_builtin_engine();
+        const auto workbook = application->open(argv[1]);
+        try {
+            rewrite_sheet(workbook->sheet(argv[2]), argv[3]);
+            workbook->save();
+        } catch (...) {
+            workbook->close();
+            throw;
+        }
+        workbook->close();
+        application->quit();
+    } catch (const std::exception& error) {
+        std::cout.flush();
+        std::cerr << "xlsx_rewrite: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "sheet/write_back.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+namespace dedupe {
+namespace {
+
+// A sheet kept as a map from (row, column) to value, recording how often it was cleared and written.
+class MapSheet : public Worksheet {
+public:
+    std::map<std::pair<std::size_t, std::size_t>, CellValue> cells;
+    int clears = 0;
+    int writes = 0;
+
+    UsedRange read_used_range() override { return {}; }
+    std::size_t last_used_row() override {
+        std::size_t last = 0;
+        for (const auto& entry : cells) {
+            last = std::max(last, entry.first.first);
+        }
+        return last;
+    }
+    void clear_contents(const CellRectangle& r) override {
+        ++clears;
+        std::erase_if(cells, [&r](const auto& entry) {
+            const auto [row, column] = entry.first;
+            return row >= r.first_row && row <= r.last_row && column >= r.first_column &&
+                   column <= r.last_column;
+        });
+    }
+    void write_block(std::size_t top, std::size_t left, std::span<const CellValue> values,
+                     std::size_t width) override {
+        ++writes;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            cells[{top + i / width, left + i % width}] = values[i];
+        }
+    }
+};
+
+CellValue n(double number) { return CellValue::number(number); }
+
+TEST(WriteBack, KeptRowsMoveUpAndTheRestIsCleared) {
+    MapSheet sheet;
+    for (std::size_t column = 1; column <= 3; ++column) {
+        sheet.cells[{1, column}] = CellValue::text("h");
+    }
+    std::vector<std::vector<CellValue>> kept;
+    for (std::size_t row = 2; row <= 11; ++row) {
+        sheet.cells[{row, 1}] = n(static_cast<double>(row));
+        sheet.cells[{row, 2}] = n(static_cast<double>(row));
+        sheet.cells[{row, 4}] = CellValue::text("right of the table");
+        if (row != 4 && row != 7) {
+            kept.push_back({n(static_cast<double>(row)), n(static_cast<double>(row)), CellValue()});
+        }
+    }
+    write_back(sheet, TransactionTable({"A", "B", "C"}, std::move(kept)));
+    EXPECT_EQ(sheet.clears, 1);
+    EXPECT_EQ(sheet.writes, 1);
+    const double expected[] = {2, 3, 5, 6, 8, 9, 10, 11};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(sheet.cells.at({i + 2, 1}), n(expected[i]));
+    }
+    EXPECT_FALSE(sheet.cells.contains({10, 1}));
+    EXPECT_FALSE(sheet.cells.contains({11, 2}));
+    EXPECT_EQ(sheet.cells.at({11, 4}), CellValue::text("right of the table"));
+    EXPECT_EQ(sheet.cells.at({1, 1}), CellValue::text("h"));
+}
+
+TEST(WriteBack, HeaderOnlySheetClearsRowTwoAndAnEmptyTableWritesNothing) {
+    MapSheet sheet;
+    sheet.cells[{1, 1}] = CellValue::text("h");
+    write_back(sheet, TransactionTable({"A"}, std::vector<std::vector<CellValue>>{}));
+    EXPECT_EQ(sheet.clears, 1);
+    EXPECT_EQ(sheet.writes, 0);
+}
+
+TEST(WriteBack, WritesAtTheRangesOwnOrigin) {
+    MapSheet sheet;
+    sheet.cells[{8, 4}] = CellValue::text("h");
+    sheet.cells[{9, 4}] = n(1);
+    sheet.cells[{10, 4}] = n(2);
+    write_back(sheet, TransactionTable({"A"}, std::vector<std::vector<CellValue>>{{n(2)}}), 8, 4);
+    EXPECT_EQ(sheet.cells.at({9, 4}), n(2));
+    EXPECT_FALSE(sheet.cells.contains({10, 4}));
+    EXPECT_EQ(sheet.cells.at({8, 4}), CellValue::text("h"));
+}
+
+}  // namespace
+}  // namespace dedupe
