@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 
 #include "matching/key_component.hpp"
 #include "sheet/fixed_names.hpp"
@@ -56,6 +56,8 @@ std::vector<KeyColumn> locate_key_columns(const TransactionTable& table,
 void build_keys(const TransactionTable& table, const std::vector<KeyColumn>& key_columns,
                 std::string& keys, std::vector<std::size_t>& offsets) {
     std::string scratch;
+    // A typical key is a few dozen bytes; reserving avoids most regrowth of the buffer.
+    keys.reserve(table.row_count() * (key_columns.size() * 24 + 8));
     offsets.reserve(table.row_count() + 1);
     offsets.push_back(0);
     for (std::size_t position = 0; position < table.row_count(); ++position) {
@@ -80,48 +82,73 @@ std::vector<std::size_t> find_duplicates(const TransactionTable& table,
     std::vector<std::size_t> offsets;
     build_keys(table, locate_key_columns(table, key_columns), keys, offsets);
 
-    // One lookup per row; the map's keys are views into the finished key buffer.
-    std::unordered_map<std::string_view, std::size_t> group_of_key;
-    group_of_key.reserve(row_count);
-    std::vector<std::size_t> group_of_row(row_count);
-    std::vector<std::size_t> group_size;
+    // One lookup per row in an open-addressing table. A slot holds a group number and 32 bits of
+    // its key's hash, so a probe rarely touches a key it does not match; a group's key is the key
+    // of its first row, so the table holds no copies of keys and allocates once. A sheet has at
+    // most about a million rows, far below the 32-bit range.
+    const auto key_of = [&keys, &offsets](std::size_t position) {
+        return std::string_view(keys.data() + offsets[position],
+                                offsets[position + 1] - offsets[position]);
+    };
+    std::size_t slot_count = 16;
+    while (slot_count < row_count * 2) {
+        slot_count *= 2;
+    }
+    struct Slot {
+        std::uint32_t group_plus_one = 0;
+        std::uint32_t hash_tag = 0;
+    };
+    std::vector<Slot> slots(slot_count);
+    std::vector<std::uint32_t> first_row_of_group;
+    std::vector<std::uint32_t> group_size;
+    std::vector<std::uint32_t> group_of_row(row_count);
+    const std::hash<std::string_view> hash;
     for (std::size_t position = 0; position < row_count; ++position) {
-        const std::string_view key(keys.data() + offsets[position],
-                                   offsets[position + 1] - offsets[position]);
-        const auto [entry, created] = group_of_key.try_emplace(key, group_size.size());
-        if (created) {
-            group_size.push_back(0);
+        const std::string_view key = key_of(position);
+        const std::size_t key_hash = hash(key);
+        const auto tag = static_cast<std::uint32_t>(key_hash >> 32U);
+        std::size_t index = key_hash & (slot_count - 1);
+        while (slots[index].group_plus_one != 0 &&
+               (slots[index].hash_tag != tag ||
+                key_of(first_row_of_group[slots[index].group_plus_one - 1]) != key)) {
+            index = (index + 1) & (slot_count - 1);
         }
-        group_of_row[position] = entry->second;
-        ++group_size[entry->second];
+        if (slots[index].group_plus_one == 0) {
+            first_row_of_group.push_back(static_cast<std::uint32_t>(position));
+            group_size.push_back(0);
+            slots[index] = {static_cast<std::uint32_t>(group_size.size()), tag};
+        }
+        const std::uint32_t group = slots[index].group_plus_one - 1;
+        group_of_row[position] = group;
+        ++group_size[group];
     }
 
     // Category is read only for rows of groups with two or more rows.
-    std::vector<bool> uncategorised(row_count, false);
-    std::vector<bool> group_has_categorised(group_size.size(), false);
+    std::vector<char> uncategorised(row_count, 0);
+    std::vector<char> group_has_categorised(group_size.size(), 0);
     for (std::size_t position = 0; position < row_count; ++position) {
         const std::size_t group = group_of_row[position];
         if (group_size[group] < 2) {
             continue;
         }
-        uncategorised[position] = is_blank(table.row(position)[*category]);
-        if (!uncategorised[position]) {
-            group_has_categorised[group] = true;
+        uncategorised[position] = is_blank(table.row(position)[*category]) ? 1 : 0;
+        if (uncategorised[position] == 0) {
+            group_has_categorised[group] = 1;
         }
     }
 
     // Walking in row order yields the positions already ascending over the whole table.
     std::vector<std::size_t> delete_positions;
-    std::vector<bool> group_kept_first(group_size.size(), false);
+    std::vector<char> group_kept_first(group_size.size(), 0);
     for (std::size_t position = 0; position < row_count; ++position) {
         const std::size_t group = group_of_row[position];
-        if (group_size[group] < 2 || !uncategorised[position]) {
+        if (group_size[group] < 2 || uncategorised[position] == 0) {
             continue;
         }
-        if (group_has_categorised[group] || group_kept_first[group]) {
+        if (group_has_categorised[group] != 0 || group_kept_first[group] != 0) {
             delete_positions.push_back(position);
         } else {
-            group_kept_first[group] = true;
+            group_kept_first[group] = 1;
         }
     }
     return delete_positions;

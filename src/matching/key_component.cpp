@@ -26,6 +26,12 @@ void collapse_white_space_from(std::string& text, std::size_t start) {
     std::size_t write = start;
     bool in_white_space = false;
     for (std::size_t read = start; read < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[read]);
+        if (byte < 0x80 && byte > 0x20) {
+            text[write++] = text[read++];
+            in_white_space = false;
+            continue;
+        }
         const std::size_t code_point_start = read;
         const char32_t c = decode_utf8(text, read);
         if (c != INVALID_UTF8 && is_white_space(c)) {

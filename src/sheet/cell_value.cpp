@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "sheet/white_space.hpp"
@@ -22,10 +21,19 @@ constexpr std::string_view NEGATIVE_INFINITY_TEXT = "-inf";
 constexpr int PLAIN_LOWEST_EXPONENT = -4;
 constexpr int PLAIN_HIGHEST_EXPONENT = 15;
 
+// Decimal digits of value, zero-padded to width; dates are formatted per key cell, so no printf.
 void append_digits(std::string& out, long long value, int width) {
+    if (value < 0) {
+        out.push_back('-');
+        value = -value;
+    }
     std::array<char, 24> buffer{};
-    const int length = std::snprintf(buffer.data(), buffer.size(), "%0*lld", width, value);
-    out.append(buffer.data(), static_cast<std::size_t>(length));
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    const auto length = static_cast<int>(end - buffer.data());
+    if (length < width) {
+        out.append(static_cast<std::size_t>(width - length), '0');
+    }
+    out.append(buffer.data(), end);
 }
 
 void append_finite_number(std::string& out, double value) {

@@ -16,6 +16,11 @@ std::size_t start_of_last_code_point(std::string_view text, std::size_t end) {
     return start;
 }
 
+// White space among the ASCII bytes, tested without decoding.
+bool is_ascii_white_space(unsigned char byte) {
+    return (byte >= 0x09 && byte <= 0x0D) || (byte >= 0x1C && byte <= 0x20);
+}
+
 bool white_space_at(std::string_view text, std::size_t start, std::size_t end) {
     std::size_t position = start;
     const char32_t code_point = decode_utf8(text, position);
@@ -25,6 +30,15 @@ bool white_space_at(std::string_view text, std::size_t start, std::size_t end) {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view utf8) {
+    // Most cells start and end with an ASCII letter or digit: nothing to decode.
+    if (!utf8.empty()) {
+        const auto first = static_cast<unsigned char>(utf8.front());
+        const auto last = static_cast<unsigned char>(utf8.back());
+        if (first < 0x80 && !is_ascii_white_space(first) && last < 0x80 &&
+            !is_ascii_white_space(last)) {
+            return utf8;
+        }
+    }
     std::size_t begin = 0;
     while (begin < utf8.size()) {
         std::size_t next = begin;
