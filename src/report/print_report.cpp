@@ -60,20 +60,28 @@ void print_month_counts(std::ostream& out, const std::vector<std::string>& texts
     }
 }
 
-void print_listing(std::ostream& out, const TransactionTable& table,
-                   const std::vector<std::string>& texts, const std::vector<std::size_t>& order,
-                   std::optional<std::string_view> description_column) {
-    out << "\n--- Deleted transactions (" << format_count(table.row_count()) << ") ---\n";
-    if (table.row_count() > DISPLAY_ROW_CAP) {
-        out << "(Over " << format_count(DISPLAY_ROW_CAP)
-            << " rows \u2014 per-month totals are above; showing the first " << OVER_CAP_LISTED_ROWS
-            << " below.)\n";
-        const std::size_t listed = std::min(OVER_CAP_LISTED_ROWS, order.size());
-        for (std::size_t index = 0; index < listed; ++index) {
-            out << compact_line(table.record(order[index]), description_column) << "\n";
-        }
-        return;
+void print_line(std::ostream& out, const TransactionTable& table, std::size_t position,
+                std::optional<std::string_view> description_column) {
+    out << compact_line(table.record(position), description_column) << "\n";
+}
+
+void print_capped_listing(std::ostream& out, const TransactionTable& table,
+                          const std::vector<std::size_t>& order,
+                          std::optional<std::string_view> description_column) {
+    out << "(Over " << format_count(DISPLAY_ROW_CAP)
+        << " rows \u2014 per-month totals are above; showing the first " << OVER_CAP_LISTED_ROWS
+        << " below.)\n";
+    const std::size_t listed = std::min(OVER_CAP_LISTED_ROWS, order.size());
+    for (std::size_t index = 0; index < listed; ++index) {
+        print_line(out, table, order[index], description_column);
     }
+}
+
+// Each run of rows sharing a month bucket is headed by that bucket.
+void print_full_listing(std::ostream& out, const TransactionTable& table,
+                        const std::vector<std::string>& texts,
+                        const std::vector<std::size_t>& order,
+                        std::optional<std::string_view> description_column) {
     std::optional<std::string_view> previous_bucket;
     for (const std::size_t position : order) {
         const std::string_view bucket = month_bucket_of_date_text(texts[position]);
@@ -81,7 +89,18 @@ void print_listing(std::ostream& out, const TransactionTable& table,
             out << bucket << "\n";
             previous_bucket = bucket;
         }
-        out << compact_line(table.record(position), description_column) << "\n";
+        print_line(out, table, position, description_column);
+    }
+}
+
+void print_listing(std::ostream& out, const TransactionTable& table,
+                   const std::vector<std::string>& texts, const std::vector<std::size_t>& order,
+                   std::optional<std::string_view> description_column) {
+    out << "\n--- Deleted transactions (" << format_count(table.row_count()) << ") ---\n";
+    if (table.row_count() > DISPLAY_ROW_CAP) {
+        print_capped_listing(out, table, order, description_column);
+    } else {
+        print_full_listing(out, table, texts, order, description_column);
     }
 }
 

@@ -5,9 +5,9 @@
 namespace dedupe {
 
 const CellValue& record_value(const Record& record, std::string_view name) {
-    static const CellValue EMPTY;
+    static const CellValue no_value;
     const auto found = record.find(std::string(name));
-    return found == record.end() ? EMPTY : found->second;
+    return found == record.end() ? no_value : found->second;
 }
 
 TransactionTable::TransactionTable(std::vector<std::string> columns,
