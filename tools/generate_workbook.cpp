@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -125,10 +125,20 @@ constexpr std::array CATEGORIES{
     CategoryRow{"Transfer", "Transfer", "Transfer", "Hide"},
 };
 
-constexpr std::array<std::string_view, 14> HEADER{
-    "Date",  "Description",    "Category",       "Amount",       "Account",
-    "Account #", "Institution", "Month",         "Week",         "Transaction ID",
-    "Account ID", "Check Number", "Full Description", "Date Added"};
+constexpr std::array<std::string_view, 14> HEADER{"Date",
+                                                  "Description",
+                                                  "Category",
+                                                  "Amount",
+                                                  "Account",
+                                                  "Account #",
+                                                  "Institution",
+                                                  "Month",
+                                                  "Week",
+                                                  "Transaction ID",
+                                                  "Account ID",
+                                                  "Check Number",
+                                                  "Full Description",
+                                                  "Date Added"};
 
 constexpr std::array<std::string_view, 4> CATEGORY_HEADER{"Category", "Group", "Type",
                                                           "Hide From Reports"};
@@ -167,8 +177,8 @@ long long random_between(std::uint64_t& state, long long low, long long high) {
     if (low > high) {
         std::swap(low, high);
     }
-    return low + static_cast<long long>(
-                     random_below(state, static_cast<std::size_t>(high - low + 1)));
+    return low +
+           static_cast<long long>(random_below(state, static_cast<std::size_t>(high - low + 1)));
 }
 
 // Days since 1899-12-30, the serial of the 1900 date system for dates after February 1900.
@@ -258,17 +268,26 @@ std::vector<Transaction> generate_transactions(std::size_t rows, std::uint64_t s
 }
 
 class XmlText {
-public:
+  public:
     explicit XmlText(std::string& out) : out_(out) {}
     void raw(std::string_view text) { out_.append(text); }
     void escaped(std::string_view text) {
         for (const char c : text) {
             switch (c) {
-            case '&': out_.append("&amp;"); break;
-            case '<': out_.append("&lt;"); break;
-            case '>': out_.append("&gt;"); break;
-            case '"': out_.append("&quot;"); break;
-            default: out_.push_back(c);
+                case '&':
+                    out_.append("&amp;");
+                    break;
+                case '<':
+                    out_.append("&lt;");
+                    break;
+                case '>':
+                    out_.append("&gt;");
+                    break;
+                case '"':
+                    out_.append("&quot;");
+                    break;
+                default:
+                    out_.push_back(c);
             }
         }
     }
@@ -276,10 +295,11 @@ public:
     void number(Number value) {
         std::array<char, 32> buffer{};
         const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-        out_.append(buffer.data(), result.ptr);
+        out_.append(
+            std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
     }
 
-private:
+  private:
     std::string& out_;
 };
 
@@ -300,7 +320,7 @@ struct SharedStrings {
 };
 
 class SheetWriter {
-public:
+  public:
     SheetWriter(std::string& out, SharedStrings& strings) : xml_(out), strings_(strings) {}
 
     void begin_row(std::size_t row, std::size_t width) {
@@ -330,7 +350,7 @@ public:
         xml_.raw("</v></c>");
     }
 
-private:
+  private:
     void begin_cell(char column, int style) {
         xml_.raw("<c r=\"");
         xml_.raw(std::string_view(&column, 1));

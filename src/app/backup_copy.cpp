@@ -30,8 +30,7 @@ bool same_bytes(const fs::path& left, const fs::path& right) {
         right_file.read(right_chunk.data(), right_chunk.size());
         const std::streamsize left_count = left_file.gcount();
         if (left_count != right_file.gcount() ||
-            !std::equal(left_chunk.begin(), left_chunk.begin() + left_count,
-                        right_chunk.begin())) {
+            !std::equal(left_chunk.begin(), left_chunk.begin() + left_count, right_chunk.begin())) {
             return false;
         }
         if (left_count == 0 || !left_file || !right_file) {

@@ -13,27 +13,39 @@ namespace dedupe {
 
 namespace {
 
-// The one piece of process-wide state: a signal handler has no other way to reach the run.
-// A lock-free atomic is safe both in a POSIX signal handler and from the thread on which
+// Process-wide state only because a signal handler has no other way to reach the run.
+// Lock-free atomics are safe both in a POSIX signal handler and from the thread on which
 // Windows runs console control handlers.
 std::atomic<bool> interrupt_flag{false};
+std::atomic<InterruptAction> interrupt_action{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<InterruptAction>::is_always_lock_free);
+
+void note_interrupt() {
+    interrupt_flag.store(true);
+    if (const InterruptAction action = interrupt_action.load()) {
+        action();
+    }
+}
 
 #ifdef _WIN32
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        interrupt_flag.store(true);
+        note_interrupt();
         return TRUE;
     }
     return FALSE;
 }
 #else
-extern "C" void on_interrupt_signal(int /*signal_number*/) { interrupt_flag.store(true); }
+extern "C" void on_interrupt_signal(int /*signal_number*/) {
+    note_interrupt();
+}
 #endif
 
 }  // namespace
 
-void install_interrupt_handler() {
+void install_interrupt_handler(InterruptAction on_interrupt) {
+    interrupt_action.store(on_interrupt);
 #ifdef _WIN32
     SetConsoleCtrlHandler(on_console_control, TRUE);
 #else
@@ -52,7 +64,9 @@ void install_interrupt_handler() {
 #endif
 }
 
-bool interrupt_requested() { return interrupt_flag.load(); }
+bool interrupt_requested() {
+    return interrupt_flag.load();
+}
 
 void throw_if_interrupted() {
     if (interrupt_requested()) {

@@ -7,13 +7,18 @@ namespace dedupe {
 // Raised where the run notices that the user pressed Ctrl+C. The run guard lets it pass, so
 // nothing is printed; the cleanup still runs on its way out.
 class Interrupted : public std::runtime_error {
-public:
+  public:
     Interrupted() : std::runtime_error("interrupted by the user") {}
 };
 
+// Called from the interrupt handler itself, so it may only do what is safe there (POSIX
+// async-signal-safe calls): removing a half-written save file, say.
+using InterruptAction = void (*)() noexcept;
+
 // Turns Ctrl+C into a request that the run honours at its next safe point (between steps and
-// while waiting for console input) instead of ending the program in the middle of a step.
-void install_interrupt_handler();
+// while waiting for console input) instead of ending the program in the middle of a step;
+// on_interrupt runs at once, in the handler.
+void install_interrupt_handler(InterruptAction on_interrupt);
 
 bool interrupt_requested();
 

@@ -36,6 +36,8 @@ std::string format_local_timestamp(std::time_t moment) {
     return std::string(text.data(), length);
 }
 
-std::string local_timestamp_now() { return format_local_timestamp(std::time(nullptr)); }
+std::string local_timestamp_now() {
+    return format_local_timestamp(std::time(nullptr));
+}
 
 }  // namespace dedupe

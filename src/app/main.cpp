@@ -1,1 +1,112 @@
-int main() { return 0; }
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/backup_copy.hpp"
+#include "app/console_input.hpp"
+#include "app/interrupt.hpp"
+#include "app/local_timestamp.hpp"
+#include "app/run.hpp"
+#include "sheet/xlsx/builtin_engine.hpp"
+#include "sheet/xlsx/temporary_files.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: dedupe-transactions [PATH]\n"
+    "\n"
+    "Removes uncategorised duplicate bank transactions from the Transactions sheet of a\n"
+    "Tiller workbook. It asks for the workbook's path unless PATH is given, shows the rows it\n"
+    "would delete, and changes nothing until you answer y; a timestamped backup of the\n"
+    "workbook is written beside it first.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+struct Arguments {
+    bool help = false;
+    bool version = false;
+    std::optional<std::string_view> path;
+};
+
+// Throws std::runtime_error for arguments that are not understood.
+Arguments parse_arguments(int argc, char** argv) {
+    Arguments arguments;
+    bool options_ended = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (!options_ended && argument == "--") {
+            options_ended = true;
+        } else if (!options_ended && (argument == "--help" || argument == "-h")) {
+            arguments.help = true;
+        } else if (!options_ended && argument == "--version") {
+            arguments.version = true;
+        } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
+            throw std::runtime_error("unknown option " + std::string(argument));
+        } else if (arguments.path) {
+            throw std::runtime_error("only one workbook path can be given");
+        } else {
+            arguments.path = argument;
+        }
+    }
+    return arguments;
+}
+
+dedupe::RunPlatform console_platform() {
+    return {
+        .read_line = dedupe::read_console_line,
+        .read_timestamp = dedupe::local_timestamp_now,
+        .start_application = dedupe::start_builtin_engine,
+        .copy_backup = dedupe::copy_backup,
+        .check_interrupt = dedupe::throw_if_interrupted,
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+#endif
+    std::ios::sync_with_stdio(false);
+    Arguments arguments;
+    try {
+        arguments = parse_arguments(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "dedupe-transactions: " << error.what() << "\n\n" << USAGE;
+        return 2;
+    }
+    if (arguments.help) {
+        std::cout << USAGE;
+        return 0;
+    }
+    if (arguments.version) {
+        std::cout << "dedupe-transactions " << DEDUPE_VERSION << "\n";
+        return 0;
+    }
+
+    // Ctrl+C during a save removes the half-written file, so that save fails and the workbook
+    // stays as it was.
+    dedupe::install_interrupt_handler(dedupe::remove_pending_temporary_files);
+    try {
+        dedupe::run(std::cout, console_platform(), arguments.path);
+    } catch (const dedupe::Interrupted&) {
+        std::cout.flush();
+        dedupe::stop_for_interrupt();
+    } catch (const std::exception& error) {
+        // Only a failure while closing the workbook or quitting the engine gets here.
+        std::cout << "An error occurred: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -28,7 +28,9 @@ constexpr std::string_view CONTINUE_PROMPT = "Press enter to continue...";
 constexpr std::string_view CLOSE_PROMPT = "Press enter to close the window...";
 constexpr std::string_view NO_CHANGES = "No changes saved.\n";
 
-void prompt(std::ostream& out, std::string_view text) { out << text << std::flush; }
+void prompt(std::ostream& out, std::string_view text) {
+    out << text << std::flush;
+}
 
 // Waits for Enter; input that has ended ends the wait too.
 void pause(std::ostream& out, const RunPlatform& platform, std::string_view text) {

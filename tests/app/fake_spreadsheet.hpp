@@ -32,7 +32,7 @@ struct FakeBook {
 };
 
 class FakeWorksheet : public Worksheet {
-public:
+  public:
     explicit FakeWorksheet(FakeBook& book) : book_(book) {}
 
     UsedRange read_used_range() override {
@@ -42,25 +42,22 @@ public:
     std::size_t last_used_row() override { return book_.last_used_row; }
     void clear_contents(const CellRectangle& area) override {
         book_.log("clear R" + std::to_string(area.first_row) + "C" +
-                               std::to_string(area.first_column) + ":R" +
-                               std::to_string(area.last_row) + "C" +
-                               std::to_string(area.last_column));
+                  std::to_string(area.first_column) + ":R" + std::to_string(area.last_row) + "C" +
+                  std::to_string(area.last_column));
     }
-    void write_block(std::size_t top_row, std::size_t left_column,
-                     std::span<const CellValue> cells, std::size_t width) override {
-        book_.log("write R" + std::to_string(top_row) + "C" +
-                               std::to_string(left_column) + " " +
-                               std::to_string(cells.size() / width) + "x" +
-                               std::to_string(width));
+    void write_block(std::size_t top_row, std::size_t left_column, std::span<const CellValue> cells,
+                     std::size_t width) override {
+        book_.log("write R" + std::to_string(top_row) + "C" + std::to_string(left_column) + " " +
+                  std::to_string(cells.size() / width) + "x" + std::to_string(width));
         book_.written.assign(cells.begin(), cells.end());
     }
 
-private:
+  private:
     FakeBook& book_;
 };
 
 class FakeWorkbook : public Workbook {
-public:
+  public:
     explicit FakeWorkbook(FakeBook& book) : book_(book), sheet_(book) {}
 
     Worksheet& sheet(std::string_view name) override {
@@ -78,13 +75,13 @@ public:
     }
     void close() override { book_.log("close"); }
 
-private:
+  private:
     FakeBook& book_;
     FakeWorksheet sheet_;
 };
 
 class FakeApplication : public SpreadsheetApplication {
-public:
+  public:
     explicit FakeApplication(FakeBook& book) : book_(book) {}
 
     std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
@@ -96,7 +93,7 @@ public:
     }
     void quit() override { book_.log("quit"); }
 
-private:
+  private:
     FakeBook& book_;
 };
 

@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 
 const std::string PATH_PROMPT = "Enter the Tiller workbook path or drag the file here: ";
 const std::string BACKUP = "/data/Budget.backup-20240102-030405.xlsx";
-const std::string QUESTION =
-    "\nDelete these 1 uncategorised duplicate rows and save? (y/n): ";
+const std::string QUESTION = "\nDelete these 1 uncategorised duplicate rows and save? (y/n): ";
 const std::string KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
 const std::string REPORT =
     "\n=== Duplicate removal summary ===\n"
@@ -40,7 +39,9 @@ CellValue day(int day_of_month) {
     return CellValue::date_time(std::chrono::time_point_cast<std::chrono::microseconds>(date));
 }
 
-CellValue text(const char* value) { return CellValue::text(value); }
+CellValue text(const char* value) {
+    return CellValue::text(value);
+}
 
 GridRow header(std::vector<std::string> names) {
     GridRow row;
@@ -78,8 +79,9 @@ struct Outcome {
     bool interrupted = false;
 };
 
-Outcome run_scenario(const Scenario& scenario, std::optional<std::string_view> path_argument,
-                     std::function<void()> check_interrupt = [] {}) {
+Outcome run_scenario(
+    const Scenario& scenario, std::optional<std::string_view> path_argument,
+    std::function<void()> check_interrupt = [] {}) {
     Outcome outcome;
     FakeBook& book = outcome.book;
     book.range = UsedRange{1, 1, scenario.grid};
@@ -87,8 +89,7 @@ Outcome run_scenario(const Scenario& scenario, std::optional<std::string_view> p
     scenario.setup(book);
     std::deque<std::string> input(scenario.input.begin(), scenario.input.end());
     const RunPlatform platform{
-        .read_line =
-            [&]() -> std::optional<std::string> {
+        .read_line = [&]() -> std::optional<std::string> {
             book.log("input");
             if (input.empty()) {
                 return std::nullopt;
@@ -131,11 +132,10 @@ std::vector<std::string> events_after_opening(std::vector<std::string> tail) {
     return events;
 }
 
-const std::vector<std::string> REMOVED = events_after_opening(
-    {"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP, "clear R2C1:R4C5",
-     "write R2C1 2x5", "save", "close", "quit", "input"});
-const std::vector<std::string> DECLINED =
-    events_after_opening({"clock", "input", "close", "quit"});
+const std::vector<std::string> REMOVED =
+    events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
+                          "clear R2C1:R4C5", "write R2C1 2x5", "save", "close", "quit", "input"});
+const std::vector<std::string> DECLINED = events_after_opening({"clock", "input", "close", "quit"});
 
 std::vector<Scenario> scenarios() {
     const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
@@ -158,17 +158,22 @@ std::vector<Scenario> scenarios() {
          .input = {"& '/data/Budget.xlsm'", "y", ""},
          .transcript = asked + SAVED,
          .events = REMOVED},
-        {.name = "n", .input = {"/data/Budget.xlsm", "n"},
-         .transcript = asked + "No changes saved.\n", .events = DECLINED},
-        {.name = "yes", .input = {"/data/Budget.xlsm", "yes"},
-         .transcript = asked + "No changes saved.\n", .events = DECLINED},
-        {.name = "empty answer", .input = {"/data/Budget.xlsm", ""},
-         .transcript = asked + "No changes saved.\n", .events = DECLINED},
+        {.name = "n",
+         .input = {"/data/Budget.xlsm", "n"},
+         .transcript = asked + "No changes saved.\n",
+         .events = DECLINED},
+        {.name = "yes",
+         .input = {"/data/Budget.xlsm", "yes"},
+         .transcript = asked + "No changes saved.\n",
+         .events = DECLINED},
+        {.name = "empty answer",
+         .input = {"/data/Budget.xlsm", ""},
+         .transcript = asked + "No changes saved.\n",
+         .events = DECLINED},
         {.name = "input ends at the question",
          .input = {"/data/Budget.xlsm"},
-         .transcript = asked +
-                       "An error occurred: console input ended\nPress enter to continue..."
-                       "Press enter to close the window...",
+         .transcript = asked + "An error occurred: console input ended\nPress enter to continue..."
+                               "Press enter to close the window...",
          .events = events_after_opening({"clock", "input", "input", "close", "quit", "input"})},
         {.name = "backup fails, then y",
          .input = {"/data/Budget.xlsm", "y", " y ", ""},
@@ -182,8 +187,8 @@ std::vector<Scenario> scenarios() {
          .input = {"/data/Budget.xlsm", "y", "n"},
          .backup_fails = true,
          .transcript = asked + BACKUP_WARNING + "No changes saved.\n",
-         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
-                                         "input", "close", "quit"})},
+         .events = events_after_opening(
+             {"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP, "input", "close", "quit"})},
         {.name = "backup fails, then input ends",
          .input = {"/data/Budget.xlsm", "y"},
          .backup_fails = true,
@@ -237,9 +242,8 @@ std::vector<Scenario> scenarios() {
         {.name = "opening fails: the started instance is quit",
          .input = {"/data/Budget.xlsm", ""},
          .setup = [](FakeBook& book) { book.open_fails = true; },
-         .transcript = PATH_PROMPT +
-                       "An error occurred opening the workbook: not a workbook\n"
-                       "Press enter to quit...",
+         .transcript = PATH_PROMPT + "An error occurred opening the workbook: not a workbook\n"
+                                     "Press enter to quit...",
          .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"}},
         {.name = "starting fails",
          .input = {"/data/Budget.xlsm"},
@@ -306,8 +310,8 @@ TEST(RunTest, TableAwayFromA1IsWrittenBackAtItsOrigin) {
 struct InterruptCase {
     std::string name;
     std::vector<std::string> input;
-    std::string pressed_at;             // Ctrl+C arrives while this event happens
-    std::string pressed_at_wait_after;  // or at the first console wait after this event
+    std::string pressed_at = {};             // Ctrl+C arrives while this event happens
+    std::string pressed_at_wait_after = {};  // or at the first console wait after this event
     std::function<void(FakeBook&)> setup = [](FakeBook&) {};
     std::string transcript;
     std::vector<std::string> events;
@@ -343,7 +347,7 @@ TEST(RunTest, InterruptRunsTheCleanupAndPrintsNothingMore) {
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at = "save",
          .setup = [](FakeBook& book) { book.save_fails = true; },
-         .transcript = asked,
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP + "\n",
          .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "close", "quit"})},
         {.name = "at the pause after a failure",

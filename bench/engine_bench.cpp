@@ -1,0 +1,327 @@
+// Times the built-in engine on one workbook as the tool uses it: open, read the used range,
+// drop the uncategorised second copies, clear and write the kept rows, save. Compares that with
+// the floor for any rewrite of the sheet: inflating its part and deflating it again at zlib level
+// 6. Each run happens in a child process, so that its peak resident memory is its own.
+//
+// A plain program that prints figures (not a Google Benchmark): one run at a million rows takes
+// many seconds, and the figure that matters is the ratio to the floor measured next to it.
+//
+// Usage: engine_bench WORKBOOK [--sheet NAME] [--part ZIP_ENTRY] [--repeat N]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "sheet/cell_value.hpp"
+#include "sheet/spreadsheet.hpp"
+#include "sheet/xlsx/builtin_engine.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int FLOOR_LEVEL = 6;
+constexpr std::size_t CHUNK_BYTES = 1 << 20;
+constexpr std::array<std::string_view, 4> KEY_COLUMNS{"Date", "Amount", "Account",
+                                                      "Full Description"};
+constexpr std::string_view CATEGORY = "Category";
+
+struct Options {
+    std::filesystem::path workbook;
+    std::string sheet = "Transactions";
+    std::string part = "xl/worksheets/sheet1.xml";
+    int repeat = 1;
+};
+
+// What a child reports back through its pipe.
+struct Figures {
+    double open = 0;
+    double read = 0;
+    double select = 0;
+    double write = 0;
+    double save = 0;
+    double floor = 0;
+    std::size_t rows = 0;
+    std::size_t dropped = 0;
+};
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double floor_seconds(const Options& options) {
+    const auto start = Clock::now();
+    int error = 0;
+    zip_t* archive = zip_open(options.workbook.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        throw std::runtime_error("cannot open the workbook as a zip archive");
+    }
+    zip_file_t* file = zip_fopen(archive, options.part.c_str(), 0);
+    if (file == nullptr) {
+        zip_close(archive);
+        throw std::runtime_error("no entry " + options.part);
+    }
+    z_stream stream{};
+    deflateInit2(&stream, FLOOR_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> in(CHUNK_BYTES);
+    std::vector<unsigned char> out(CHUNK_BYTES);
+    auto pump = [&](int flush) {
+        int status = Z_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = deflate(&stream, flush);
+        } while (stream.avail_out == 0 && status != Z_STREAM_ERROR);
+    };
+    zip_int64_t got = 0;
+    while ((got = zip_fread(file, in.data(), in.size())) > 0) {
+        stream.next_in = in.data();
+        stream.avail_in = static_cast<uInt>(got);
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateEnd(&stream);
+    zip_fclose(file);
+    zip_close(archive);
+    if (got < 0) {
+        throw std::runtime_error("cannot inflate " + options.part);
+    }
+    return seconds_since(start);
+}
+
+std::vector<std::vector<dedupe::CellValue>> take_rows(dedupe::Grid& grid) {
+    std::vector<std::vector<dedupe::CellValue>> rows;
+    rows.reserve(grid.size());
+    for (auto& element : grid) {
+        if (auto* row = std::get_if<dedupe::GridRow>(&element)) {
+            rows.push_back(std::move(*row));
+        } else {
+            rows.push_back({std::move(std::get<dedupe::CellValue>(element))});
+        }
+    }
+    dedupe::Grid().swap(grid);
+    return rows;
+}
+
+std::size_t column_of(const std::vector<dedupe::CellValue>& header, std::string_view name) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (dedupe::text_form(header[i]) == name) {
+            return i;
+        }
+    }
+    throw std::runtime_error("no column " + std::string(name));
+}
+
+// Rows whose Category is blank and whose key cells equal an earlier row's: a plain key match,
+// enough to give the write-back its realistic share of dropped rows.
+std::vector<bool> second_copies(const std::vector<std::vector<dedupe::CellValue>>& rows) {
+    std::vector<bool> drop(rows.size(), false);
+    if (rows.empty()) {
+        return drop;
+    }
+    std::array<std::size_t, KEY_COLUMNS.size()> key_columns{};
+    for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i) {
+        key_columns[i] = column_of(rows[0], KEY_COLUMNS[i]);
+    }
+    const std::size_t category = column_of(rows[0], CATEGORY);
+    std::unordered_set<std::size_t> seen;
+    seen.reserve(rows.size());
+    std::string key;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        key.clear();
+        for (const std::size_t column : key_columns) {
+            dedupe::append_text_form(key, rows[r][column]);
+            key.push_back('\x1f');
+        }
+        const bool is_new = seen.insert(std::hash<std::string>{}(key)).second;
+        drop[r] = !is_new && dedupe::is_blank(rows[r][category]);
+    }
+    return drop;
+}
+
+Figures engine_run(const Options& options, const std::filesystem::path& copy) {
+    Figures figures;
+    auto start = Clock::now();
+    const auto application = dedupe::start_builtin_engine();
+    const auto workbook = application->open(copy);
+    dedupe::Worksheet& sheet = workbook->sheet(options.sheet);
+    figures.open = seconds_since(start);
+
+    start = Clock::now();
+    dedupe::UsedRange range = sheet.read_used_range();
+    figures.read = seconds_since(start);
+
+    start = Clock::now();
+    auto rows = take_rows(range.grid);
+    const std::vector<bool> drop = second_copies(rows);
+    const std::size_t width = rows.empty() ? 0 : rows[0].size();
+    std::vector<dedupe::CellValue> kept;
+    kept.reserve(rows.size() * width);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (!drop[r]) {
+            std::move(rows[r].begin(), rows[r].end(), std::back_inserter(kept));
+        }
+        std::vector<dedupe::CellValue>().swap(rows[r]);
+    }
+    figures.rows = rows.empty() ? 0 : rows.size() - 1;
+    figures.dropped = static_cast<std::size_t>(std::count(drop.begin(), drop.end(), true));
+    figures.select = seconds_since(start);
+
+    start = Clock::now();
+    const std::size_t top = range.first_row + 1;
+    const std::size_t last = std::max(sheet.last_used_row(), top);
+    if (width > 0) {
+        sheet.clear_contents({top, range.first_column, last, range.first_column + width - 1});
+    }
+    if (!kept.empty()) {
+        sheet.write_block(top, range.first_column, kept, width);
+    }
+    figures.write = seconds_since(start);
+
+    start = Clock::now();
+    workbook->save();
+    figures.save = seconds_since(start);
+    workbook->close();
+    application->quit();
+    return figures;
+}
+
+// Runs work in a child process; returns what it reported and its peak resident memory in KiB.
+std::pair<Figures, long> in_child(const std::function<Figures()>& work) {
+    std::array<int, 2> pipe_ends{};
+    if (pipe(pipe_ends.data()) != 0) {
+        throw std::runtime_error("cannot create a pipe");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("cannot fork");
+    }
+    if (child == 0) {
+        close(pipe_ends[0]);
+        int status = 0;
+        try {
+            const Figures figures = work();
+            if (write(pipe_ends[1], &figures, sizeof figures) != sizeof figures) {
+                status = 1;
+            }
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "engine_bench: %s\n", error.what());
+            status = 1;
+        }
+        _exit(status);
+    }
+    close(pipe_ends[1]);
+    Figures figures;
+    const auto got = read(pipe_ends[0], &figures, sizeof figures);
+    close(pipe_ends[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (got != sizeof figures || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("a benchmark run failed");
+    }
+    return {figures, usage.ru_maxrss};
+}
+
+Options parse_options(int argc, char** argv) {
+    if (argc < 2) {
+        throw std::runtime_error(
+            "usage: engine_bench WORKBOOK [--sheet NAME] [--part ZIP_ENTRY] [--repeat N]");
+    }
+    Options options;
+    options.workbook = argv[1];
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string_view flag = argv[i];
+        if (flag == "--sheet") {
+            options.sheet = argv[i + 1];
+        } else if (flag == "--part") {
+            options.part = argv[i + 1];
+        } else if (flag == "--repeat") {
+            options.repeat = std::max(1, std::atoi(argv[i + 1]));
+        } else {
+            throw std::runtime_error("unknown option " + std::string(flag));
+        }
+    }
+    return options;
+}
+
+void print(const Figures& best, double floor, long peak_kib, long floor_peak_kib) {
+    const double engine = best.open + best.read + best.write + best.save;
+    std::printf(
+        "%9zu rows  engine %7.2f s (open %.2f, read %.2f, write %.2f, save %.2f)  "
+        "floor %6.2f s  ratio %.2f  peak %6.0f MiB (floor run %.0f MiB)  "
+        "dropped %zu, selection %.2f s\n",
+        best.rows, engine, best.open, best.read, best.write, best.save, floor, engine / floor,
+        static_cast<double>(peak_kib) / 1024.0, static_cast<double>(floor_peak_kib) / 1024.0,
+        best.dropped, best.select);
+}
+
+void run(const Options& options) {
+    const std::filesystem::path copy =
+        options.workbook.parent_path() /
+        ("bench-copy-" + std::to_string(getpid()) + options.workbook.extension().string());
+    Figures best;
+    double best_total = 0;
+    double best_floor = 0;
+    long peak = 0;
+    long floor_peak = 0;
+    for (int i = 0; i < options.repeat; ++i) {
+        const auto [floor_figures, floor_kib] = in_child([&] {
+            Figures figures;
+            figures.floor = floor_seconds(options);
+            return figures;
+        });
+        std::filesystem::copy_file(options.workbook, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::pair<Figures, long> engine_result;
+        try {
+            engine_result = in_child([&] { return engine_run(options, copy); });
+        } catch (...) {
+            std::filesystem::remove(copy);
+            throw;
+        }
+        std::filesystem::remove(copy);
+        const auto& [figures, kib] = engine_result;
+        const double total = figures.open + figures.read + figures.write + figures.save;
+        if (i == 0 || total < best_total) {
+            best = figures;
+            best_total = total;
+        }
+        best_floor = i == 0 ? floor_figures.floor : std::min(best_floor, floor_figures.floor);
+        peak = std::max(peak, kib);
+        floor_peak = std::max(floor_peak, floor_kib);
+    }
+    print(best, best_floor, peak, floor_peak);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        run(parse_options(argc, argv));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "engine_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

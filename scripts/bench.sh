@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised) and prints the built-in engine's figures for generated
+# workbooks of 10,000, 100,000 and 1,000,000 rows next to the floor measured in the same run
+# (inflating the sheet part and deflating it again at zlib level 6), then runs the other
+# benchmarks. Sizes can be chosen: BENCH_SIZES="10000 100000" scripts/bench.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh >&2
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+
+bin=build/bench/bench
+data=build/bench/data
+mkdir -p "$data"
+read -r -a sizes <<<"${BENCH_SIZES:-10000 100000 1000000}"
+
+echo "Built-in engine: open + read + write + save, dropping the uncategorised second copies;"
+echo "floor: inflate the sheet part and deflate it again at zlib level 6 (best of the runs)."
+for rows in "${sizes[@]}"; do
+  book="$data/budget-$rows.xlsx"
+  # Generated workbooks are kept between runs; a rebuilt generator makes them anew.
+  if [ ! -f "$book" ] || [ "$bin/generate_workbook" -nt "$book" ]; then
+    "$bin/generate_workbook" "$rows" "$data/new-$rows.xlsx" 1
+    mv "$data/new-$rows.xlsx" "$book"
+  fi
+  repeat=3
+  [ "$rows" -lt 1000000 ] || repeat=1
+  "$bin/engine_bench" "$book" --repeat "$repeat"
+done
+
+for program in "$bin"/*_bench; do
+  [ -x "$program" ] && [ "$(basename "$program")" != engine_bench ] || continue
+  echo
+  echo "$(basename "$program"):"
+  "$program"
+done

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/, clang-14, address and undefined-behaviour sanitizers) and
+# runs each for a bounded time, one after the other, then prints executions and findings per
+# target. Findings (crash-*, timeout-*, oom-*, leak-*) land in build/fuzz/findings/<target>/;
+# keep the small ones under tests/fuzz/regressions/<target>/ once fixed.
+#
+# Usage: scripts/fuzz.sh [seconds-per-target]       (default 60)
+#   FUZZ_TARGETS="workbook zip"  runs only those targets
+#   FUZZ_JOBS=N                  build parallelism (default 2)
+set -euo pipefail
+
+seconds="${1:-60}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/fuzz"
+fixtures="${DEDUPE_FIXTURES_DIR:-$root/../shared/fixtures}"
+targets="${FUZZ_TARGETS:-workbook package zip xml_parts xlsx_fields utf8 upper_case clean_path amount text_form}"
+compiler="${CXX_FUZZ:-clang++-14}"
+
+if ! command -v "$compiler" > /dev/null; then
+  echo "fuzz.sh: $compiler not found (Debian: apt-get install clang-14 libclang-rt-14-dev)" >&2
+  exit 2
+fi
+
+cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
+  -DDEDUPE_FIXTURES_DIR="$fixtures" > "$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j"${FUZZ_JOBS:-2}"
+
+rm -rf "$build/seeds"
+"$build/seed_corpus_builder" "$fixtures" "$build/seeds"
+
+# Scratch workbooks go to memory, not to the disk.
+scratch_root="$(mktemp -d "${FUZZ_SCRATCH:-/dev/shm}/dedupe-fuzz.XXXXXX")"
+trap 'rm -rf "$scratch_root"' EXIT
+
+summary=()
+total_findings=0
+for target in $targets; do
+  corpus="$build/corpus/$target"
+  findings="$build/findings/$target"
+  regressions="$root/tests/fuzz/regressions/$target"
+  mkdir -p "$corpus" "$findings" "$regressions"
+  log="$build/logs/$target.log"
+  mkdir -p "$(dirname "$log")"
+  before=$(find "$findings" -type f | wc -l)
+  echo "== $target: ${seconds}s"
+  set +e
+  TMPDIR="$scratch_root" ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
+    "$build/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+    -max_len=262144 -print_final_stats=1 -artifact_prefix="$findings/" \
+    "$corpus" "$build/seeds/$target" "$regressions" > "$log" 2>&1
+  status=$?
+  set -e
+  executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  after=$(find "$findings" -type f | wc -l)
+  new=$((after - before))
+  total_findings=$((total_findings + new))
+  corpus_size=$(find "$corpus" -type f | wc -l)
+  summary+=("$(printf '%-12s %12s %8s/s %7s %9s  %s' "$target" "${executions:-?}" "${speed:-?}" \
+    "$corpus_size" "$new" "exit $status")")
+  if [ "$new" -gt 0 ]; then
+    grep -E 'ERROR|FINDING|SUMMARY|Test unit written' "$log" | head -8 || true
+  fi
+done
+
+echo
+printf '%-12s %12s %10s %7s %9s\n' target executions speed corpus findings
+printf '%s\n' "${summary[@]}"
+echo "findings: $total_findings (in $build/findings)"
+[ "$total_findings" -eq 0 ]

@@ -1,0 +1,76 @@
+#pragma once
+
+#ifdef _WIN32
+
+#include <initializer_list>
+#include <string_view>
+
+#include "sheet/excel/windows_com.hpp"
+
+// Late-bound calls into an automation server, and owners for what they hand back, so that
+// every reference is released on every path (an unreleased one keeps the server running).
+namespace dedupe::excel {
+
+// Owns one IDispatch reference.
+class DispatchRef {
+  public:
+    DispatchRef() = default;
+    explicit DispatchRef(IDispatch* owned) : object_(owned) {}
+    DispatchRef(const DispatchRef&) = delete;
+    DispatchRef& operator=(const DispatchRef&) = delete;
+    DispatchRef(DispatchRef&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+    DispatchRef& operator=(DispatchRef&& other) noexcept;
+    ~DispatchRef() { reset(); }
+
+    IDispatch* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    void reset();
+
+  private:
+    IDispatch* object_ = nullptr;
+};
+
+// Owns one VARIANT and whatever it holds.
+class OwnedVariant {
+  public:
+    OwnedVariant() { VariantInit(&value_); }
+    OwnedVariant(const OwnedVariant&) = delete;
+    OwnedVariant& operator=(const OwnedVariant&) = delete;
+    OwnedVariant(OwnedVariant&& other) noexcept;
+    OwnedVariant& operator=(OwnedVariant&& other) noexcept;
+    ~OwnedVariant() { VariantClear(&value_); }
+
+    const VARIANT& get() const { return value_; }
+    VARIANT* out() { return &value_; }
+
+  private:
+    VARIANT value_;
+};
+
+// Arguments passed by value; texts as BSTRs that the argument owns.
+OwnedVariant text_argument(std::string_view text);
+OwnedVariant wide_text_argument(std::wstring_view text);
+VARIANT long_argument(long value);
+VARIANT bool_argument(bool value);
+// The marker for an optional argument left out before one that is given.
+VARIANT missing_argument();
+
+// Calls named members. Arguments are given in the member's own order. A call that the server
+// rejects as busy is retried for a while; any other failure throws std::runtime_error with the
+// server's description and the code, naming the member.
+OwnedVariant get_property(IDispatch* object, const wchar_t* member,
+                          std::initializer_list<VARIANT> arguments = {});
+DispatchRef get_object(IDispatch* object, const wchar_t* member,
+                       std::initializer_list<VARIANT> arguments = {});
+long get_long(IDispatch* object, const wchar_t* member);
+bool get_bool(IDispatch* object, const wchar_t* member);
+void put_property(IDispatch* object, const wchar_t* member, const VARIANT& value);
+OwnedVariant call_method(IDispatch* object, const wchar_t* member,
+                         std::initializer_list<VARIANT> arguments = {});
+// A method whose result is an object (Workbooks.Open).
+DispatchRef call_object_method(IDispatch* object, const wchar_t* member,
+                               std::initializer_list<VARIANT> arguments = {});
+
+}  // namespace dedupe::excel
+
+#endif

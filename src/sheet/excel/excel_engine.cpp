@@ -1,0 +1,272 @@
+#ifdef _WIN32
+
+#include "sheet/excel/excel_engine.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "sheet/excel/a1_address.hpp"
+#include "sheet/excel/com_apartment.hpp"
+#include "sheet/excel/com_failure.hpp"
+#include "sheet/excel/dispatch.hpp"
+#include "sheet/excel/grid_array.hpp"
+
+namespace dedupe {
+
+namespace {
+
+using excel::DispatchRef;
+using excel::OwnedVariant;
+
+// msoAutomationSecurityForceDisable: macros stay off, without asking.
+constexpr long FORCE_DISABLE_MACROS = 3;
+// Workbooks.Open's UpdateLinks: external references are not updated (and nobody is asked).
+constexpr long NO_LINK_UPDATES = 0;
+
+// COM and the Application object, shared by the application and its workbooks so that COM
+// stays set up until the last reference is released.
+struct ExcelSession {
+    excel::ComApartment apartment;
+    DispatchRef application;
+};
+
+std::size_t position(long number, const char* what) {
+    if (number < 1) {
+        throw std::runtime_error(std::string("the spreadsheet application reported ") + what + " " +
+                                 std::to_string(number));
+    }
+    return static_cast<std::size_t>(number);
+}
+
+class ExcelWorksheet final : public Worksheet {
+  public:
+    explicit ExcelWorksheet(DispatchRef sheet) : sheet_(std::move(sheet)) {}
+
+    UsedRange read_used_range() override {
+        const DispatchRef range = excel::get_object(sheet_.get(), L"UsedRange");
+        UsedRange used;
+        used.first_row = position(excel::get_long(range.get(), L"Row"), "row");
+        used.first_column = position(excel::get_long(range.get(), L"Column"), "column");
+        const OwnedVariant values = excel::get_property(range.get(), L"Value");
+        if (excel::holds_currency(values.get())) {
+            const OwnedVariant plain_values = excel::get_property(range.get(), L"Value2");
+            used.grid = excel::grid_from_values(values.get(), &plain_values.get());
+        } else {
+            used.grid = excel::grid_from_values(values.get(), nullptr);
+        }
+        return used;
+    }
+
+    std::size_t last_used_row() override {
+        const DispatchRef range = excel::get_object(sheet_.get(), L"UsedRange");
+        const DispatchRef rows = excel::get_object(range.get(), L"Rows");
+        const std::size_t first = position(excel::get_long(range.get(), L"Row"), "row");
+        return first + position(excel::get_long(rows.get(), L"Count"), "row count") - 1;
+    }
+
+    void clear_contents(const CellRectangle& rectangle) override {
+        const DispatchRef range = range_of(rectangle);
+        excel::call_method(range.get(), L"ClearContents");
+    }
+
+    void write_block(std::size_t top_row, std::size_t left_column, std::span<const CellValue> cells,
+                     std::size_t width) override {
+        if (width == 0 || cells.empty()) {
+            return;
+        }
+        const OwnedVariant block = excel::array_from_cells(cells, width);
+        const std::size_t rows = cells.size() / width;
+        // The target has exactly the array's shape: a larger one would be filled with #N/A.
+        const DispatchRef range =
+            range_of({top_row, left_column, top_row + rows - 1, left_column + width - 1});
+        excel::put_property(range.get(), L"Value", block.get());
+    }
+
+  private:
+    DispatchRef range_of(const CellRectangle& rectangle) {
+        const OwnedVariant address = excel::text_argument(excel::a1_range(rectangle));
+        return excel::get_object(sheet_.get(), L"Range", {address.get()});
+    }
+
+    DispatchRef sheet_;
+};
+
+class ExcelWorkbook final : public Workbook {
+  public:
+    ExcelWorkbook(std::shared_ptr<ExcelSession> session, DispatchRef workbook)
+        : session_(std::move(session)), workbook_(std::move(workbook)) {}
+    ExcelWorkbook(const ExcelWorkbook&) = delete;
+    ExcelWorkbook& operator=(const ExcelWorkbook&) = delete;
+    ~ExcelWorkbook() override {
+        try {
+            close();
+        } catch (...) {
+            // Nobody to tell in a destructor; the references are released all the same.
+        }
+    }
+
+    // Worksheets holds worksheets only, not chart sheets, which have no cells.
+    Worksheet& sheet(std::string_view name) override {
+        const DispatchRef sheets = excel::get_object(open_workbook(), L"Worksheets");
+        const OwnedVariant sheet_name = excel::text_argument(name);
+        DispatchRef sheet = excel::get_object(sheets.get(), L"Item", {sheet_name.get()});
+        sheets_.push_back(std::make_unique<ExcelWorksheet>(std::move(sheet)));
+        return *sheets_.back();
+    }
+
+    void save() override { excel::call_method(open_workbook(), L"Save"); }
+
+    void close() override {
+        if (!workbook_) {
+            return;
+        }
+        sheets_.clear();
+        // Released however Close ends.
+        const DispatchRef workbook = std::move(workbook_);
+        excel::call_method(workbook.get(), L"Close", {excel::bool_argument(false)});
+    }
+
+  private:
+    IDispatch* open_workbook() const {
+        if (!workbook_) {
+            throw std::runtime_error("the workbook is closed");
+        }
+        return workbook_.get();
+    }
+
+    std::shared_ptr<ExcelSession> session_;
+    DispatchRef workbook_;
+    std::vector<std::unique_ptr<ExcelWorksheet>> sheets_;
+};
+
+std::wstring absolute_path(const std::filesystem::path& path) {
+    std::error_code error;
+    // Excel would resolve a relative path against its own current folder, not ours.
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error) {
+        throw std::runtime_error("the path cannot be made absolute: " + error.message());
+    }
+    return full.wstring();
+}
+
+class ExcelApplication final : public SpreadsheetApplication {
+  public:
+    explicit ExcelApplication(std::shared_ptr<ExcelSession> session)
+        : session_(std::move(session)) {}
+    ExcelApplication(const ExcelApplication&) = delete;
+    ExcelApplication& operator=(const ExcelApplication&) = delete;
+    ~ExcelApplication() override {
+        try {
+            quit();
+        } catch (...) {
+            // As for a workbook: the reference is released all the same.
+        }
+    }
+
+    std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
+        const OwnedVariant file = excel::wide_text_argument(absolute_path(path));
+        const DispatchRef workbooks = excel::get_object(running_application(), L"Workbooks");
+        // FileName, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
+        // IgnoreReadOnlyRecommended.
+        DispatchRef opened = excel::call_object_method(
+            workbooks.get(), L"Open",
+            {file.get(), excel::long_argument(NO_LINK_UPDATES), excel::bool_argument(false),
+             excel::missing_argument(), excel::missing_argument(), excel::missing_argument(),
+             excel::bool_argument(true)});
+        IDispatch* raw = opened.get();
+        auto workbook = std::make_unique<ExcelWorkbook>(session_, std::move(opened));
+        // A workbook that another program holds open comes up read-only; saving would fail
+        // only after the backup and the rewrite, so refuse it now.
+        if (excel::get_bool(raw, L"ReadOnly")) {
+            throw std::runtime_error(
+                "Excel could open the workbook only read-only (is it open in another program, "
+                "or is the file read-only?), so it could not be saved");
+        }
+        return workbook;
+    }
+
+    void quit() override {
+        if (!session_->application) {
+            return;
+        }
+        const DispatchRef application = std::move(session_->application);
+        excel::call_method(application.get(), L"Quit");
+    }
+
+  private:
+    IDispatch* running_application() const {
+        if (!session_->application) {
+            throw std::runtime_error("the spreadsheet application has quit");
+        }
+        return session_->application.get();
+    }
+
+    std::shared_ptr<ExcelSession> session_;
+};
+
+bool means_not_installed(HRESULT result) {
+    return result == CO_E_CLASSSTRING || result == REGDB_E_CLASSNOTREG;
+}
+
+std::string not_installed_message(HRESULT result) {
+    return "Microsoft Excel is not installed on this computer (Excel.Application is not "
+           "registered, " +
+           excel::hresult_text(result) + ")";
+}
+
+IDispatch* create_excel_instance() {
+    CLSID excel_class{};
+    HRESULT result = CLSIDFromProgID(L"Excel.Application", &excel_class);
+    if (means_not_installed(result)) {
+        throw std::runtime_error(not_installed_message(result));
+    }
+    if (FAILED(result)) {
+        throw std::runtime_error(excel::failure_message("Looking up Microsoft Excel",
+                                                        excel::system_text(result), result));
+    }
+    // Excel is registered for single use: this starts a new, hidden EXCEL.EXE and never
+    // attaches to one that the user has open.
+    IDispatch* application = nullptr;
+    result = CoCreateInstance(excel_class, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                              reinterpret_cast<void**>(&application));
+    if (means_not_installed(result)) {
+        throw std::runtime_error(not_installed_message(result));
+    }
+    if (FAILED(result) || application == nullptr) {
+        throw std::runtime_error(
+            excel::failure_message("Starting Microsoft Excel", excel::system_text(result), result));
+    }
+    return application;
+}
+
+}  // namespace
+
+std::unique_ptr<SpreadsheetApplication> start_excel_engine() {
+    return start_excel_engine(create_excel_instance);
+}
+
+std::unique_ptr<SpreadsheetApplication> start_excel_engine(
+    const std::function<IDispatch*()>& create_application) {
+    auto session = std::make_shared<ExcelSession>();
+    session->application = DispatchRef(create_application());
+    if (!session->application) {
+        throw std::runtime_error("the spreadsheet application could not be started");
+    }
+    // From here on a failure quits the instance, through the application's destructor.
+    auto application = std::make_unique<ExcelApplication>(session);
+    IDispatch* object = session->application.get();
+    excel::put_property(object, L"Visible", excel::bool_argument(false));
+    // No prompt can reach anyone in an invisible instance: each takes its default answer.
+    excel::put_property(object, L"DisplayAlerts", excel::bool_argument(false));
+    // Opening by automation would run the workbook's macros; set before any Open.
+    excel::put_property(object, L"AutomationSecurity", excel::long_argument(FORCE_DISABLE_MACROS));
+    return application;
+}
+
+}  // namespace dedupe
+
+#endif

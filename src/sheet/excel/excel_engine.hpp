@@ -1,0 +1,27 @@
+#pragma once
+
+#ifdef _WIN32
+
+#include <functional>
+#include <memory>
+
+#include "sheet/spreadsheet.hpp"
+
+struct IDispatch;
+
+namespace dedupe {
+
+// The engine that drives the installed Microsoft Excel through automation: a new, invisible
+// instance with alerts, macros and link updates off. Throws std::runtime_error when Excel is
+// not installed or cannot be started.
+std::unique_ptr<SpreadsheetApplication> start_excel_engine();
+
+// The same engine over the Application object that create_application returns (its one
+// reference passes to the engine); tests hand in an object model of their own. COM is set up
+// on the calling thread before create_application runs.
+std::unique_ptr<SpreadsheetApplication> start_excel_engine(
+    const std::function<IDispatch*()>& create_application);
+
+}  // namespace dedupe
+
+#endif

@@ -1,0 +1,29 @@
+#pragma once
+
+#ifdef _WIN32
+
+#include <cstddef>
+#include <span>
+
+#include "sheet/cell_value.hpp"
+#include "sheet/excel/dispatch.hpp"
+#include "sheet/spreadsheet.hpp"
+
+// A range's values in one array, as Range.Value reads and writes them: a two-dimensional
+// SAFEARRAY of VARIANTs, rows first, both bounds 1-based; a single cell reads as a scalar.
+namespace dedupe::excel {
+
+// Whether what Range.Value gave holds a currency cell, whose exact number only Value2 has.
+bool holds_currency(const VARIANT& values);
+
+// The grid of what Range.Value gave. plain_values, when given, is what Value2 gave for the
+// same range; it supplies the numbers of currency cells, which Value rounds to four decimals.
+Grid grid_from_values(const VARIANT& values, const VARIANT* plain_values);
+
+// The array to assign to a range of cells.size() / width rows and width columns; cells come
+// row after row.
+OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t width);
+
+}  // namespace dedupe::excel
+
+#endif

@@ -1,0 +1,186 @@
+#include "sheet/xlsx/builtin_engine.hpp"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "sheet/xlsx/package_writer.hpp"
+#include "sheet/xlsx/sheet_name_match.hpp"
+#include "sheet/xlsx/sheet_reader.hpp"
+#include "sheet/xlsx/workbook_state.hpp"
+
+namespace dedupe {
+
+namespace {
+
+using xlsx::PendingEdits;
+using xlsx::SheetBounds;
+using xlsx::WorkbookState;
+
+class BuiltinWorkbook;
+
+class BuiltinWorksheet final : public Worksheet {
+  public:
+    BuiltinWorksheet(BuiltinWorkbook& workbook, std::size_t sheet_index)
+        : workbook_(workbook), sheet_index_(sheet_index) {}
+
+    UsedRange read_used_range() override;
+    std::size_t last_used_row() override;
+    void clear_contents(const CellRectangle& rectangle) override;
+    void write_block(std::size_t top_row, std::size_t left_column, std::span<const CellValue> cells,
+                     std::size_t width) override;
+
+    const PendingEdits& edits() const { return edits_; }
+    void forget_edits() {
+        edits_ = PendingEdits();
+        bounds_.reset();
+    }
+
+  private:
+    xlsx::SheetContents read(bool with_values);
+
+    BuiltinWorkbook& workbook_;
+    std::size_t sheet_index_;
+    std::optional<SheetBounds> bounds_;
+    PendingEdits edits_;
+};
+
+class BuiltinWorkbook final : public Workbook {
+  public:
+    explicit BuiltinWorkbook(WorkbookState state) : state_(std::move(state)) { reset_index(); }
+
+    Worksheet& sheet(std::string_view name) override;
+    void save() override;
+    void close() override {
+        sheets_.clear();
+        string_index_ = {};
+        state_.reset();
+    }
+
+    WorkbookState& state() {
+        if (!state_) {
+            throw std::runtime_error("The workbook is closed.");
+        }
+        return *state_;
+    }
+    xlsx::SharedStringIndex& string_index() { return string_index_; }
+
+  private:
+    void reset_index() {
+        string_index_ = {};
+        string_index_.strings = &state_->strings;
+    }
+
+    std::optional<WorkbookState> state_;
+    std::vector<std::unique_ptr<BuiltinWorksheet>> sheets_;
+    xlsx::SharedStringIndex string_index_;
+};
+
+class BuiltinApplication final : public SpreadsheetApplication {
+  public:
+    std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
+        return std::make_unique<BuiltinWorkbook>(xlsx::load_workbook(path));
+    }
+    void quit() override {}
+};
+
+xlsx::SheetContents BuiltinWorksheet::read(bool with_values) {
+    WorkbookState& state = workbook_.state();
+    const xlsx::SheetEntry& entry = state.info.sheets[sheet_index_];
+    xlsx::SheetSource source;
+    source.archive = state.package.zip.get();
+    source.entry = xlsx::require_part(state.package, entry.part);
+    source.styles = &state.styles;
+    source.strings = &state.strings;
+    source.date1904 = state.info.date1904;
+    xlsx::SheetContents contents = xlsx::read_sheet(source, with_values);
+    bounds_ = contents.bounds;
+    return contents;
+}
+
+UsedRange BuiltinWorksheet::read_used_range() {
+    if (!edits_.edits.empty()) {
+        throw std::runtime_error(
+            "The sheet has changes that are not saved yet; save the workbook before reading it "
+            "again.");
+    }
+    return read(true).range;
+}
+
+std::size_t BuiltinWorksheet::last_used_row() {
+    if (!bounds_) {
+        read(false);
+    }
+    std::size_t last = bounds_->last_row;
+    for (const auto& block : edits_.blocks) {
+        for (std::uint32_t i = block.height; i > 0; --i) {
+            if (block.row_has_value[i - 1] != 0) {
+                last = std::max<std::size_t>(last, block.top_row + i - 1);
+                break;
+            }
+        }
+    }
+    return last;
+}
+
+void BuiltinWorksheet::clear_contents(const CellRectangle& rectangle) {
+    workbook_.state();
+    xlsx::record_clear(edits_, rectangle);
+}
+
+void BuiltinWorksheet::write_block(std::size_t top_row, std::size_t left_column,
+                                   std::span<const CellValue> cells, std::size_t width) {
+    workbook_.state();
+    xlsx::record_write(edits_, workbook_.string_index(), top_row, left_column, cells, width);
+}
+
+Worksheet& BuiltinWorkbook::sheet(std::string_view name) {
+    WorkbookState& current = state();
+    const auto index = xlsx::find_worksheet(current.info.sheets, name);
+    if (!index) {
+        throw std::runtime_error("The workbook has no worksheet named '" + std::string(name) +
+                                 "'.");
+    }
+    const xlsx::SheetEntry& entry = current.info.sheets[*index];
+    if (entry.part.empty() || !xlsx::find_part(current.package, entry.part)) {
+        throw std::runtime_error("The workbook is damaged: the part of worksheet '" + entry.name +
+                                 "' is missing.");
+    }
+    if (sheets_.size() <= *index) {
+        sheets_.resize(current.info.sheets.size());
+    }
+    if (!sheets_[*index]) {
+        sheets_[*index] = std::make_unique<BuiltinWorksheet>(*this, *index);
+    }
+    return *sheets_[*index];
+}
+
+void BuiltinWorkbook::save() {
+    WorkbookState& current = state();
+    xlsx::WorkbookEdits edits;
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        if (sheets_[i] && !sheets_[i]->edits().edits.empty()) {
+            edits.emplace_back(i, &sheets_[i]->edits());
+        }
+    }
+    if (edits.empty()) {
+        return;  // nothing changed, so the file stays exactly as it is
+    }
+    xlsx::save_workbook(current, edits, {});
+    // The saved file becomes the workbook: later reads and saves start from it.
+    state_ = xlsx::load_workbook(current.package.path);
+    reset_index();
+    for (auto& sheet : sheets_) {
+        if (sheet) {
+            sheet->forget_edits();
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<SpreadsheetApplication> start_builtin_engine() {
+    return std::make_unique<BuiltinApplication>();
+}
+
+}  // namespace dedupe

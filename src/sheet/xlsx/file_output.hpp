@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+// The few file operations an atomic save needs, for POSIX and Windows.
+namespace dedupe::xlsx {
+
+// Creates path, failing if it exists; returns the descriptor.
+int create_new_file(const std::filesystem::path& path);
+void write_file_at(int descriptor, std::uint64_t offset, const void* data, std::size_t size);
+// Forces the data to the disk (fsync / _commit).
+void flush_file_to_disk(int descriptor);
+void close_file(int descriptor) noexcept;
+// Gives the file the owner and group of model where the system allows (POSIX only).
+void copy_owner(int descriptor, const std::filesystem::path& model) noexcept;
+// Makes a rename in folder durable (POSIX only; Windows needs nothing).
+void sync_folder(const std::filesystem::path& folder) noexcept;
+
+}  // namespace dedupe::xlsx

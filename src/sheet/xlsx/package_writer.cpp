@@ -1,0 +1,438 @@
+#include "sheet/xlsx/package_writer.hpp"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+
+#include "sheet/xlsx/archive_output.hpp"
+#include "sheet/xlsx/file_output.hpp"
+#include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/part_edits.hpp"
+#include "sheet/xlsx/sheet_rewriter.hpp"
+#include "sheet/xlsx/temporary_files.hpp"
+
+namespace dedupe::xlsx {
+
+namespace {
+
+// Deflate level 6, as Excel and zlib's default; libzip's own default is 9, several times slower.
+constexpr zip_uint32_t COMPRESSION_LEVEL = 6;
+constexpr std::string_view STYLES_CONTENT_TYPE =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr std::string_view STYLES_RELATIONSHIP_TYPE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::string_view STRICT_STYLES_RELATIONSHIP_TYPE =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/styles";
+
+[[noreturn]] void throw_changed_on_disk() {
+    throw std::runtime_error(
+        "The workbook file was changed on disk after it was opened (by another program?); "
+        "nothing was saved, so those changes are not overwritten.");
+}
+
+// --- the new worksheet, generated and deflated by libzip into memory ---
+
+struct GeneratorSource {
+    SheetRewrite* rewrite = nullptr;
+    std::string buffer;
+    std::size_t offset = 0;
+    bool done = false;
+    std::exception_ptr failure;
+    zip_error_t error{};
+};
+
+zip_int64_t generate(GeneratorSource& source, void* data, zip_uint64_t length) {
+    while (source.buffer.size() - source.offset < length && !source.done) {
+        if (source.offset > 0) {
+            source.buffer.erase(0, source.offset);
+            source.offset = 0;
+        }
+        source.done = !continue_sheet_rewrite(*source.rewrite, source.buffer);
+    }
+    const std::size_t count = std::min<std::size_t>(source.buffer.size() - source.offset,
+                                                    static_cast<std::size_t>(length));
+    std::copy_n(source.buffer.data() + source.offset, count, static_cast<char*>(data));
+    source.offset += count;
+    return static_cast<zip_int64_t>(count);
+}
+
+zip_int64_t generator_callback(void* state, void* data, zip_uint64_t length,
+                               zip_source_cmd_t command) {
+    auto& source = *static_cast<GeneratorSource*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_READ:
+            try {
+                return generate(source, data, length);
+            } catch (...) {
+                source.failure = std::current_exception();
+                zip_error_set(&source.error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
+            if (stat == nullptr) {
+                return -1;
+            }
+            zip_stat_init(stat);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+[[noreturn]] void throw_zip_failure(const std::string& what, zip_error_t& error) {
+    const std::string message = what + " (" + zip_error_strerror(&error) + ").";
+    zip_error_fini(&error);
+    throw std::runtime_error(message);
+}
+
+// Runs the rewrite through libzip's deflate into a one-entry archive in memory. Its entry is
+// then copied compressed into the workbook: no temporary file, and a known size, so the
+// workbook never gets the ZIP64 headers that an unknown size forces and Excel rejects.
+ZipHandle deflate_in_memory(SheetRewrite& rewrite) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (buffer == nullptr) {
+        throw_zip_failure("Out of memory while saving", error);
+    }
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        zip_source_free(buffer);
+        zip_source_free(buffer);
+        throw_zip_failure("The worksheet cannot be compressed", error);
+    }
+    GeneratorSource generator;
+    generator.rewrite = &rewrite;
+    zip_error_init(&generator.error);
+    zip_source_t* source = zip_source_function_create(generator_callback, &generator, &error);
+    const zip_int64_t index =
+        source == nullptr ? -1 : zip_file_add(archive, "part.xml", source, ZIP_FL_ENC_UTF_8);
+    if (index < 0 ||
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 COMPRESSION_LEVEL) != 0 ||
+        zip_close(archive) != 0) {
+        if (index < 0 && source != nullptr) {
+            zip_source_free(source);
+        }
+        zip_discard(archive);
+        zip_source_free(buffer);
+        if (generator.failure) {
+            zip_error_fini(&error);
+            std::rethrow_exception(generator.failure);
+        }
+        throw_zip_failure("The worksheet cannot be compressed", error);
+    }
+    zip_t* reader = zip_open_from_source(buffer, ZIP_RDONLY, &error);
+    if (reader == nullptr) {
+        zip_source_free(buffer);
+        throw_zip_failure("The worksheet cannot be compressed", error);
+    }
+    zip_error_fini(&error);
+    return ZipHandle(reader);
+}
+
+// --- the parts to write ---
+
+struct NewPart {
+    std::string name;  // zip entry name
+    std::string content;
+    bool existing = false;
+    zip_uint64_t index = 0;
+};
+
+struct SavePlan {
+    std::vector<std::pair<zip_uint64_t, ZipHandle>> sheets;
+    std::vector<NewPart> parts;
+    std::vector<zip_uint64_t> deleted;
+};
+
+std::string read_part(const Package& package, std::string_view name) {
+    return read_zip_entry_text(package.zip.get(), require_part(package, name),
+                               MAX_SMALL_PART_BYTES);
+}
+
+NewPart& part_to_edit(SavePlan& plan, const Package& package, std::string_view name) {
+    const std::string normalized = normalize_part_name(name);
+    for (NewPart& part : plan.parts) {
+        if (normalize_part_name(part.name) == normalized) {
+            return part;
+        }
+    }
+    NewPart part;
+    if (const auto index = find_part(package, name)) {
+        part.name = entry_name(package, name);
+        part.content = read_part(package, name);
+        part.existing = true;
+        part.index = *index;
+    } else {
+        part.name = std::string(name);
+    }
+    plan.parts.push_back(std::move(part));
+    return plan.parts.back();
+}
+
+bool can_extend_styles(const StyleTable& styles) {
+    return !styles.present || (styles.cell_xfs_start_tag.end != 0 &&
+                               !styles.cell_xfs_self_closing && !styles.xf_elements.empty());
+}
+
+std::uint32_t first_new_style(const StyleTable& styles) {
+    return styles.present ? static_cast<std::uint32_t>(styles.xf_elements.size()) : 1;
+}
+
+void drop_calc_chain(SavePlan& plan, const WorkbookState& state) {
+    const Package& package = state.package;
+    const WorkbookInfo& info = state.info;
+    if (const auto index = find_part(package, info.calc_chain_part)) {
+        plan.deleted.push_back(*index);
+    }
+    if (!info.workbook_relationships_part.empty()) {
+        NewPart& rels = part_to_edit(plan, package, info.workbook_relationships_part);
+        const Relationships parsed = parse_relationships(rels.content, rels.name);
+        for (const Relationship& relationship : parsed.items) {
+            if (relationship_kind(relationship.type) == "calcChain") {
+                rels.content = remove_range(rels.content, relationship.element);
+                break;
+            }
+        }
+    }
+    NewPart& types = part_to_edit(plan, package, info.content_types_part);
+    const ContentTypes parsed = parse_content_types(types.content, types.name);
+    const std::string target = normalize_part_name(info.calc_chain_part);
+    for (const ContentTypeOverride& entry : parsed.overrides) {
+        if (entry.part_name == target) {
+            types.content = remove_range(types.content, entry.element);
+            break;
+        }
+    }
+}
+
+void plan_calc_chain(
+    SavePlan& plan, const WorkbookState& state,
+    const std::vector<std::pair<std::uint32_t, std::vector<CellPosition>>>& removed) {
+    const WorkbookInfo& info = state.info;
+    if (info.calc_chain_part.empty() || !find_part(state.package, info.calc_chain_part)) {
+        return;
+    }
+    std::string content = read_part(state.package, info.calc_chain_part);
+    bool any_change = false;
+    for (const auto& [sheet_id, cells] : removed) {
+        bool changed = false;
+        auto kept =
+            remove_calc_chain_entries(content, info.calc_chain_part, sheet_id, cells, changed);
+        if (!kept) {
+            drop_calc_chain(plan, state);  // no entry left, and the part may not be empty
+            return;
+        }
+        any_change = any_change || changed;
+        content = std::move(*kept);
+    }
+    if (any_change) {
+        part_to_edit(plan, state.package, info.calc_chain_part).content = std::move(content);
+    }
+}
+
+std::string next_relationship_id(const Relationships& relationships) {
+    std::size_t highest = 0;
+    for (const Relationship& relationship : relationships.items) {
+        if (relationship.id.rfind("rId", 0) == 0) {
+            highest = std::max<std::size_t>(
+                highest, std::strtoull(relationship.id.c_str() + 3, nullptr, 10));
+        }
+    }
+    return "rId" + std::to_string(highest + 1);
+}
+
+void plan_new_styles_part(SavePlan& plan, const WorkbookState& state,
+                          const std::vector<DateStyleRequest>& requests) {
+    const WorkbookInfo& info = state.info;
+    if (info.workbook_relationships_part.empty()) {
+        return;  // nowhere to register it: dates keep the look of their cells
+    }
+    const std::string folder(part_folder(info.workbook_part));
+    const std::string styles_name = folder + "styles.xml";
+    if (find_part(state.package, styles_name)) {
+        return;
+    }
+    const bool strict = info.strict;
+    NewPart styles;
+    styles.name = styles_name;
+    styles.content = minimal_styles(strict, requests);
+    NewPart& rels = part_to_edit(plan, state.package, info.workbook_relationships_part);
+    const Relationships parsed = parse_relationships(rels.content, rels.name);
+    const std::string prefix(end_tag_prefix(rels.content, parsed.root_end_tag));
+    rels.content = insert_at(
+        rels.content, parsed.root_end_tag,
+        "<" + prefix + "Relationship Id=\"" + next_relationship_id(parsed) + "\" Type=\"" +
+            std::string(strict ? STRICT_STYLES_RELATIONSHIP_TYPE : STYLES_RELATIONSHIP_TYPE) +
+            "\" Target=\"styles.xml\"/>");
+    NewPart& types = part_to_edit(plan, state.package, info.content_types_part);
+    const ContentTypes parsed_types = parse_content_types(types.content, types.name);
+    const std::string types_prefix(end_tag_prefix(types.content, parsed_types.root_end_tag));
+    types.content = insert_at(types.content, parsed_types.root_end_tag,
+                              "<" + types_prefix + "Override PartName=\"/" + styles_name +
+                                  "\" ContentType=\"" + std::string(STYLES_CONTENT_TYPE) + "\"/>");
+    plan.parts.push_back(std::move(styles));
+}
+
+void plan_styles(SavePlan& plan, const WorkbookState& state,
+                 const std::vector<DateStyleRequest>& requests) {
+    if (requests.empty()) {
+        return;
+    }
+    if (!state.styles.present) {
+        plan_new_styles_part(plan, state, requests);
+        return;
+    }
+    NewPart& styles = part_to_edit(plan, state.package, state.info.styles_part);
+    styles.content = add_date_styles(styles.content, state.styles, requests);
+}
+
+// --- writing the package ---
+
+struct ArchiveGuard {
+    ArchiveOutput& output;
+    zip_t* archive = nullptr;
+    ~ArchiveGuard() {
+        if (archive != nullptr) {
+            zip_discard(archive);
+        }
+        discard_archive_output(output);
+    }
+};
+
+void replace_entry(zip_t* archive, zip_uint64_t index, zip_source_t* source, std::time_t mtime) {
+    if (source == nullptr || zip_file_replace(archive, index, source, 0) != 0) {
+        if (source != nullptr) {
+            zip_source_free(source);
+        }
+        throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) + ").");
+    }
+    // The entry keeps its time, so the package looks as the application left it.
+    zip_file_set_mtime(archive, index, mtime, 0);
+}
+
+void add_small_part(zip_t* archive, const Package& package, const NewPart& part) {
+    zip_source_t* source = zip_source_buffer(archive, part.content.data(), part.content.size(), 0);
+    zip_uint64_t index = part.index;
+    if (part.existing) {
+        replace_entry(archive, index, source, zip_entry_info(package.zip.get(), part.index).mtime);
+    } else {
+        const zip_int64_t added =
+            source == nullptr ? -1
+                              : zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
+            if (source != nullptr) {
+                zip_source_free(source);
+            }
+            throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) +
+                                     ").");
+        }
+        index = static_cast<zip_uint64_t>(added);
+    }
+    zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, COMPRESSION_LEVEL);
+}
+
+void write_package(const WorkbookState& state, const SavePlan& plan, ArchiveOutput& output,
+                   const SaveHooks& hooks) {
+    const Package& package = state.package;
+    output.original = package.bytes.get();
+    output.workbook = package.path;
+    ArchiveGuard guard{output};
+    zip_source_t* source = make_archive_output_source(output);
+    zip_error_t error;
+    zip_error_init(&error);
+    guard.archive = zip_open_from_source(source, 0, &error);
+    if (guard.archive == nullptr) {
+        zip_source_free(source);
+        throw_zip_failure("The workbook cannot be saved", error);
+    }
+    zip_error_fini(&error);
+    zip_t* archive = guard.archive;
+    for (const auto& [index, compressed] : plan.sheets) {
+        replace_entry(archive, index, zip_source_zip(archive, compressed.get(), 0, 0, 0, -1),
+                      zip_entry_info(package.zip.get(), index).mtime);
+    }
+    for (const NewPart& part : plan.parts) {
+        add_small_part(archive, package, part);
+    }
+    for (const zip_uint64_t index : plan.deleted) {
+        zip_delete(archive, index);
+    }
+    if (zip_close(archive) != 0) {
+        if (output.failure) {
+            std::rethrow_exception(output.failure);
+        }
+        throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) + ").");
+    }
+    guard.archive = nullptr;
+    // Last checks before the switch: nobody has changed the workbook meanwhile.
+    if (stamp_file(package.path) != package.stamp ||
+        read_whole_file(package.path) != *package.bytes) {
+        throw_changed_on_disk();
+    }
+    if (hooks.before_replace) {
+        hooks.before_replace(output.temporary);
+    }
+    std::filesystem::permissions(output.temporary,
+                                 std::filesystem::status(package.path).permissions());
+    std::filesystem::rename(output.temporary, package.path);
+    clear_pending_temporary_file();
+    output.temporary.clear();
+    sync_folder(package.path.parent_path());
+}
+
+}  // namespace
+
+void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const SaveHooks& hooks) {
+    const Package& package = state.package;
+    std::error_code error;
+    if (!std::filesystem::exists(package.path, error) ||
+        stamp_file(package.path) != package.stamp) {
+        throw_changed_on_disk();
+    }
+    SavePlan plan;
+    std::vector<DateStyleRequest> date_styles;
+    std::vector<std::pair<std::uint32_t, std::vector<CellPosition>>> removed_formulas;
+    std::uint32_t next_style = first_new_style(state.styles);
+    for (const auto& [sheet_index, sheet_edits] : edits) {
+        const SheetEntry& sheet = state.info.sheets.at(sheet_index);
+        RewriteInput input;
+        input.archive = package.zip.get();
+        input.entry = require_part(package, sheet.part);
+        input.edits = sheet_edits;
+        input.styles = &state.styles;
+        input.date1904 = state.info.date1904;
+        input.can_add_date_styles = can_extend_styles(state.styles);
+        input.first_new_xf = next_style;
+        SheetRewriteHandle rewrite = start_sheet_rewrite(input);
+        plan.sheets.emplace_back(input.entry, deflate_in_memory(*rewrite));
+        const RewriteResult& result = sheet_rewrite_result(*rewrite);
+        date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
+        next_style += static_cast<std::uint32_t>(result.date_styles.size());
+        if (!result.removed_formulas.empty()) {
+            removed_formulas.emplace_back(sheet.sheet_id, result.removed_formulas);
+        }
+    }
+    plan_styles(plan, state, date_styles);
+    plan_calc_chain(plan, state, removed_formulas);
+    ArchiveOutput output;
+    write_package(state, plan, output, hooks);
+}
+
+}  // namespace dedupe::xlsx

@@ -1,0 +1,167 @@
+#include "sheet/xlsx/pending_edits.hpp"
+
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+
+#include "sheet/utf8.hpp"
+#include "sheet/xlsx/limits.hpp"
+
+namespace dedupe::xlsx {
+
+namespace {
+
+void check_cell(std::size_t row, std::size_t column) {
+    if (row < 1 || row > MAX_ROWS || column < 1 || column > MAX_COLUMNS) {
+        throw std::out_of_range("The cell at row " + std::to_string(row) + ", column " +
+                                std::to_string(column) + " lies outside the sheet.");
+    }
+}
+
+// Excel counts a cell's length in UTF-16 code units.
+void check_text(const std::string& text) {
+    std::size_t units = 0;
+    for (std::size_t position = 0; position < text.size();) {
+        const char32_t c = decode_utf8(text, position);
+        if (c == INVALID_UTF8) {
+            throw std::runtime_error(
+                "A text to be written is not valid UTF-8; nothing is written.");
+        }
+        units += c >= 0x10000 ? 2 : 1;
+    }
+    if (units > MAX_CELL_TEXT_UTF16_UNITS) {
+        throw std::runtime_error(
+            "A text to be written is longer than the 32,767 characters a "
+            "cell can hold; nothing is written.");
+    }
+}
+
+void build_content_index(SharedStringIndex& index) {
+    index.built = true;
+    if (index.strings == nullptr || !index.strings->table) {
+        return;
+    }
+    const auto& table = *index.strings->table;
+    index.by_content.reserve(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        index.by_content.emplace(table[i], static_cast<std::uint32_t>(i));
+    }
+}
+
+PendingValue encode_text(SharedStringIndex& index, WriteBlock& block, const CellValue& value) {
+    const std::string& text = value.as_text();
+    if (index.strings != nullptr) {
+        // The entry a text was read from carries its own rich-text runs; prefer it.
+        if (const auto origin = index_of_shared_text(*index.strings, &text)) {
+            return {PendingKind::shared_text, *origin};
+        }
+    }
+    check_text(text);
+    if (!index.built) {
+        build_content_index(index);
+    }
+    if (const auto it = index.by_content.find(text); it != index.by_content.end()) {
+        return {PendingKind::shared_text, it->second};
+    }
+    if (text.empty()) {
+        return {};  // as the application does when an empty text is assigned
+    }
+    block.texts.push_back(value.shared_text());
+    return {PendingKind::inline_text, block.texts.size() - 1};
+}
+
+PendingValue encode(SharedStringIndex& index, WriteBlock& block, const CellValue& value) {
+    if (value.is_number()) {
+        const double number = value.as_number();
+        if (std::isnan(number)) {
+            return {};
+        }
+        if (std::isinf(number)) {
+            throw std::runtime_error(
+                "An infinite number cannot be stored in a cell; nothing is written.");
+        }
+        return {PendingKind::number, std::bit_cast<std::uint64_t>(number)};
+    }
+    if (value.is_text()) {
+        return encode_text(index, block, value);
+    }
+    if (value.is_boolean()) {
+        return {PendingKind::boolean, value.as_boolean() ? 1U : 0U};
+    }
+    if (value.is_date_time()) {
+        return {PendingKind::date_time,
+                std::bit_cast<std::uint64_t>(value.as_date_time().time_since_epoch().count())};
+    }
+    if (value.is_date()) {
+        const auto midnight = std::chrono::local_days(value.as_date());
+        const DateTime date_time =
+            std::chrono::time_point_cast<std::chrono::microseconds>(midnight);
+        return {PendingKind::date_time,
+                std::bit_cast<std::uint64_t>(date_time.time_since_epoch().count())};
+    }
+    return {};
+}
+
+}  // namespace
+
+bool covers(const CellRectangle& area, std::uint32_t row, std::uint32_t column) {
+    return row >= area.first_row && row <= area.last_row && column >= area.first_column &&
+           column <= area.last_column;
+}
+
+void record_clear(PendingEdits& edits, const CellRectangle& rectangle) {
+    check_cell(rectangle.first_row, rectangle.first_column);
+    check_cell(rectangle.last_row, rectangle.last_column);
+    if (rectangle.first_row > rectangle.last_row ||
+        rectangle.first_column > rectangle.last_column) {
+        throw std::invalid_argument("The rectangle to clear has its corners swapped.");
+    }
+    edits.edits.push_back({rectangle, std::nullopt});
+}
+
+void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top_row,
+                  std::size_t left_column, std::span<const CellValue> cells, std::size_t width) {
+    if (cells.empty()) {
+        return;
+    }
+    if (width == 0 || cells.size() % width != 0) {
+        throw std::invalid_argument("The block to write is not a whole number of rows.");
+    }
+    const std::size_t height = cells.size() / width;
+    check_cell(top_row, left_column);
+    check_cell(top_row + height - 1, left_column + width - 1);
+    WriteBlock block;
+    block.top_row = static_cast<std::uint32_t>(top_row);
+    block.left_column = static_cast<std::uint32_t>(left_column);
+    block.width = static_cast<std::uint32_t>(width);
+    block.height = static_cast<std::uint32_t>(height);
+    block.kinds.resize(cells.size());
+    block.payloads.resize(cells.size());
+    block.row_has_value.assign(height, 0);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const PendingValue value = encode(index, block, cells[i]);
+        block.kinds[i] = value.kind;
+        block.payloads[i] = value.payload;
+        if (value.kind != PendingKind::empty) {
+            block.row_has_value[i / width] = 1;
+        }
+    }
+    const CellRectangle area{top_row, left_column, top_row + height - 1, left_column + width - 1};
+    edits.blocks.push_back(std::move(block));
+    edits.edits.push_back({area, edits.blocks.size() - 1});
+}
+
+std::optional<PendingValue> effective_value(const PendingEdits& edits, std::uint32_t row,
+                                            std::uint32_t column) {
+    for (auto it = edits.edits.rbegin(); it != edits.edits.rend(); ++it) {
+        if (covers(it->area, row, column)) {
+            if (!it->block) {
+                return PendingValue{};
+            }
+            return block_value(edits.blocks[*it->block], row, column);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace dedupe::xlsx

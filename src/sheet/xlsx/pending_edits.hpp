@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sheet/spreadsheet.hpp"
+#include "sheet/xlsx/shared_strings.hpp"
+
+// Clears and block writes recorded in memory until the workbook is saved. A written cell costs
+// nine bytes (a kind and a payload); texts found in the shared-string table are kept as its
+// index, so a million-row block of shared texts holds no string at all.
+namespace dedupe::xlsx {
+
+enum class PendingKind : std::uint8_t {
+    empty,
+    number,
+    boolean,
+    shared_text,
+    inline_text,
+    date_time
+};
+
+struct PendingValue {
+    PendingKind kind = PendingKind::empty;
+    std::uint64_t payload = 0;
+};
+
+struct WriteBlock {
+    std::uint32_t top_row = 0;
+    std::uint32_t left_column = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<PendingKind> kinds;
+    std::vector<std::uint64_t> payloads;
+    std::vector<std::shared_ptr<const std::string>> texts;  // for inline_text
+    std::vector<std::uint8_t> row_has_value;
+};
+
+struct SheetEdit {
+    CellRectangle area;
+    // Index into blocks for a write; none for a clear.
+    std::optional<std::size_t> block;
+};
+
+struct PendingEdits {
+    std::vector<SheetEdit> edits;
+    std::vector<WriteBlock> blocks;
+};
+
+// Text lookup for reusing shared-string indices: the table itself, and a map from content to
+// the first index holding it, built on first use.
+struct SharedStringIndex {
+    const SharedStrings* strings = nullptr;
+    std::unordered_map<std::string_view, std::uint32_t> by_content;
+    bool built = false;
+};
+
+// Checks the rectangle and records the clear.
+void record_clear(PendingEdits& edits, const CellRectangle& rectangle);
+
+// Checks and encodes the block (texts must be valid UTF-8 within a cell's length, numbers
+// finite or NaN) and records the write. An empty block records nothing.
+void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top_row,
+                  std::size_t left_column, std::span<const CellValue> cells, std::size_t width);
+
+// What the last edit covering the cell leaves there; nullopt when no edit covers it.
+std::optional<PendingValue> effective_value(const PendingEdits& edits, std::uint32_t row,
+                                            std::uint32_t column);
+
+bool covers(const CellRectangle& area, std::uint32_t row, std::uint32_t column);
+
+inline PendingValue block_value(const WriteBlock& block, std::uint32_t row, std::uint32_t column) {
+    const std::size_t at =
+        std::size_t{row - block.top_row} * block.width + (column - block.left_column);
+    return {block.kinds[at], block.payloads[at]};
+}
+
+}  // namespace dedupe::xlsx

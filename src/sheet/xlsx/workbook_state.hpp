@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sheet/xlsx/package.hpp"
+#include "sheet/xlsx/pending_edits.hpp"
+#include "sheet/xlsx/shared_strings.hpp"
+#include "sheet/xlsx/styles.hpp"
+#include "sheet/xlsx/workbook_info.hpp"
+
+// Everything the engine knows about one open workbook.
+namespace dedupe::xlsx {
+
+struct WorkbookState {
+    Package package;
+    WorkbookInfo info;
+    StyleTable styles;
+    SharedStrings strings;
+};
+
+// Opens and reads the package's directory, styles and shared strings; throws a one-line
+// message for every file that is not a workbook this engine can handle.
+WorkbookState load_workbook(const std::filesystem::path& path);
+
+// The edits recorded for each sheet of the workbook (index as in info.sheets).
+using WorkbookEdits = std::vector<std::pair<std::size_t, const PendingEdits*>>;
+
+}  // namespace dedupe::xlsx

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <expat.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// expat set up the one way every workbook part is parsed: namespaces resolved (names arrive as
+// "URI local"), no DTD (a document type declaration aborts the parse, which also stops entity
+// expansion), no external entities, and no C++ exception ever crossing expat's C frames.
+namespace dedupe::xlsx {
+
+inline constexpr char XML_NAME_SEPARATOR = ' ';
+
+inline constexpr std::string_view MAIN_NAMESPACE =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr std::string_view STRICT_MAIN_NAMESPACE =
+    "http://purl.oclc.org/ooxml/spreadsheetml/main";
+inline constexpr std::string_view RELATIONSHIP_ATTRIBUTE_NAMESPACE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view STRICT_RELATIONSHIP_ATTRIBUTE_NAMESPACE =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships";
+inline constexpr std::string_view PACKAGE_RELATIONSHIPS_NAMESPACE =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr std::string_view CONTENT_TYPES_NAMESPACE =
+    "http://schemas.openxmlformats.org/package/2006/content-types";
+inline constexpr std::string_view XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace";
+
+struct XmlName {
+    std::string_view uri;
+    std::string_view local;
+};
+
+XmlName split_name(const char* name);
+bool is_spreadsheet_namespace(std::string_view uri);
+bool is_relationship_attribute_namespace(std::string_view uri);
+// True for an element of the SpreadsheetML namespace (transitional or Strict) called local.
+bool is_spreadsheet_element(const char* name, std::string_view local);
+
+// The value of the attribute with that local name and namespace (empty uri: no namespace).
+const char* find_attribute(const char** attributes, std::string_view local,
+                           std::string_view uri = {});
+// Same, for an attribute in either relationships namespace (r:id).
+const char* find_relationship_attribute(const char** attributes, std::string_view local);
+
+// What a parse shares with its handlers: the parser, the handlers' own data and the first
+// failure a handler raised.
+struct XmlRun {
+    XML_Parser parser = nullptr;
+    void* context = nullptr;
+    std::string part_name;
+    std::exception_ptr failure;
+};
+
+struct XmlParserFree {
+    void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
+};
+using XmlParser = std::unique_ptr<XML_ParserStruct, XmlParserFree>;
+
+// A namespace-aware parser whose handlers receive &run; run.parser is set.
+XmlParser make_xml_parser(XmlRun& run);
+
+// Parses one more piece; throws the handler's failure or a clear message for malformed XML.
+void feed_xml(XmlRun& run, const char* data, std::size_t size, bool is_final);
+// Same for data already in expat's own buffer (XML_GetBuffer).
+void feed_xml_buffer(XmlRun& run, std::size_t size, bool is_final);
+
+// Throws the message for a malformed part after XML_Parse failed.
+[[noreturn]] void throw_xml_error(const XmlRun& run);
+
+// Handler adaptors: plain functions taking the context by reference, wrapped so that an
+// exception stops the parser and is rethrown by feed_xml.
+template <typename Context, void (*Handler)(Context&, const char*, const char**)>
+void XMLCALL start_handler(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& run = *static_cast<XmlRun*>(data);
+    if (run.failure) {
+        return;
+    }
+    try {
+        Handler(*static_cast<Context*>(run.context), name, attributes);
+    } catch (...) {
+        run.failure = std::current_exception();
+        XML_StopParser(run.parser, XML_FALSE);
+    }
+}
+
+template <typename Context, void (*Handler)(Context&, const char*)>
+void XMLCALL end_handler(void* data, const XML_Char* name) {
+    auto& run = *static_cast<XmlRun*>(data);
+    if (run.failure) {
+        return;
+    }
+    try {
+        Handler(*static_cast<Context*>(run.context), name);
+    } catch (...) {
+        run.failure = std::current_exception();
+        XML_StopParser(run.parser, XML_FALSE);
+    }
+}
+
+template <typename Context, void (*Handler)(Context&, std::string_view)>
+void XMLCALL text_handler(void* data, const XML_Char* text, int length) {
+    auto& run = *static_cast<XmlRun*>(data);
+    if (run.failure) {
+        return;
+    }
+    try {
+        Handler(*static_cast<Context*>(run.context),
+                std::string_view(text, static_cast<std::size_t>(length)));
+    } catch (...) {
+        run.failure = std::current_exception();
+        XML_StopParser(run.parser, XML_FALSE);
+    }
+}
+
+template <typename Context, void (*Start)(Context&, const char*, const char**),
+          void (*End)(Context&, const char*)>
+void set_element_handlers(XML_Parser parser) {
+    XML_SetElementHandler(parser, start_handler<Context, Start>, end_handler<Context, End>);
+}
+
+template <typename Context, void (*Text)(Context&, std::string_view)>
+void set_text_handler(XML_Parser parser) {
+    XML_SetCharacterDataHandler(parser, text_handler<Context, Text>);
+}
+
+}  // namespace dedupe::xlsx

@@ -1,0 +1,88 @@
+#include "app/backup_copy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/temp_folder.hpp"
+
+namespace dedupe {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string workbook_bytes() {
+    std::string bytes = "PK\x03\x04";
+    for (int index = 0; index < 200000; ++index) {
+        bytes += static_cast<char>(index * 7 % 251);
+    }
+    return bytes;
+}
+
+TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
+    const testing::TempFolder folder;
+    const fs::path workbook = folder.path() / "Budget.xlsm";
+    const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
+    write_file(workbook, workbook_bytes());
+    const auto old_time = fs::last_write_time(workbook) - std::chrono::hours(24 * 400) +
+                          std::chrono::nanoseconds(123456789);
+    fs::last_write_time(workbook, old_time);
+    fs::permissions(workbook,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    write_file(backup, "an older backup of another size");
+
+    copy_backup(workbook, backup);
+
+    EXPECT_EQ(read_file(backup), workbook_bytes());
+    EXPECT_EQ(fs::last_write_time(backup), old_time);
+    EXPECT_EQ(fs::status(backup).permissions(), fs::status(workbook).permissions());
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"Budget.backup-20240102-030405.xlsx", "Budget.xlsm"}));
+}
+
+TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
+    const testing::TempFolder folder;
+    const fs::path workbook = folder.path() / "Budget.xlsx";
+    write_file(workbook, workbook_bytes());
+    const fs::path in_the_way = folder.path() / "Budget.backup-20240102-030405.xlsx";
+    fs::create_directory(in_the_way);
+    const struct {
+        fs::path from;
+        fs::path to;
+        std::string message;
+    } cases[] = {
+        {workbook, in_the_way,
+         "cannot copy the workbook to " + in_the_way.string() + ": Is a directory"},
+        {folder.path() / "missing.xlsx", folder.path() / "missing.backup.xlsx",
+         "cannot copy the workbook to " + (folder.path() / "missing.backup.xlsx").string() +
+             ": No such file or directory"},
+        {workbook, folder.path() / "no-such-folder" / "b.xlsx",
+         "cannot copy the workbook to " + (folder.path() / "no-such-folder" / "b.xlsx").string() +
+             ": No such file or directory"},
+    };
+    for (const auto& test_case : cases) {
+        try {
+            copy_backup(test_case.from, test_case.to);
+            ADD_FAILURE() << "no failure for " << test_case.to;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), test_case.message);
+        }
+    }
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"Budget.backup-20240102-030405.xlsx", "Budget.xlsx"}));
+    EXPECT_TRUE(fs::is_empty(in_the_way));
+}
+
+}  // namespace
+}  // namespace dedupe

@@ -1,0 +1,59 @@
+#include "app/backup_path.hpp"
+
+#include <gtest/gtest.h>
+
+namespace dedupe {
+namespace {
+
+TEST(BackupPathTest, SplitsTheExtensionByWindowsRules) {
+    const struct {
+        std::string_view path;
+        std::string_view base;
+    } cases[] = {
+        {"C:\\Data\\Budget.xlsm", "C:\\Data\\Budget"},
+        {"C:\\Data\\Budget.xlsx", "C:\\Data\\Budget"},
+        {"/home/me/Budget.2024.xlsx", "/home/me/Budget.2024"},
+        {"C:\\Data\\Budget", "C:\\Data\\Budget"},
+        {"C:\\Data.d\\Budget", "C:\\Data.d\\Budget"},
+        {"C:\\Data.d/Budget", "C:\\Data.d/Budget"},
+        {"/data.d\\Budget", "/data.d\\Budget"},
+        {"C:\\Data\\.budget", "C:\\Data\\.budget"},
+        {"C:\\Data\\..budget", "C:\\Data\\..budget"},
+        {"C:\\Data\\.budget.xlsx", "C:\\Data\\.budget"},
+        {"C:\\Data\\..budget.xlsx", "C:\\Data\\..budget"},
+        {"C:\\Data\\Budget.", "C:\\Data\\Budget"},
+        {"C:\\Data\\.budget.", "C:\\Data\\.budget"},
+        {"C:\\Data\\..", "C:\\Data\\.."},
+        {"C:\\Data\\.", "C:\\Data\\."},
+        {"C:\\Data\\", "C:\\Data\\"},
+        {"C:Budget.xlsx", "C:Budget"},
+        {"C:.xlsx", "C:"},
+        {"Budget.xlsx", "Budget"},
+        {".xlsx", ".xlsx"},
+        {"a..b", "a."},
+        {"", ""},
+        {"C:\\Mes donn\u00e9es\\Budget \u00e9t\u00e9.xlsx",
+         "C:\\Mes donn\u00e9es\\Budget \u00e9t\u00e9"},
+    };
+    for (const auto& test_case : cases) {
+        EXPECT_EQ(base_path(test_case.path), test_case.base) << test_case.path;
+    }
+}
+
+TEST(BackupPathTest, EndsInTheTimestampAndXlsx) {
+    const struct {
+        std::string_view path;
+        std::string_view backup;
+    } cases[] = {
+        {"C:\\Data\\Budget.xlsm", "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
+        {"C:\\Data\\Budget", "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
+        {"C:\\Data\\.budget", "C:\\Data\\.budget.backup-20240131-235959.xlsx"},
+        {"C:\\Data\\Budget.", "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
+    };
+    for (const auto& test_case : cases) {
+        EXPECT_EQ(backup_path(test_case.path, "20240131-235959"), test_case.backup);
+    }
+}
+
+}  // namespace
+}  // namespace dedupe

@@ -1,0 +1,54 @@
+#include "app/local_timestamp.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace dedupe {
+namespace {
+
+// Sets TZ for one test and puts the old value back afterwards.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) {
+            old_ = old;
+        }
+        setenv("TZ", zone, 1);
+    }
+    ~ScopedTimeZone() {
+        if (old_) {
+            setenv("TZ", old_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+TEST(RunTimestampTest, IsLocalTimeUnderTheTimeZoneVariable) {
+    // 2024-02-29 23:05:09 UTC.
+    const std::time_t moment = 1709247909;
+    const struct {
+        const char* zone;
+        std::string_view timestamp;
+    } cases[] = {
+        {"UTC0", "20240229-230509"},
+        {"XYZ-05:30", "20240301-043509"},
+        {"ABC+10", "20240229-130509"},
+    };
+    for (const auto& test_case : cases) {
+        const ScopedTimeZone zone(test_case.zone);
+        EXPECT_EQ(format_local_timestamp(moment), test_case.timestamp) << test_case.zone;
+    }
+}
+
+}  // namespace
+}  // namespace dedupe

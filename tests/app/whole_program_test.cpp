@@ -1,0 +1,533 @@
+// The built program, run as a user runs it: lines typed on its standard input, the whole
+// console transcript compared, and the workbook read back afterwards by openpyxl.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/child_process.hpp"
+#include "app/temp_folder.hpp"
+
+namespace dedupe {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::ChildOptions;
+using testing::TempFolder;
+
+const std::string PROMPT = "Enter the Tiller workbook path or drag the file here: ";
+const std::string KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
+const std::string REPORT = KEYS + R"(
+=== Duplicate removal summary ===
+Transactions scanned:      300
+Duplicate rows to delete:  7
+
+--- Deleted per month ---
+  2024-05: 3
+  2024-06: 4
+
+--- Deleted transactions (7) ---
+2024-05
+  2024-05-05       -113.77  VZWRLSS*APOCC VISB #0020 CHICAGO IL     Everyday Checking
+  2024-05-08        -19.45  DD *DOORDASH #0008 SEATTLE WA           Blue Cash Everyday
+  2024-05-20       -193.28  GEICO *AUTO #0019 NEW YORK NY           Blue Cash Everyday
+2024-06
+  2024-06-02       -150.31  TARGET #0031 CHICAGO IL                 Sapphire Preferred
+  2024-06-03        -40.70  TRADER JOE S #0033 AUSTIN TX            Joint Checking
+  2024-06-29         -8.83  TARGET #0026 OAKLAND CA                 Online Savings
+  2024-06-30        -13.22  Spotify USA #0006 CHICAGO IL            Sapphire Preferred
+)";
+const std::string QUESTION = "\nDelete these 7 uncategorised duplicate rows and save? (y/n): ";
+const std::string BACKED_UP = "Backup of the original saved to:\n  {dir}/Budget.backup-{ts}.xlsx\n";
+const std::string DONE = "Done. Removed 7 duplicate rows.\nPress enter to close the window...";
+const std::string DECLINED = "No changes saved.\n";
+const std::string INPUT_ENDED =
+    "An error occurred: console input ended\nPress enter to continue..."
+    "Press enter to close the window...";
+// Sheet rows of the seven uncategorised copies in the fixture.
+const std::string DELETED_ROWS = "7,57,177,215,248,283,288";
+
+// Runs happen fourteen hours and 45 minutes east of UTC, so a timestamp taken in UTC or in the
+// machine's own zone instead of the TZ variable's shows.
+const std::string TIME_ZONE = "TZ=XYZ-14:45";
+constexpr std::time_t ZONE_OFFSET = 14 * 3600 + 45 * 60;
+
+fs::path fixture() {
+    return fs::path(DEDUPE_FIXTURES_DIR) / "transactions" / "budget-300-excel-style.xlsx";
+}
+
+fs::path helper_script(const char* name) {
+    return fs::path(DEDUPE_SOURCE_DIR) / "tests" / "app" / name;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Python with openpyxl: the system's interpreter, which the Debian package serves.
+std::string run_python(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/bin/python3");
+    Child child(ChildOptions{.arguments = arguments});
+    child.close_input();
+    const int status = child.finish(120s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child.errors();
+    return child.output();
+}
+
+// The workbook's sheets as openpyxl reads them, optionally less some Transactions rows.
+std::string sheet_rows(const fs::path& workbook, const std::string& without_rows = "") {
+    std::vector<std::string> arguments = {helper_script("sheet_rows.py"), workbook.string()};
+    if (!without_rows.empty()) {
+        arguments.insert(arguments.end(), {"--without-rows", without_rows});
+    }
+    return run_python(arguments);
+}
+
+// Empty when the texts are equal, else their line counts and the first line that differs, so
+// that a failure over a 300-row sheet stays readable.
+std::string first_difference(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return "";
+    }
+    std::vector<std::string> lines[2];
+    for (int side = 0; side < 2; ++side) {
+        std::istringstream stream(side == 0 ? actual : expected);
+        for (std::string line; std::getline(stream, line);) {
+            lines[side].push_back(line);
+        }
+    }
+    std::size_t at = 0;
+    while (at < lines[0].size() && at < lines[1].size() && lines[0][at] == lines[1][at]) {
+        ++at;
+    }
+    const auto line = [&](int side) {
+        return at < lines[side].size() ? lines[side][at] : std::string("(none)");
+    };
+    return std::to_string(lines[0].size()) + " lines, expected " + std::to_string(lines[1].size()) +
+           "; line " + std::to_string(at + 1) + " is\n" + line(0) + "\ninstead of\n" + line(1);
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string zone_timestamp(std::time_t moment) {
+    const std::time_t shifted = moment + ZONE_OFFSET;
+    std::tm calendar{};
+    gmtime_r(&shifted, &calendar);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &calendar);
+    return text;
+}
+
+struct ProgramRun {
+    std::string transcript;
+    std::string errors;
+    int status = 0;
+    std::time_t started = 0;
+    std::time_t ended = 0;
+};
+
+enum class Afterwards { unchanged, removed };
+
+class WholeProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override { use_workbook(fixture()); }
+
+    // Puts source in the folder as Budget.xlsx, with a time and permissions of its own so
+    // that the backup can be seen to carry them.
+    void use_workbook(const fs::path& source) {
+        fs::copy_file(source, original(), fs::copy_options::overwrite_existing);
+        fs::permissions(original(), fs::perms::owner_read | fs::perms::owner_write);
+        fs::copy_file(original(), workbook_, fs::copy_options::overwrite_existing);
+        fs::permissions(workbook_,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        workbook_time_ = fs::last_write_time(workbook_) - 24h * 90 + 123456789ns;
+        fs::last_write_time(workbook_, workbook_time_);
+    }
+
+    void use_variant(const std::string& kind) {
+        const fs::path variant = reference_.path() / "variant.xlsx";
+        run_python({helper_script("make_variant.py"), fixture().string(), variant.string(), kind});
+        use_workbook(variant);
+    }
+
+    fs::path original() const { return reference_.path() / "original.xlsx"; }
+    std::string folder() const { return folder_.path().string(); }
+
+    ProgramRun run_program(const std::string& input, std::vector<std::string> arguments = {},
+                           ChildOptions options = {}) {
+        arguments.insert(arguments.begin(), DEDUPE_BINARY);
+        options.arguments = arguments;
+        options.environment.push_back(TIME_ZONE);
+        ProgramRun result;
+        result.started = std::time(nullptr);
+        Child child(options);
+        child.write_input(input);
+        child.close_input();
+        result.status = child.finish(120s);
+        result.ended = std::time(nullptr);
+        result.transcript = child.output();
+        result.errors = child.errors();
+        return result;
+    }
+
+    // The timestamp in the backup's name, checked to be the run's local time under TZ.
+    std::string backup_timestamp(const ProgramRun& result) const {
+        const std::string marker = "Budget.backup-";
+        const std::size_t at = result.transcript.find(marker);
+        if (at == std::string::npos) {
+            return "";
+        }
+        std::string timestamp = result.transcript.substr(at + marker.size(), 15);
+        std::set<std::string> possible;
+        for (std::time_t moment = result.started; moment <= result.ended; ++moment) {
+            possible.insert(zone_timestamp(moment));
+        }
+        EXPECT_TRUE(possible.contains(timestamp)) << timestamp;
+        return timestamp;
+    }
+
+    std::string expected(const std::string& pattern, const std::string& timestamp) const {
+        return replace_all(replace_all(pattern, "{dir}", folder()), "{ts}", timestamp);
+    }
+
+    void expect_normal_end(const ProgramRun& result) const {
+        EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) << result.status;
+        EXPECT_EQ(result.errors, "");
+    }
+
+    void expect_workbook(Afterwards afterwards) const {
+        if (afterwards == Afterwards::unchanged) {
+            EXPECT_EQ(read_file(workbook_), read_file(original()));
+        } else {
+            EXPECT_EQ(first_difference(sheet_rows(workbook_), sheet_rows(original(), DELETED_ROWS)),
+                      "");
+        }
+    }
+
+    // The folder holds the workbook, the backup when one was named, and nothing else.
+    void expect_folder(const std::string& timestamp, std::vector<std::string> others = {}) const {
+        std::vector<std::string> names = {"Budget.xlsx"};
+        if (!timestamp.empty()) {
+            const fs::path backup = folder_.path() / ("Budget.backup-" + timestamp + ".xlsx");
+            names.push_back(backup.filename().string());
+            EXPECT_EQ(read_file(backup), read_file(original()));
+            EXPECT_EQ(fs::last_write_time(backup), workbook_time_);
+            EXPECT_EQ(fs::status(backup).permissions(),
+                      fs::status(original()).permissions() | fs::perms::group_read);
+        }
+        names.insert(names.end(), others.begin(), others.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(folder_.names(), names);
+    }
+
+    TempFolder folder_;
+    TempFolder reference_;
+    fs::path workbook_ = folder_.path() / "Budget.xlsx";
+    fs::file_time_type workbook_time_;
+};
+
+struct DialogueCase {
+    std::string name;
+    std::string variant = "";  // empty: the fixture itself
+    std::string input = "";    // {path} stands for the workbook's path
+    std::vector<std::string> arguments = {};
+    std::string transcript = "";
+    Afterwards afterwards = Afterwards::unchanged;
+    bool backup = false;
+};
+
+TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
+    const std::vector<DialogueCase> cases = {
+        {.name = "y removes the copies and saves",
+         .input = "{path}\ny\n\n",
+         .transcript = PROMPT + REPORT + QUESTION + BACKED_UP + DONE,
+         .afterwards = Afterwards::removed,
+         .backup = true},
+        {.name = "Y between spaces, input ending at the closing pause",
+         .input = "  {path}  \n \u00a0Y\t \n",
+         .transcript = PROMPT + REPORT + QUESTION + BACKED_UP + DONE,
+         .afterwards = Afterwards::removed,
+         .backup = true},
+        {.name = "the path in double quotes",
+         .input = "\"{path}\"\ny\n\n",
+         .transcript = PROMPT + REPORT + QUESTION + BACKED_UP + DONE,
+         .afterwards = Afterwards::removed,
+         .backup = true},
+        {.name = "the path as an argument skips the prompt",
+         .input = "y\n\n",
+         .arguments = {"{path}"},
+         .transcript = REPORT + QUESTION + BACKED_UP + DONE,
+         .afterwards = Afterwards::removed,
+         .backup = true},
+        {.name = "n", .input = "{path}\nn\n", .transcript = PROMPT + REPORT + QUESTION + DECLINED},
+        {.name = "yes",
+         .input = "{path}\nyes\n",
+         .transcript = PROMPT + REPORT + QUESTION + DECLINED},
+        {.name = "an empty answer",
+         .input = "{path}\n\n",
+         .transcript = PROMPT + REPORT + QUESTION + DECLINED},
+        {.name = "input ends at the question",
+         .input = "{path}\n",
+         .transcript = PROMPT + REPORT + QUESTION + INPUT_ENDED},
+        {.name = "input ends at the path prompt", .input = "", .transcript = PROMPT},
+        {.name = "nothing to delete",
+         .variant = "all-categorised",
+         .input = "{path}\n",
+         .transcript = PROMPT + KEYS +
+                       "\n=== Duplicate removal summary ===\n"
+                       "Transactions scanned:      300\n"
+                       "Duplicate rows to delete:  0\n"
+                       "\nNo uncategorised duplicates found \u2014 leaving the workbook "
+                       "unchanged.\n"},
+        {.name = "no Transactions sheet",
+         .variant = "no-sheet",
+         .input = "{path}\n",
+         .transcript = PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n"},
+        {.name = "no Category column",
+         .variant = "no-category",
+         .input = "{path}\n",
+         .transcript = PROMPT + "No 'Category' column found, so duplicates can't be resolved by "
+                                "category.\n"},
+        {.name = "an empty sheet",
+         .variant = "empty-sheet",
+         .input = "{path}\n",
+         .transcript = PROMPT + "No transactions found \u2014 nothing to do.\n"},
+        {.name = "a workbook that does not exist",
+         .input = "{dir}/Missing.xlsx\n\n",
+         .transcript = PROMPT +
+                       "An error occurred opening the workbook: The file '{dir}/Missing.xlsx' "
+                       "does not exist.\nPress enter to quit..."},
+    };
+    for (const DialogueCase& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        if (test_case.variant.empty()) {
+            use_workbook(fixture());
+        } else {
+            use_variant(test_case.variant);
+        }
+        std::vector<std::string> arguments;
+        for (const std::string& argument : test_case.arguments) {
+            arguments.push_back(replace_all(argument, "{path}", workbook_.string()));
+        }
+        const ProgramRun result = run_program(
+            replace_all(expected(test_case.input, ""), "{path}", workbook_.string()), arguments);
+        const std::string timestamp = backup_timestamp(result);
+        EXPECT_EQ(result.transcript, expected(test_case.transcript, timestamp));
+        expect_normal_end(result);
+        expect_workbook(test_case.afterwards);
+        expect_folder(test_case.backup ? timestamp : "");
+        std::error_code ignored;
+        if (!timestamp.empty()) {
+            fs::remove(folder_.path() / ("Budget.backup-" + timestamp + ".xlsx"), ignored);
+        }
+    }
+}
+
+// The form in which PowerShell inserts a dragged file, with a quote in the name doubled.
+TEST_F(WholeProgramTest, PowerShellDragForm) {
+    const fs::path workbook = folder_.path() / "Bob's Budget.xlsx";
+    fs::rename(workbook_, workbook);
+    const ProgramRun result =
+        run_program("& '" + replace_all(workbook.string(), "'", "''") + "'\ny\n\n");
+    const std::string marker = "Bob's Budget.backup-";
+    const std::size_t at = result.transcript.find(marker);
+    ASSERT_NE(at, std::string::npos) << result.transcript;
+    const std::string timestamp = result.transcript.substr(at + marker.size(), 15);
+    EXPECT_EQ(
+        result.transcript,
+        expected(PROMPT + REPORT + QUESTION +
+                     "Backup of the original saved to:\n  {dir}/Bob's Budget.backup-{ts}.xlsx\n" +
+                     DONE,
+                 timestamp));
+    expect_normal_end(result);
+    EXPECT_EQ(first_difference(sheet_rows(workbook), sheet_rows(original(), DELETED_ROWS)), "");
+    EXPECT_EQ(read_file(folder_.path() / ("Bob's Budget.backup-" + timestamp + ".xlsx")),
+              read_file(original()));
+}
+
+// A backup that cannot be written: a folder already stands at every name the backup could
+// get during the run, so the copy fails for real.
+TEST_F(WholeProgramTest, FailedBackupThenYesOrNo) {
+    const struct {
+        std::string answer;
+        std::string ending;
+        Afterwards afterwards;
+    } cases[] = {
+        {" y \n\n", DONE, Afterwards::removed},
+        {"n\n", DECLINED, Afterwards::unchanged},
+        {"", INPUT_ENDED, Afterwards::unchanged},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.answer);
+        use_workbook(fixture());
+        std::vector<std::string> folders;
+        const std::time_t now = std::time(nullptr);
+        for (std::time_t moment = now - 2; moment <= now + 120; ++moment) {
+            folders.push_back("Budget.backup-" + zone_timestamp(moment) + ".xlsx");
+            fs::create_directory(folder_.path() / folders.back());
+        }
+        const ProgramRun result = run_program(workbook_.string() + "\ny\n" + test_case.answer);
+        const std::string timestamp = backup_timestamp(result);
+        EXPECT_EQ(result.transcript,
+                  expected(PROMPT + REPORT + QUESTION +
+                               "Warning: couldn't create a backup (cannot copy the workbook to "
+                               "{dir}/Budget.backup-{ts}.xlsx: Is a directory).\n"
+                               "Proceed without a backup? (y/n): " +
+                               test_case.ending,
+                           timestamp));
+        expect_normal_end(result);
+        expect_workbook(test_case.afterwards);
+        expect_folder("", folders);
+        for (const std::string& name : folders) {
+            EXPECT_TRUE(fs::is_empty(folder_.path() / name));
+            fs::remove(folder_.path() / name);
+        }
+    }
+}
+
+// A limit on the size of files the program may write makes both the backup copy and the save
+// fail for real; the workbook is closed unsaved and keeps its rows.
+TEST_F(WholeProgramTest, FailedSaveGoesThroughTheRunGuard) {
+    const ProgramRun result =
+        run_program(workbook_.string() + "\ny\ny\n\n\n", {}, ChildOptions{.file_size_limit = 8192});
+    const std::string timestamp = backup_timestamp(result);
+    EXPECT_EQ(result.transcript,
+              expected(PROMPT + REPORT + QUESTION +
+                           "Warning: couldn't create a backup (cannot copy the workbook to "
+                           "{dir}/Budget.backup-{ts}.xlsx: File too large).\n"
+                           "Proceed without a backup? (y/n): "
+                           "An error occurred: {save error}\n"
+                           "Press enter to continue...Press enter to close the window...",
+                       timestamp));
+    expect_normal_end(result);
+    expect_workbook(Afterwards::unchanged);
+    expect_folder("");
+}
+
+// Ctrl+C while the program waits at the console: nothing more is printed, the workbook is
+// closed unsaved, and the program stops as an interrupted program does.
+TEST_F(WholeProgramTest, CtrlCWhileWaiting) {
+    const std::string typed = workbook_.string() + "\n";
+    const struct {
+        std::string name;
+        std::string input;
+        std::string waiting_at;
+        std::optional<rlim_t> file_size_limit = std::nullopt;
+        Afterwards afterwards = Afterwards::unchanged;
+        bool backup = false;
+    } cases[] = {
+        {.name = "at the path prompt", .input = "", .waiting_at = PROMPT},
+        {.name = "at the question", .input = typed, .waiting_at = PROMPT + REPORT + QUESTION},
+        {.name = "at the pause after a failed save",
+         .input = typed + "y\ny\n",
+         .waiting_at = "Press enter to continue...",
+         .file_size_limit = 8192},
+        {.name = "at the closing pause",
+         .input = typed + "y\n",
+         .waiting_at = BACKED_UP + DONE,
+         .afterwards = Afterwards::removed,
+         .backup = true},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        use_workbook(fixture());
+        Child child(ChildOptions{.arguments = {DEDUPE_BINARY},
+                                 .environment = {TIME_ZONE},
+                                 .file_size_limit = test_case.file_size_limit});
+        child.write_input(test_case.input);
+        ProgramRun result;
+        result.started = std::time(nullptr);
+        // The backup's timestamp is not known before, so only the end of the text is awaited.
+        const std::string tail = test_case.waiting_at.substr(test_case.waiting_at.rfind('\n') + 1);
+        ASSERT_TRUE(child.read_until(tail, 60s)) << child.output() << child.errors();
+        std::this_thread::sleep_for(200ms);
+        child.send_signal(SIGINT);
+        const int status = child.finish(120s);
+        result.ended = std::time(nullptr);
+        result.transcript = child.output();
+        const std::string timestamp = backup_timestamp(result);
+        EXPECT_TRUE(result.transcript.ends_with(expected(test_case.waiting_at, timestamp)))
+            << result.transcript;
+        EXPECT_EQ(child.errors(), "");
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        expect_workbook(test_case.afterwards);
+        expect_folder(test_case.backup ? timestamp : "");
+        if (!timestamp.empty()) {
+            std::error_code ignored;
+            fs::remove(folder_.path() / ("Budget.backup-" + timestamp + ".xlsx"), ignored);
+        }
+    }
+}
+
+// The example workbook of the README: the dialogue it shows and the rows its generator says go.
+TEST_F(WholeProgramTest, ExampleWorkbook) {
+    use_workbook(fs::path(DEDUPE_SOURCE_DIR) / "examples" / "budget-example.xlsx");
+    const ProgramRun result = run_program(workbook_.string() + "\ny\n\n");
+    const std::string timestamp = backup_timestamp(result);
+    EXPECT_EQ(result.transcript, expected(PROMPT + KEYS + R"(
+=== Duplicate removal summary ===
+Transactions scanned:      18
+Duplicate rows to delete:  6
+
+--- Deleted per month ---
+  2024-03: 5
+  2024-04: 1
+
+--- Deleted transactions (6) ---
+2024-03
+  2024-03-02         -6.75  SQ *BLUE BOTTLE COFFEE #0007            Sapphire Preferred
+  2024-03-05        -84.12  WHOLEFDS #0017 SEATTLE WA               Sapphire Preferred
+  2024-03-07        -23.40  cvs/pharmacy  #0020 seattle wa          Everyday Checking
+  2024-03-09        -15.49  NETFLIX.COM                             Sapphire Preferred
+  2024-03-09        -15.49  NETFLIX.COM                             Sapphire Preferred
+2024-04
+  2024-04-03        -62.08  TRADER JOE S #0028 SEATTLE WA           Sapphire Preferred
+
+Delete these 6 uncategorised duplicate rows and save? (y/n): )" +
+                                              BACKED_UP +
+                                              "Done. Removed 6 duplicate rows.\n"
+                                              "Press enter to close the window...",
+                                          timestamp));
+    expect_normal_end(result);
+    EXPECT_EQ(first_difference(sheet_rows(workbook_), sheet_rows(original(), "5,11,14,16,17,19")),
+              "");
+    expect_folder(timestamp);
+}
+
+TEST_F(WholeProgramTest, HelpAndVersion) {
+    const ProgramRun version = run_program("", {"--version"});
+    EXPECT_EQ(version.transcript, std::string("dedupe-transactions ") + DEDUPE_VERSION + "\n");
+    expect_normal_end(version);
+    const ProgramRun help = run_program("", {"--help"});
+    EXPECT_TRUE(help.transcript.starts_with("Usage: dedupe-transactions [PATH]\n"))
+        << help.transcript;
+    expect_normal_end(help);
+    const ProgramRun wrong = run_program("", {"--frobnicate"});
+    EXPECT_EQ(wrong.transcript, "");
+    EXPECT_TRUE(wrong.errors.starts_with("dedupe-transactions: unknown option --frobnicate\n"));
+    EXPECT_TRUE(WIFEXITED(wrong.status) && WEXITSTATUS(wrong.status) == 2);
+    expect_workbook(Afterwards::unchanged);
+}
+
+}  // namespace
+}  // namespace dedupe

@@ -1,0 +1,123 @@
+// Faults while the backup is made: the disk full at every fill level (directly and through the
+// tool, answering no and yes to going on without a backup) and the backup's name taken by a
+// folder. A backup is either complete and equal to the original or absent; the workbook is the
+// original or completely rewritten; no partial file stays.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/backup_copy.hpp"
+#include "faults/fault_workbook.hpp"
+#include "faults/tmpfs_mount.hpp"
+#include "faults/traced_child.hpp"
+
+namespace dedupe::faults {
+namespace {
+
+constexpr std::size_t PAGE = 4096;
+constexpr std::string_view BACKUP_NAME = "book.backup-20240229-134510.xlsx";
+
+TEST(FaultBackup, DiskFullAtEveryFillLevelLeavesNoPartialBackup) {
+    const std::string original = read_bytes(BUDGET_WORKBOOK);
+    const std::size_t first = (original.size() / PAGE + 1) * PAGE;
+    int failed = 0;
+    int copied = 0;
+    for (std::size_t size = first; size <= first * 2 + 8 * PAGE; size += PAGE) {
+        std::string mount_error;
+        TmpfsMount disk(size, mount_error);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << mount_error;
+        }
+        SCOPED_TRACE("tmpfs of " + std::to_string(size) + " bytes");
+        const fs::path path = disk.path() / "book.xlsx";
+        const fs::path backup = disk.path() / BACKUP_NAME;
+        fs::copy_file(BUDGET_WORKBOOK, path);
+        try {
+            copy_backup(path, backup);
+            ++copied;
+            EXPECT_EQ(read_bytes(backup), original);
+            EXPECT_EQ(stray_files(disk.path(), {"book.xlsx", std::string(BACKUP_NAME)}),
+                      std::vector<std::string>{});
+        } catch (const std::runtime_error& error) {
+            ++failed;
+            EXPECT_STRNE(error.what(), "");
+            EXPECT_FALSE(fs::exists(backup)) << "a partial backup was left";
+            EXPECT_EQ(stray_files(disk.path(), {"book.xlsx"}), std::vector<std::string>{});
+        }
+        EXPECT_EQ(read_bytes(path), original);
+    }
+    std::printf("backup on a full disk: %d copies failed cleanly, %d succeeded\n", failed, copied);
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(copied, 0);
+}
+
+TEST(FaultBackup, BackupNameTakenByAFolderFailsCleanly) {
+    TemporaryFolder folder("fault-backup");
+    const fs::path path = folder.path() / "book.xlsx";
+    const fs::path backup = folder.path() / BACKUP_NAME;
+    fs::copy_file(BUDGET_WORKBOOK, path);
+    fs::create_directories(backup / "inside");
+    EXPECT_THROW(copy_backup(path, backup), std::runtime_error);
+    EXPECT_TRUE(fs::is_directory(backup / "inside"));
+    EXPECT_EQ(read_bytes(path), read_bytes(BUDGET_WORKBOOK));
+    EXPECT_EQ(stray_files(folder.path(), {"book.xlsx", std::string(BACKUP_NAME)}),
+              std::vector<std::string>{});
+}
+
+// The whole tool on a disk that fills up during the backup or the save. Answering no to going
+// on without a backup must leave the workbook alone; answering yes may save or fail, but
+// never half-way.
+TEST(FaultBackup, ToolOnAFullDiskKeepsTheWorkbook) {
+    const std::string original = read_bytes(BUDGET_WORKBOOK);
+    const UsedRange expected = [] {
+        TemporaryFolder folder("fault-expected");
+        const fs::path path = folder.path() / "book.xlsx";
+        fs::copy_file(BUDGET_WORKBOOK, path);
+        run_killed_after(DEDUPE_BINARY, {"book.xlsx"}, "y\nn\n\n\n", folder.path(),
+                         std::chrono::seconds(60));
+        return read_range(path);
+    }();
+    const std::size_t first = (original.size() / PAGE + 1) * PAGE;
+    int kept = 0;
+    int rewritten = 0;
+    for (const char* answers : {"y\nn\n\n\n", "y\ny\n\n\n"}) {
+        for (std::size_t size = first; size <= first * 3 + 8 * PAGE; size += 2 * PAGE) {
+            std::string mount_error;
+            TmpfsMount disk(size, mount_error);
+            if (!disk.mounted()) {
+                GTEST_SKIP() << mount_error;
+            }
+            const fs::path path = disk.path() / "book.xlsx";
+            fs::copy_file(BUDGET_WORKBOOK, path);
+            const ChildResult run = run_killed_after(DEDUPE_BINARY, {"book.xlsx"}, answers,
+                                                     disk.path(), std::chrono::seconds(60));
+            SCOPED_TRACE(std::string("answers ") + (answers[2] == 'n' ? "y,n" : "y,y") +
+                         ", tmpfs of " + std::to_string(size) + " bytes\n" + run.output);
+            std::string detail;
+            const Verdict verdict = judge(path, original, expected, &detail);
+            EXPECT_NE(verdict, Verdict::damaged) << detail;
+            (verdict == Verdict::original ? kept : rewritten) += 1;
+            const bool no_backup = run.output.find("couldn't create a backup") != std::string::npos;
+            if (no_backup && answers[2] == 'n') {
+                EXPECT_EQ(verdict, Verdict::original) << "saved although the user said no";
+            }
+            for (const std::string& name : stray_files(disk.path(), {"book.xlsx"})) {
+                const bool is_backup = name.starts_with("book.backup-") && name.ends_with(".xlsx");
+                EXPECT_TRUE(is_backup) << "left behind: " << name;
+                if (is_backup) {
+                    EXPECT_EQ(read_bytes(disk.path() / name), original) << "backup differs";
+                }
+            }
+        }
+    }
+    std::printf("tool on a full disk: workbook kept %d times, rewritten %d times\n", kept,
+                rewritten);
+    EXPECT_GT(kept, 0);
+}
+
+}  // namespace
+}  // namespace dedupe::faults

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fuzz/workbook_entries.hpp"
+#include "sheet/spreadsheet.hpp"
+#include "sheet/xlsx/builtin_engine.hpp"
+
+// What every fault test does around its fault: a real budgeting workbook, a rewrite of its
+// Transactions sheet as the tool's write-back does it (clear below the header, write the kept
+// rows from the row under the header), and the verdict afterwards: the file is exactly the
+// original, or it reads back as completely rewritten; anything else is damage.
+namespace dedupe::faults {
+
+namespace fs = std::filesystem;
+
+inline const fs::path BUDGET_WORKBOOK =
+    fs::path(DEDUPE_FIXTURES_DIR) / "transactions" / "budget-300-excel-style.xlsx";
+inline constexpr std::string_view SHEET = "Transactions";
+
+inline std::string read_bytes(const fs::path& path) {
+    return fuzz::read_bytes(path);
+}
+
+inline UsedRange read_range(const fs::path& path) {
+    auto engine = start_builtin_engine();
+    auto workbook = engine->open(path);
+    UsedRange range = workbook->sheet(SHEET).read_used_range();
+    workbook->close();
+    return range;
+}
+
+inline std::size_t range_width(const UsedRange& range) {
+    return fuzz::range_width(range);
+}
+
+// The range with every third data row dropped, as the write-back leaves it.
+inline UsedRange without_every_third_row(const UsedRange& before) {
+    UsedRange after;
+    after.first_row = before.first_row;
+    after.first_column = before.first_column;
+    for (std::size_t i = 0; i < before.grid.size(); ++i) {
+        if (i == 0 || i % 3 != 1) {
+            after.grid.push_back(before.grid[i]);
+        }
+    }
+    return after;
+}
+
+// Records the rewrite on sheet (not saved yet) and returns the range it should read as.
+inline UsedRange record_rewrite(Worksheet& sheet, const UsedRange& before) {
+    const UsedRange after = without_every_third_row(before);
+    const std::size_t width = range_width(before);
+    std::vector<CellValue> cells;
+    for (std::size_t row = 1; row < after.grid.size(); ++row) {
+        for (std::size_t column = 0; column < width; ++column) {
+            cells.push_back(
+                fuzz::value_at(after, after.first_row + row, after.first_column + column));
+        }
+    }
+    sheet.clear_contents({before.first_row + 1, before.first_column,
+                          before.first_row + before.grid.size() - 1,
+                          before.first_column + width - 1});
+    sheet.write_block(before.first_row + 1, before.first_column, cells, width);
+    return after;
+}
+
+// Empty when actual holds the same values as expected, else the first difference.
+inline std::string range_difference(const UsedRange& expected, const UsedRange& actual) {
+    const std::size_t rows =
+        std::max(expected.first_row + expected.grid.size(), actual.first_row + actual.grid.size());
+    const std::size_t columns = std::max(expected.first_column + range_width(expected),
+                                         actual.first_column + range_width(actual));
+    for (std::size_t row = std::min(expected.first_row, actual.first_row); row < rows; ++row) {
+        for (std::size_t column = std::min(expected.first_column, actual.first_column);
+             column < columns; ++column) {
+            const CellValue want = fuzz::value_at(expected, row, column);
+            const CellValue have = fuzz::value_at(actual, row, column);
+            if (!(want == have)) {
+                return "row " + std::to_string(row) + " column " + std::to_string(column) +
+                       " reads " + fuzz::describe(have) + " instead of " + fuzz::describe(want);
+            }
+        }
+    }
+    return "";
+}
+
+enum class Verdict { original, rewritten, damaged };
+
+inline const char* verdict_name(Verdict verdict) {
+    return verdict == Verdict::original    ? "original"
+           : verdict == Verdict::rewritten ? "rewritten"
+                                           : "damaged";
+}
+
+// The file is byte for byte the original, or reads back as expected; detail says why not.
+inline Verdict judge(const fs::path& path, const std::string& original, const UsedRange& expected,
+                     std::string* detail = nullptr) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        if (detail != nullptr) {
+            *detail = "the workbook is gone";
+        }
+        return Verdict::damaged;
+    }
+    if (read_bytes(path) == original) {
+        return Verdict::original;
+    }
+    try {
+        const std::string difference = range_difference(expected, read_range(path));
+        if (difference.empty()) {
+            return Verdict::rewritten;
+        }
+        if (detail != nullptr) {
+            *detail = difference;
+        }
+    } catch (const std::runtime_error& failure) {
+        if (detail != nullptr) {
+            *detail = std::string("it cannot be read: ") + failure.what();
+        }
+    }
+    return Verdict::damaged;
+}
+
+// Names in folder other than the expected ones.
+inline std::vector<std::string> stray_files(const fs::path& folder,
+                                            const std::set<std::string>& expected) {
+    std::vector<std::string> strays;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(folder, error)) {
+        const std::string name = item.path().filename().string();
+        if (expected.count(name) == 0) {
+            strays.push_back(name);
+        }
+    }
+    return strays;
+}
+
+// A fresh folder below the system's temporary folder, removed at the end of the test.
+class TemporaryFolder {
+  public:
+    explicit TemporaryFolder(const std::string& tag) {
+        path_ = fs::temp_directory_path() / ("dedupe-" + tag + "-" + std::to_string(::getpid()) +
+                                             "-" + std::to_string(counter()++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TemporaryFolder() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    static int& counter() {
+        static int value = 0;
+        return value;
+    }
+    fs::path path_;
+};
+
+}  // namespace dedupe::faults

@@ -1,0 +1,216 @@
+// The tool killed (SIGKILL) in the middle of its work, at every system call that changes a
+// file and after a range of delays: the workbook must be the original byte for byte or
+// completely rewritten, and a backup, once in place under its final name, must equal the
+// original. A SIGKILL leaves no chance to clean up, so a half-written save or backup file may
+// stay behind; those are counted and printed, and a second run must still succeed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "faults/fault_workbook.hpp"
+#include "faults/traced_child.hpp"
+
+namespace dedupe::faults {
+namespace {
+
+const fs::path TOOL = DEDUPE_BINARY;
+// Delete and save; no to going on without a backup; then the closing pauses.
+const std::string ANSWERS = "y\nn\n\n\n";
+constexpr int MAX_KILL_POINTS = 160;
+
+struct Reference {
+    std::string original;
+    UsedRange expected;
+    int file_calls = 0;
+    double seconds = 0;
+    std::string output;
+};
+
+bool is_backup_name(const std::string& name) {
+    return name.starts_with("book.backup-") && name.ends_with(".xlsx");
+}
+
+// A leftover's name with its runs of six or more hex digits (random or time parts) shown as
+// '#', so that kinds can be counted.
+std::string leftover_kind(const std::string& name) {
+    const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    std::string kind;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t end = i;
+        while (end < name.size() && is_hex(name[end])) {
+            ++end;
+        }
+        if (end - i >= 6) {
+            kind.push_back('#');
+            i = end;
+        } else {
+            kind.push_back(name[i]);
+            ++i;
+        }
+    }
+    return kind;
+}
+
+const Reference& reference() {
+    static const Reference result = [] {
+        Reference run;
+        TemporaryFolder folder("kill-reference");
+        const fs::path path = folder.path() / "book.xlsx";
+        fs::copy_file(BUDGET_WORKBOOK, path);
+        run.original = read_bytes(path);
+        const ChildResult traced =
+            run_killed_at_call(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), 0);
+        run.file_calls = traced.file_calls;
+        run.output = traced.output;
+        if (read_bytes(path) != run.original) {
+            run.expected = read_range(path);
+        }
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
+        fs::copy_file(BUDGET_WORKBOOK, path);
+        run.seconds =
+            run_killed_after(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), std::chrono::seconds(60))
+                .seconds;
+        return run;
+    }();
+    return result;
+}
+
+struct Tally {
+    std::map<std::string, int> verdicts;
+    std::map<std::string, int> leftovers;
+    int backups = 0;
+    int runs = 0;
+};
+
+// Checks the folder after a kill and records what it found.
+void check_after_kill(const fs::path& folder, const std::string& point, Tally& tally) {
+    const Reference& expected = reference();
+    std::string detail;
+    const Verdict verdict =
+        judge(folder / "book.xlsx", expected.original, expected.expected, &detail);
+    EXPECT_NE(verdict, Verdict::damaged) << point << ": " << detail;
+    ++tally.verdicts[verdict_name(verdict)];
+    ++tally.runs;
+    for (const std::string& name : stray_files(folder, {"book.xlsx"})) {
+        if (is_backup_name(name)) {
+            ++tally.backups;
+            EXPECT_EQ(read_bytes(folder / name), expected.original)
+                << point << ": the backup " << name << " differs from the original";
+        } else {
+            ++tally.leftovers[leftover_kind(name)];
+        }
+    }
+}
+
+void print_tally(const char* title, const Tally& tally) {
+    std::printf("%s: %d runs;", title, tally.runs);
+    for (const auto& [name, count] : tally.verdicts) {
+        std::printf(" %s %d;", name.c_str(), count);
+    }
+    std::printf(" backups in place %d; leftovers:", tally.backups);
+    for (const auto& [kind, count] : tally.leftovers) {
+        std::printf(" %s x%d", kind.c_str(), count);
+    }
+    std::printf("%s\n", tally.leftovers.empty() ? " none" : "");
+}
+
+void require_reference() {
+    const Reference& run = reference();
+    if (run.expected.grid.empty()) {
+        GTEST_SKIP() << "the tool did not rewrite the workbook, so there is no save to interrupt: "
+                     << run.output;
+    }
+}
+
+TEST(FaultKill, AtEveryFileChangingSystemCall) {
+    if (!CAN_TRACE) {
+        GTEST_SKIP() << "tracing system calls needs Linux on x86-64";
+    }
+    require_reference();
+    const int calls = reference().file_calls;
+    ASSERT_GT(calls, 0) << "no file-changing system call was seen (is ptrace permitted?)";
+    const int step = std::max(1, calls / MAX_KILL_POINTS);
+    Tally tally;
+    for (int point = 1; point <= calls; point += step) {
+        TemporaryFolder folder("kill-call");
+        fs::copy_file(BUDGET_WORKBOOK, folder.path() / "book.xlsx");
+        const ChildResult run =
+            run_killed_at_call(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), point);
+        check_after_kill(folder.path(), "killed at file call " + std::to_string(point), tally);
+        if (!run.killed) {
+            ++tally.verdicts["ran to the end"];
+        }
+    }
+    std::printf("the uninterrupted run made %d file-changing system calls\n", calls);
+    print_tally("SIGKILL at each file-changing call", tally);
+}
+
+TEST(FaultKill, AfterARangeOfDelays) {
+    require_reference();
+    const double seconds = reference().seconds;
+    constexpr int POINTS = 24;
+    Tally tally;
+    for (int i = 1; i <= POINTS; ++i) {
+        const auto delay =
+            std::chrono::microseconds(static_cast<long long>(seconds * 1e6 * i / (POINTS + 1)));
+        TemporaryFolder folder("kill-delay");
+        fs::copy_file(BUDGET_WORKBOOK, folder.path() / "book.xlsx");
+        run_killed_after(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), delay);
+        check_after_kill(folder.path(), "killed after " + std::to_string(delay.count()) + " us",
+                         tally);
+    }
+    std::printf("the uninterrupted run took %.3f s\n", seconds);
+    print_tally("SIGKILL after delays", tally);
+}
+
+// After a kill that left a half-written file, running the tool again still works and the
+// workbook ends up rewritten.
+TEST(FaultKill, RunningAgainAfterAKillSucceeds) {
+    if (!CAN_TRACE) {
+        GTEST_SKIP() << "tracing system calls needs Linux on x86-64";
+    }
+    require_reference();
+    const int calls = reference().file_calls;
+    for (int point = calls - 1; point >= 1; --point) {
+        TemporaryFolder folder("kill-again");
+        const fs::path path = folder.path() / "book.xlsx";
+        fs::copy_file(BUDGET_WORKBOOK, path);
+        run_killed_at_call(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), point);
+        const auto leftovers = stray_files(folder.path(), {"book.xlsx"});
+        const bool has_leftover =
+            std::any_of(leftovers.begin(), leftovers.end(),
+                        [](const std::string& n) { return !is_backup_name(n); });
+        if (!has_leftover || read_bytes(path) != reference().original) {
+            continue;
+        }
+        const ChildResult again =
+            run_killed_at_call(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), 0);
+        std::string detail;
+        EXPECT_EQ(judge(path, reference().original, reference().expected, &detail),
+                  Verdict::rewritten)
+            << detail << "\n"
+            << again.output;
+        std::printf("after a kill at file call %d left", point);
+        for (const std::string& name : leftovers) {
+            std::printf(" %s", name.c_str());
+        }
+        std::printf("; a second run left:");
+        for (const std::string& name : stray_files(folder.path(), {"book.xlsx"})) {
+            std::printf(" %s", name.c_str());
+        }
+        std::printf("\n");
+        return;
+    }
+    std::printf("no kill left a half-written file behind\n");
+}
+
+}  // namespace
+}  // namespace dedupe::faults

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Writes the hostile packages: parts given as text or produced piece by piece (so that a
+// gigabyte part never sits in memory; only its deflated bytes reach the disk), and patches the
+// sizes a finished zip declares for an entry.
+namespace dedupe::hostile {
+
+namespace fs = std::filesystem;
+
+// Content of total_size bytes, produced in order: fill(offset, out, count) writes out[0..count).
+struct StreamedPart {
+    std::uint64_t total_size = 0;
+    std::function<void(std::uint64_t offset, char* out, std::size_t count)> fill;
+};
+
+// head, then count records of width bytes each (record(i, out) appends record i, or the
+// constant record when no function is given), then tail.
+inline std::shared_ptr<StreamedPart> records_part(
+    std::string head, std::uint64_t count, std::string constant_record, std::string tail,
+    std::function<void(std::uint64_t, std::string&)> record = {}) {
+    auto part = std::make_shared<StreamedPart>();
+    const std::size_t width = constant_record.size();
+    part->total_size = head.size() + count * width + tail.size();
+    auto cache = std::make_shared<std::pair<std::uint64_t, std::string>>(~std::uint64_t{0}, "");
+    part->fill = [=](std::uint64_t offset, char* out, std::size_t wanted) {
+        const std::uint64_t body_end = head.size() + count * width;
+        while (wanted > 0) {
+            std::string_view piece;
+            std::uint64_t within = 0;
+            if (offset < head.size()) {
+                piece = head;
+                within = offset;
+            } else if (offset < body_end) {
+                const std::uint64_t index = (offset - head.size()) / width;
+                within = (offset - head.size()) % width;
+                if (record) {
+                    if (cache->first != index) {
+                        cache->second.clear();
+                        record(index, cache->second);
+                        cache->first = index;
+                    }
+                    piece = cache->second;
+                } else {
+                    piece = constant_record;
+                }
+            } else {
+                piece = tail;
+                within = offset - body_end;
+            }
+            const std::size_t take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(wanted, piece.size() - within));
+            std::memcpy(out, piece.data() + within, take);
+            out += take;
+            offset += take;
+            wanted -= take;
+        }
+    };
+    return part;
+}
+
+struct ZipPart {
+    std::string name;
+    std::string text;  // used when streamed is empty
+    std::shared_ptr<StreamedPart> streamed;
+};
+
+struct StreamState {
+    std::shared_ptr<StreamedPart> part;
+    std::uint64_t offset = 0;
+};
+
+inline zip_int64_t stream_callback(void* data, void* out, zip_uint64_t length,
+                                   zip_source_cmd_t command) {
+    auto* state = static_cast<StreamState*>(data);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+            state->offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::uint64_t left = state->part->total_size - state->offset;
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, length));
+            state->part->fill(state->offset, static_cast<char*>(out), count);
+            state->offset += count;
+            return static_cast<zip_int64_t>(count);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(out);
+            zip_stat_init(stat);
+            stat->size = state->part->total_size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE:
+            delete state;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+    }
+}
+
+inline void write_zip(const fs::path& path, const std::vector<ZipPart>& parts) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        throw std::logic_error("cannot create " + path.string());
+    }
+    for (const ZipPart& part : parts) {
+        zip_source_t* source =
+            part.streamed
+                ? zip_source_function(archive, stream_callback, new StreamState{part.streamed, 0})
+                : zip_source_buffer(archive, part.text.data(), part.text.size(), 0);
+        if (source == nullptr || zip_file_add(archive, part.name.c_str(), source, 0) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            throw std::logic_error("cannot add " + part.name);
+        }
+    }
+    if (zip_close(archive) != 0) {
+        const std::string message = zip_strerror(archive);
+        zip_discard(archive);
+        throw std::logic_error("cannot write " + path.string() + ": " + message);
+    }
+}
+
+inline std::uint32_t read_u32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+inline std::uint16_t read_u16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+inline void write_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// Sets the uncompressed size that both the local header and the central directory declare for
+// the entry (a zip of fewer than 65,536 entries, without ZIP64 records or an archive comment).
+inline void patch_declared_size(const fs::path& path, const std::string& name, std::uint32_t size) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t end_record = bytes.size() - 22;
+    if (read_u32(bytes, end_record) != 0x06054b50) {
+        throw std::logic_error("no plain end record in " + path.string());
+    }
+    std::size_t at = read_u32(bytes, end_record + 16);
+    const std::uint16_t count = read_u16(bytes, end_record + 10);
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::uint16_t name_length = read_u16(bytes, at + 28);
+        const std::size_t skip =
+            46u + name_length + read_u16(bytes, at + 30) + read_u16(bytes, at + 32);
+        if (bytes.compare(at + 46, name_length, name) == 0) {
+            write_u32(bytes, at + 24, size);
+            write_u32(bytes, read_u32(bytes, at + 42) + 22, size);
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            return;
+        }
+        at += skip;
+    }
+    throw std::logic_error("no entry " + name + " in " + path.string());
+}
+
+}  // namespace dedupe::hostile

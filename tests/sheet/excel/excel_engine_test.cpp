@@ -1,0 +1,327 @@
+#ifdef _WIN32
+
+#include "sheet/excel/excel_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sheet/excel/fake_excel.hpp"
+#include "sheet/read_transactions.hpp"
+#include "sheet/transaction_table.hpp"
+#include "sheet/write_back.hpp"
+
+namespace dedupe {
+namespace {
+
+using testing::FakeCell;
+using testing::FakeExcel;
+
+FakeCell number(double value) {
+    FakeCell cell;
+    cell.kind = VT_R8;
+    cell.number = value;
+    return cell;
+}
+
+FakeCell text(std::wstring value) {
+    FakeCell cell;
+    cell.kind = VT_BSTR;
+    cell.text = std::move(value);
+    return cell;
+}
+
+FakeCell of_kind(VARTYPE kind, double value) {
+    FakeCell cell = number(value);
+    cell.kind = kind;
+    return cell;
+}
+
+std::unique_ptr<SpreadsheetApplication> start(FakeExcel& excel) {
+    return start_excel_engine([&excel] { return testing::new_fake_excel(excel); });
+}
+
+long count_calls(const FakeExcel& excel, const std::string& call) {
+    return static_cast<long>(std::count(excel.calls.begin(), excel.calls.end(), call));
+}
+
+DateTime at(int y, unsigned m, unsigned d, int hh, int mm, int ss, long us) {
+    using namespace std::chrono;
+    return DateTime(local_days(year{y} / month{m} / day{d})) + hours(hh) + minutes(mm) +
+           seconds(ss) + microseconds(us);
+}
+
+TEST(ExcelEngine, StartsInvisibleWithEveryPromptOffAndReleasesEverything) {
+    FakeExcel excel;
+    excel.sheets[L"Transactions"][{1, 1}] = text(L"Date");
+    {
+        auto application = start(excel);
+        EXPECT_FALSE(excel.visible);
+        EXPECT_FALSE(excel.display_alerts);
+        EXPECT_EQ(excel.automation_security, 3);  // macros force-disabled
+        auto workbook = application->open("Budget.xlsx");
+        EXPECT_EQ(excel.update_links, 0);
+        EXPECT_FALSE(excel.opened_read_only);
+        EXPECT_TRUE(excel.ignore_read_only_recommended);
+        // Excel resolves a relative name against its own folder, so it is given a full path.
+        EXPECT_TRUE(std::filesystem::path(excel.opened_path).is_absolute());
+        EXPECT_TRUE(excel.opened_path.ends_with(L"\\Budget.xlsx"));
+        workbook->sheet("Transactions").read_used_range();
+        workbook->close();
+        EXPECT_TRUE(excel.closed);
+        EXPECT_FALSE(excel.close_save_changes);
+        application->quit();
+        EXPECT_TRUE(excel.quit);
+        EXPECT_FALSE(excel.saved);
+    }
+    EXPECT_EQ(excel.live_objects, 0);
+}
+
+TEST(ExcelEngine, WithoutCloseOrQuitTheDestructorsCloseAndQuit) {
+    // The way out after Ctrl+C or any failure: nothing may keep a hidden Excel running.
+    FakeExcel excel;
+    excel.sheets[L"Transactions"];
+    {
+        auto application = start(excel);
+        auto workbook = application->open("C:\\Budget.xlsx");
+        workbook->sheet("Transactions");
+    }
+    EXPECT_TRUE(excel.closed);
+    EXPECT_FALSE(excel.close_save_changes);
+    EXPECT_TRUE(excel.quit);
+    EXPECT_EQ(excel.live_objects, 0);
+}
+
+TEST(ExcelEngine, FailuresCarryExcelsDescriptionAndTheCode) {
+    FakeExcel excel;
+    excel.open_failure = L"Sorry, we couldn't find Budget.xlsx. Is it possible it was moved?";
+    {
+        auto application = start(excel);
+        try {
+            application->open("C:\\Budget.xlsx");
+            FAIL() << "opening should fail";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Open failed: Sorry, we couldn't find Budget.xlsx. Is it possible it was "
+                      "moved? (0x800A03EC)");
+        }
+    }
+    EXPECT_TRUE(excel.quit);
+    EXPECT_EQ(excel.live_objects, 0);
+
+    FakeExcel saving;
+    saving.save_fails = true;
+    {
+        auto application = start(saving);
+        auto workbook = application->open("C:\\Budget.xlsx");
+        EXPECT_THROW(
+            {
+                try {
+                    workbook->save();
+                } catch (const std::runtime_error& error) {
+                    EXPECT_EQ(std::string(error.what()),
+                              "Save failed: Document not saved. (0x800A03EC)");
+                    throw;
+                }
+            },
+            std::runtime_error);
+    }
+    EXPECT_EQ(saving.live_objects, 0);
+}
+
+TEST(ExcelEngine, AWorkbookThatOpensReadOnlyIsRefusedAndClosed) {
+    FakeExcel excel;
+    excel.read_only = true;
+    {
+        auto application = start(excel);
+        EXPECT_THROW(application->open("C:\\Budget.xlsx"), std::runtime_error);
+        EXPECT_TRUE(excel.closed);
+        EXPECT_FALSE(excel.close_save_changes);
+    }
+    EXPECT_EQ(excel.live_objects, 0);
+}
+
+TEST(ExcelEngine, SheetsAreLookedUpByExcelAndAMissingOneFails) {
+    FakeExcel excel;
+    excel.sheets[L"Transactions"][{1, 1}] = text(L"Date");
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    EXPECT_NO_THROW(workbook->sheet("transactions"));
+    EXPECT_THROW(workbook->sheet("Categories"), std::runtime_error);
+}
+
+TEST(ExcelEngine, ReadsEveryKindOfValueInOneCall) {
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    const wchar_t* header[] = {L"Date", L"Amount", L"Description", L"Cleared",
+                               L"Fee",  L"Check",  L"Note"};
+    for (long column = 1; column <= 7; ++column) {
+        cells[{1, column}] = text(header[column - 1]);
+    }
+    const double serial = 45296.0 + (14 * 3600 + 30 * 60 + 12.5) / 86400.0;
+    cells[{2, 1}] = of_kind(VT_DATE, serial);
+    cells[{2, 2}] = number(-1234.56);
+    cells[{2, 3}] = text(L"Café — ü 😀");
+    cells[{2, 4}] = FakeCell{VT_BOOL, 0.0, L"", true};
+    cells[{2, 5}] = of_kind(VT_CY, 12.345678);  // currency: Value has four decimals only
+    FakeCell error;
+    error.kind = VT_ERROR;
+    error.error = static_cast<SCODE>(0x800A07FAUL);
+    cells[{2, 6}] = error;
+    cells[{3, 7}] = text(L"last");
+
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    const UsedRange used = workbook->sheet("Transactions").read_used_range();
+    EXPECT_EQ(used.first_row, 1u);
+    EXPECT_EQ(used.first_column, 1u);
+    ASSERT_EQ(used.grid.size(), 3u);
+    const GridRow expected = {
+        CellValue::date_time(at(2024, 1, 5, 14, 30, 12, 500000)),
+        CellValue::number(-1234.56),
+        CellValue::text("Café — ü 😀"),
+        CellValue::boolean(true),
+        CellValue::number(12.345678),
+        CellValue::text("#N/A"),
+        CellValue(),
+    };
+    EXPECT_EQ(std::get<GridRow>(used.grid[1]), expected);
+    EXPECT_EQ(std::get<GridRow>(used.grid[2]).back(), CellValue::text("last"));
+    EXPECT_EQ(count_calls(excel, "Range.Value"), 1);
+    // Value2 only because of the currency cell.
+    EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
+}
+
+TEST(ExcelEngine, ReportsWhereTheUsedRangeStandsAndReadsOneCellAsOneRow) {
+    FakeExcel excel;
+    excel.sheets[L"Transactions"][{3, 2}] = text(L"Date");
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+    const UsedRange used = sheet.read_used_range();
+    EXPECT_EQ(used.first_row, 3u);
+    EXPECT_EQ(used.first_column, 2u);
+    ASSERT_EQ(used.grid.size(), 1u);
+    EXPECT_EQ(std::get<GridRow>(used.grid[0]), GridRow{CellValue::text("Date")});
+    EXPECT_EQ(count_calls(excel, "Range.Value2"), 0);
+
+    excel.sheets[L"Transactions"][{9, 2}] = number(1.0);
+    EXPECT_EQ(sheet.last_used_row(), 9u);
+}
+
+TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Description");
+    cells[{1, 2}] = text(L"Amount");
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+    const std::vector<std::string> tricky = {"00123",   "=SUM(A1:A2)", "1/2", "TRUE", "#N/A",
+                                             "'quoted", "-5",          "1e5", " 42 ", ""};
+    std::vector<CellValue> block;
+    for (const std::string& value : tricky) {
+        block.push_back(CellValue::text(value));
+        block.push_back(CellValue::number(1.5));
+    }
+    sheet.write_block(2, 1, block, 2);
+    EXPECT_EQ(count_calls(excel, "Range.Value="), 1);
+    for (std::size_t row = 0; row < tricky.size(); ++row) {
+        const FakeCell& cell = cells.at({static_cast<long>(row) + 2, 1});
+        EXPECT_EQ(cell.kind, VT_BSTR) << tricky[row];
+        EXPECT_FALSE(cell.formula) << tricky[row];
+    }
+    const UsedRange used = sheet.read_used_range();
+    for (std::size_t row = 0; row < tricky.size(); ++row) {
+        EXPECT_EQ(std::get<GridRow>(used.grid[row + 1])[0], CellValue::text(tricky[row]));
+    }
+}
+
+TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Date");
+    cells[{1, 2}] = text(L"Amount");
+    cells[{1, 3}] = text(L"Category");
+    cells[{1, 4}] = text(L"beside the table");
+    for (long row = 2; row <= 11; ++row) {
+        cells[{row, 1}] = of_kind(VT_DATE, 45000.0 + double(row));
+        cells[{row, 2}] = number(double(row));
+        if (row % 2 == 0) {
+            cells[{row, 3}] = text(L"Food");
+        }
+    }
+    cells[{11, 4}] = text(L"kept");
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+
+    UsedRange used = sheet.read_used_range();
+    // The table is three columns wide; the fourth column stands beside it and is not read.
+    for (auto& element : used.grid) {
+        std::get<GridRow>(element).resize(3);
+    }
+    std::ostringstream out;
+    const TransactionTable table = read_transactions(std::move(used.grid), out);
+    const std::vector<std::size_t> deleted = {2, 5};  // sheet rows 4 and 7
+    write_back(sheet, table.drop_rows(deleted), used.first_row, used.first_column);
+    workbook->save();
+
+    EXPECT_EQ(count_calls(excel, "Range.ClearContents"), 1);
+    EXPECT_EQ(count_calls(excel, "Range.Value="), 1);
+    EXPECT_NE(std::find(excel.calls.begin(), excel.calls.end(), "Worksheet.Range A2:C11"),
+              excel.calls.end());
+    EXPECT_NE(std::find(excel.calls.begin(), excel.calls.end(), "Worksheet.Range A2:C9"),
+              excel.calls.end());
+    const std::vector<long> kept = {2, 3, 5, 6, 8, 9, 10, 11};
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+        const long row = static_cast<long>(index) + 2;
+        EXPECT_DOUBLE_EQ(cells.at({row, 2}).number, double(kept[index]));
+        EXPECT_EQ(cells.at({row, 1}).kind, VT_DATE);
+        EXPECT_DOUBLE_EQ(cells.at({row, 1}).number, 45000.0 + double(kept[index]));
+        EXPECT_EQ(cells.count({row, 3}), kept[index] % 2 == 0 ? 1u : 0u);
+    }
+    EXPECT_EQ(cells.count({10, 1}) + cells.count({11, 2}), 0u);
+    EXPECT_EQ(cells.at({11, 4}).text, L"kept");
+    EXPECT_TRUE(excel.saved);
+}
+
+TEST(ExcelEngine, CallsRejectedWhileExcelIsBusyAreTriedAgain) {
+    FakeExcel excel;
+    excel.sheets[L"Transactions"];
+    excel.rejections = 3;
+    auto application = start(excel);
+    EXPECT_EQ(excel.rejections, 0);
+    EXPECT_FALSE(excel.display_alerts);
+}
+
+TEST(ExcelEngine, WithoutExcelStartingFailsNamingThat) {
+    // On a machine with Excel this would start it: that is for a person to try, not a test.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CLSID excel_class{};
+    const bool installed = SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &excel_class));
+    CoUninitialize();
+    if (installed) {
+        GTEST_SKIP() << "Excel is installed here";
+    }
+    try {
+        start_excel_engine();
+        FAIL() << "starting should fail";
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("Microsoft Excel is not installed"), std::string::npos) << message;
+        EXPECT_TRUE(message.find("0x800401F3") != std::string::npos ||
+                    message.find("0x80040154") != std::string::npos)
+            << message;
+    }
+}
+
+}  // namespace
+}  // namespace dedupe
+
+#endif

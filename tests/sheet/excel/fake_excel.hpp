@@ -1,0 +1,686 @@
+#pragma once
+
+#ifdef _WIN32
+
+// An in-process imitation of the part of Excel's object model that the automation engine uses
+// (Application, Workbooks, Workbook, Worksheets, Worksheet, Range), reached through IDispatch
+// exactly as the real one is. It checks how each member is called (property or method, argument
+// count, the named argument of a property put), keeps the sheets' cells, reinterprets assigned
+// texts the way typed input is read, counts its live objects and logs the calls.
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sheet/excel/windows_com.hpp"
+
+namespace dedupe::testing {
+
+struct FakeCell {
+    // VT_R8, VT_BSTR, VT_BOOL, VT_DATE, VT_CY or VT_ERROR; a formula is kept as its text.
+    VARTYPE kind = VT_EMPTY;
+    // The number of VT_R8, VT_DATE (its serial) and VT_CY (unrounded, as Value2 gives it).
+    double number = 0.0;
+    std::wstring text;
+    bool boolean = false;
+    SCODE error = 0;
+    bool formula = false;
+    bool quote_prefix = false;
+};
+
+using FakeCells = std::map<std::pair<long, long>, FakeCell>;
+
+struct FakeExcel {
+    std::map<std::wstring, FakeCells> sheets;
+
+    // Behaviour.
+    std::wstring open_failure;  // when not empty, Open fails with this description
+    bool read_only = false;
+    bool save_fails = false;
+    int rejections = 0;  // so many coming calls are rejected as busy
+
+    // What the engine did.
+    long live_objects = 0;
+    std::vector<std::string> calls;
+    bool visible = true;
+    bool display_alerts = true;
+    long automation_security = 1;
+    std::wstring opened_path;
+    long update_links = -1;
+    bool opened_read_only = true;
+    bool ignore_read_only_recommended = false;
+    bool saved = false;
+    bool closed = false;
+    bool close_save_changes = true;
+    bool quit = false;
+};
+
+namespace fake_detail {
+
+inline std::string narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+inline bool same_name(const std::wstring& left, const std::wstring& right) {
+    return _wcsicmp(left.c_str(), right.c_str()) == 0;
+}
+
+inline HRESULT fail_with(EXCEPINFO* info, const wchar_t* description) {
+    if (info != nullptr) {
+        *info = EXCEPINFO{};
+        info->bstrSource = SysAllocString(L"Microsoft Excel");
+        info->bstrDescription = SysAllocString(description);
+        info->scode = static_cast<SCODE>(0x800A03ECUL);
+    }
+    return DISP_E_EXCEPTION;
+}
+
+struct Area {
+    long first_row = 1;
+    long first_column = 1;
+    long last_row = 1;
+    long last_column = 1;
+    long rows() const { return last_row - first_row + 1; }
+    long columns() const { return last_column - first_column + 1; }
+};
+
+// "B7" or "A2:F100"; false for anything else.
+inline bool parse_cell(const std::wstring& text, std::size_t& at, long& row, long& column) {
+    column = 0;
+    row = 0;
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= L'A' && text[at] <= L'Z') {
+        column = column * 26 + (text[at] - L'A' + 1);
+        ++at;
+    }
+    const std::size_t digits = at;
+    while (at < text.size() && text[at] >= L'0' && text[at] <= L'9') {
+        row = row * 10 + (text[at] - L'0');
+        ++at;
+    }
+    return at > digits && digits > start && row > 0;
+}
+
+inline bool parse_area(const std::wstring& text, Area& area) {
+    std::size_t at = 0;
+    if (!parse_cell(text, at, area.first_row, area.first_column)) {
+        return false;
+    }
+    area.last_row = area.first_row;
+    area.last_column = area.first_column;
+    if (at < text.size()) {
+        if (text[at] != L':') {
+            return false;
+        }
+        ++at;
+        if (!parse_cell(text, at, area.last_row, area.last_column)) {
+            return false;
+        }
+    }
+    return at == text.size() && area.last_row >= area.first_row &&
+           area.last_column >= area.first_column;
+}
+
+// A text read as typed input: an apostrophe keeps the rest as text; otherwise a formula, a
+// number, a boolean, an error or a date is made of what looks like one.
+inline FakeCell typed_input(const std::wstring& text) {
+    FakeCell cell;
+    if (!text.empty() && text[0] == L'\'') {
+        cell.kind = VT_BSTR;
+        cell.text = text.substr(1);
+        cell.quote_prefix = true;
+        return cell;
+    }
+    if (!text.empty() && text[0] == L'=') {
+        cell.kind = VT_BSTR;
+        cell.text = text;
+        cell.formula = true;
+        return cell;
+    }
+    wchar_t* end = nullptr;
+    const double number = std::wcstod(text.c_str(), &end);
+    if (!text.empty() && end == text.c_str() + text.size()) {
+        cell.kind = VT_R8;
+        cell.number = number;
+        return cell;
+    }
+    if (same_name(text, L"TRUE") || same_name(text, L"FALSE")) {
+        cell.kind = VT_BOOL;
+        cell.boolean = same_name(text, L"TRUE");
+        return cell;
+    }
+    if (text == L"#N/A") {
+        cell.kind = VT_ERROR;
+        cell.error = static_cast<SCODE>(0x800A07FAUL);
+        return cell;
+    }
+    const std::size_t slash = text.find(L'/');
+    if (slash != std::wstring::npos && slash > 0 && slash + 1 < text.size() &&
+        std::iswdigit(text[0]) && std::iswdigit(text[slash + 1])) {
+        cell.kind = VT_DATE;
+        cell.number = 45000.0;
+        return cell;
+    }
+    cell.kind = VT_BSTR;
+    cell.text = text;
+    return cell;
+}
+
+inline void put_variant(VARIANT& out, const FakeCell& cell, bool plain) {
+    VariantInit(&out);
+    switch (cell.kind) {
+        case VT_R8:
+            out.vt = VT_R8;
+            out.dblVal = cell.number;
+            break;
+        case VT_BSTR:
+            out.vt = VT_BSTR;
+            out.bstrVal = SysAllocStringLen(cell.text.data(), static_cast<UINT>(cell.text.size()));
+            break;
+        case VT_BOOL:
+            out.vt = VT_BOOL;
+            out.boolVal = cell.boolean ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case VT_DATE:
+            out.vt = plain ? VT_R8 : VT_DATE;
+            out.dblVal = cell.number;
+            break;
+        case VT_CY:
+            if (plain) {
+                out.vt = VT_R8;
+                out.dblVal = cell.number;
+            } else {
+                out.vt = VT_CY;
+                out.cyVal.int64 = static_cast<LONGLONG>(std::llround(cell.number * 10000.0));
+            }
+            break;
+        case VT_ERROR:
+            out.vt = VT_ERROR;
+            out.scode = cell.error;
+            break;
+        default:
+            break;
+    }
+}
+
+class FakeObject : public IDispatch {
+  public:
+    FakeObject(FakeExcel& excel, std::string type, std::vector<std::wstring> members)
+        : excel_(excel), type_(std::move(type)), members_(std::move(members)) {
+        ++excel_.live_objects;
+    }
+    FakeObject(const FakeObject&) = delete;
+    FakeObject& operator=(const FakeObject&) = delete;
+    virtual ~FakeObject() { --excel_.live_objects; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDispatch)) {
+            *object = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+                                            DISPID* ids) override {
+        if (rejected()) {
+            return RPC_E_CALL_REJECTED;
+        }
+        if (count != 1) {
+            return E_INVALIDARG;
+        }
+        for (std::size_t index = 0; index < members_.size(); ++index) {
+            if (same_name(members_[index], names[0])) {
+                ids[0] = static_cast<DISPID>(index + 1);
+                return S_OK;
+            }
+        }
+        ids[0] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
+                                     VARIANT* result, EXCEPINFO* info, UINT*) override {
+        if (rejected()) {
+            return RPC_E_CALL_REJECTED;
+        }
+        if (id < 1 || static_cast<std::size_t>(id) > members_.size() || parameters == nullptr) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        const bool put = flags == DISPATCH_PROPERTYPUT;
+        if (put != (parameters->cNamedArgs == 1) ||
+            (put && parameters->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) ||
+            parameters->cNamedArgs > 1) {
+            return DISP_E_PARAMNOTFOUND;
+        }
+        // Back into the member's own order.
+        const std::vector<VARIANT> arguments(
+            std::make_reverse_iterator(parameters->rgvarg + parameters->cArgs),
+            std::make_reverse_iterator(parameters->rgvarg));
+        const std::wstring& member = members_[static_cast<std::size_t>(id - 1)];
+        excel_.calls.push_back(type_ + "." + narrow(member) + (put ? "=" : ""));
+        if (result != nullptr) {
+            VariantInit(result);
+        }
+        return call(member, flags, arguments, result, info);
+    }
+
+  protected:
+    virtual HRESULT call(const std::wstring& member, WORD flags,
+                         const std::vector<VARIANT>& arguments, VARIANT* result,
+                         EXCEPINFO* info) = 0;
+
+    static bool is_get(WORD flags) { return (flags & DISPATCH_PROPERTYGET) != 0; }
+    static bool is_method(WORD flags) { return (flags & DISPATCH_METHOD) != 0; }
+    static bool is_put(WORD flags) { return flags == DISPATCH_PROPERTYPUT; }
+
+    static HRESULT give(VARIANT* result, IDispatch* object) {
+        if (result == nullptr) {
+            object->Release();
+            return E_INVALIDARG;
+        }
+        result->vt = VT_DISPATCH;
+        result->pdispVal = object;
+        return S_OK;
+    }
+    static HRESULT give_long(VARIANT* result, long value) {
+        if (result == nullptr) {
+            return E_INVALIDARG;
+        }
+        result->vt = VT_I4;
+        result->lVal = value;
+        return S_OK;
+    }
+    static HRESULT give_bool(VARIANT* result, bool value) {
+        if (result == nullptr) {
+            return E_INVALIDARG;
+        }
+        result->vt = VT_BOOL;
+        result->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    static bool read_bool(const VARIANT& value, bool& out) {
+        if (value.vt != VT_BOOL) {
+            return false;
+        }
+        out = value.boolVal != VARIANT_FALSE;
+        return true;
+    }
+    static bool read_long(const VARIANT& value, long& out) {
+        if (value.vt == VT_I4) {
+            out = value.lVal;
+            return true;
+        }
+        if (value.vt == VT_I2) {
+            out = value.iVal;
+            return true;
+        }
+        return false;
+    }
+
+    FakeExcel& excel_;
+
+  private:
+    bool rejected() {
+        if (excel_.rejections > 0) {
+            --excel_.rejections;
+            return true;
+        }
+        return false;
+    }
+
+    std::string type_;
+    std::vector<std::wstring> members_;
+    ULONG references_ = 1;
+};
+
+class FakeRange final : public FakeObject {
+  public:
+    // counting: 'r' for a Rows collection, 'c' for Columns, anything else for cells.
+    FakeRange(FakeExcel& excel, std::wstring sheet, Area area, char counting = ' ')
+        : FakeObject(excel, "Range",
+                     {L"Row", L"Column", L"Rows", L"Columns", L"Count", L"Value", L"Value2",
+                      L"ClearContents"}),
+          sheet_(std::move(sheet)),
+          area_(area),
+          counting_(counting) {}
+
+  protected:
+    HRESULT call(const std::wstring& member, WORD flags, const std::vector<VARIANT>& arguments,
+                 VARIANT* result, EXCEPINFO*) override {
+        if (member == L"ClearContents") {
+            if (!is_method(flags) || !arguments.empty()) {
+                return DISP_E_MEMBERNOTFOUND;
+            }
+            clear();
+            return S_OK;
+        }
+        if ((member == L"Value" || member == L"Value2") && is_put(flags)) {
+            return member == L"Value" && arguments.size() == 1 ? assign(arguments[0])
+                                                               : DISP_E_BADPARAMCOUNT;
+        }
+        if (!is_get(flags) || !arguments.empty()) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        if (member == L"Row") {
+            return give_long(result, area_.first_row);
+        }
+        if (member == L"Column") {
+            return give_long(result, area_.first_column);
+        }
+        if (member == L"Rows" || member == L"Columns") {
+            return give(result,
+                        new FakeRange(excel_, sheet_, area_, member == L"Rows" ? 'r' : 'c'));
+        }
+        if (member == L"Count") {
+            const long count = counting_ == 'r'   ? area_.rows()
+                               : counting_ == 'c' ? area_.columns()
+                                                  : area_.rows() * area_.columns();
+            return give_long(result, count);
+        }
+        return values(result, member == L"Value2");
+    }
+
+  private:
+    FakeCells& cells() { return excel_.sheets[sheet_]; }
+
+    FakeCell cell_at(long row, long column) {
+        const auto found = cells().find({row, column});
+        return found == cells().end() ? FakeCell{} : found->second;
+    }
+
+    HRESULT values(VARIANT* result, bool plain) {
+        if (result == nullptr) {
+            return E_INVALIDARG;
+        }
+        if (area_.rows() == 1 && area_.columns() == 1) {
+            put_variant(*result, cell_at(area_.first_row, area_.first_column), plain);
+            return S_OK;
+        }
+        SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(area_.rows()), 1},
+                                    {static_cast<ULONG>(area_.columns()), 1}};
+        SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+        for (long row = 1; row <= area_.rows(); ++row) {
+            for (long column = 1; column <= area_.columns(); ++column) {
+                VARIANT value;
+                put_variant(value,
+                            cell_at(area_.first_row + row - 1, area_.first_column + column - 1),
+                            plain);
+                LONG index[2] = {row, column};
+                SafeArrayPutElement(array, index, &value);
+                VariantClear(&value);
+            }
+        }
+        result->vt = VT_ARRAY | VT_VARIANT;
+        result->parray = array;
+        return S_OK;
+    }
+
+    HRESULT assign(const VARIANT& value) {
+        if (value.vt != (VT_ARRAY | VT_VARIANT) || SafeArrayGetDim(value.parray) != 2) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        LONG rows = 0;
+        LONG columns = 0;
+        SafeArrayGetUBound(value.parray, 1, &rows);
+        SafeArrayGetUBound(value.parray, 2, &columns);
+        if (rows != area_.rows() || columns != area_.columns()) {
+            return E_INVALIDARG;
+        }
+        for (LONG row = 1; row <= rows; ++row) {
+            for (LONG column = 1; column <= columns; ++column) {
+                LONG index[2] = {row, column};
+                VARIANT element;
+                VariantInit(&element);
+                SafeArrayGetElement(value.parray, index, &element);
+                const std::pair<long, long> at{area_.first_row + row - 1,
+                                               area_.first_column + column - 1};
+                const HRESULT stored = store(at, element);
+                VariantClear(&element);
+                if (FAILED(stored)) {
+                    return stored;
+                }
+            }
+        }
+        return S_OK;
+    }
+
+    HRESULT store(std::pair<long, long> at, const VARIANT& element) {
+        FakeCell cell;
+        switch (element.vt) {
+            case VT_EMPTY:
+                cells().erase(at);
+                return S_OK;
+            case VT_R8:
+                cell.kind = VT_R8;
+                cell.number = element.dblVal;
+                break;
+            case VT_BOOL:
+                if (element.boolVal != VARIANT_TRUE && element.boolVal != VARIANT_FALSE) {
+                    return DISP_E_TYPEMISMATCH;
+                }
+                cell.kind = VT_BOOL;
+                cell.boolean = element.boolVal == VARIANT_TRUE;
+                break;
+            case VT_DATE:
+                cell.kind = VT_DATE;
+                cell.number = element.date;
+                break;
+            case VT_BSTR: {
+                const std::wstring text(element.bstrVal, SysStringLen(element.bstrVal));
+                if (text.empty()) {
+                    cells().erase(at);
+                    return S_OK;
+                }
+                cell = typed_input(text);
+                break;
+            }
+            default:
+                return DISP_E_TYPEMISMATCH;
+        }
+        cells()[at] = cell;
+        return S_OK;
+    }
+
+    void clear() {
+        for (auto it = cells().begin(); it != cells().end();) {
+            const auto [row, column] = it->first;
+            const bool inside = row >= area_.first_row && row <= area_.last_row &&
+                                column >= area_.first_column && column <= area_.last_column;
+            it = inside ? cells().erase(it) : std::next(it);
+        }
+    }
+
+    std::wstring sheet_;
+    Area area_;
+    char counting_;
+};
+
+class FakeWorksheet final : public FakeObject {
+  public:
+    FakeWorksheet(FakeExcel& excel, std::wstring name)
+        : FakeObject(excel, "Worksheet", {L"UsedRange", L"Range"}), name_(std::move(name)) {}
+
+  protected:
+    HRESULT call(const std::wstring& member, WORD flags, const std::vector<VARIANT>& arguments,
+                 VARIANT* result, EXCEPINFO*) override {
+        if (!is_get(flags)) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        if (member == L"UsedRange") {
+            return arguments.empty() ? give(result, new FakeRange(excel_, name_, used_area()))
+                                     : DISP_E_BADPARAMCOUNT;
+        }
+        Area area;
+        if (arguments.size() != 1 || arguments[0].vt != VT_BSTR ||
+            !parse_area(arguments[0].bstrVal, area)) {
+            return DISP_E_BADPARAMCOUNT;
+        }
+        excel_.calls.back() += " " + narrow(arguments[0].bstrVal);
+        return give(result, new FakeRange(excel_, name_, area));
+    }
+
+  private:
+    Area used_area() {
+        const FakeCells& cells = excel_.sheets[name_];
+        if (cells.empty()) {
+            return Area{};
+        }
+        Area area{cells.begin()->first.first, cells.begin()->first.second, 0, 0};
+        for (const auto& [at, cell] : cells) {
+            area.first_row = std::min(area.first_row, at.first);
+            area.first_column = std::min(area.first_column, at.second);
+            area.last_row = std::max(area.last_row, at.first);
+            area.last_column = std::max(area.last_column, at.second);
+        }
+        return area;
+    }
+
+    std::wstring name_;
+};
+
+class FakeWorksheets final : public FakeObject {
+  public:
+    explicit FakeWorksheets(FakeExcel& excel) : FakeObject(excel, "Worksheets", {L"Item"}) {}
+
+  protected:
+    HRESULT call(const std::wstring&, WORD flags, const std::vector<VARIANT>& arguments,
+                 VARIANT* result, EXCEPINFO*) override {
+        if (!is_get(flags) || arguments.size() != 1 || arguments[0].vt != VT_BSTR) {
+            return DISP_E_BADPARAMCOUNT;
+        }
+        for (const auto& [name, cells] : excel_.sheets) {
+            if (same_name(name, arguments[0].bstrVal)) {
+                return give(result, new FakeWorksheet(excel_, name));
+            }
+        }
+        return DISP_E_BADINDEX;
+    }
+};
+
+class FakeWorkbook final : public FakeObject {
+  public:
+    explicit FakeWorkbook(FakeExcel& excel)
+        : FakeObject(excel, "Workbook", {L"Worksheets", L"ReadOnly", L"Save", L"Close"}) {}
+
+  protected:
+    HRESULT call(const std::wstring& member, WORD flags, const std::vector<VARIANT>& arguments,
+                 VARIANT* result, EXCEPINFO* info) override {
+        if (member == L"Worksheets" && is_get(flags) && arguments.empty()) {
+            return give(result, new FakeWorksheets(excel_));
+        }
+        if (member == L"ReadOnly" && is_get(flags) && arguments.empty()) {
+            return give_bool(result, excel_.read_only);
+        }
+        if (member == L"Save" && is_method(flags) && arguments.empty()) {
+            if (excel_.save_fails) {
+                return fail_with(info, L"Document not saved.");
+            }
+            excel_.saved = true;
+            return S_OK;
+        }
+        if (member == L"Close" && is_method(flags) && arguments.size() <= 1) {
+            excel_.closed = true;
+            if (arguments.size() == 1 && !read_bool(arguments[0], excel_.close_save_changes)) {
+                return DISP_E_TYPEMISMATCH;
+            }
+            return S_OK;
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+};
+
+class FakeWorkbooks final : public FakeObject {
+  public:
+    explicit FakeWorkbooks(FakeExcel& excel) : FakeObject(excel, "Workbooks", {L"Open"}) {}
+
+  protected:
+    // FileName, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
+    // IgnoreReadOnlyRecommended, ...
+    HRESULT call(const std::wstring&, WORD flags, const std::vector<VARIANT>& arguments,
+                 VARIANT* result, EXCEPINFO* info) override {
+        if (!is_method(flags) || arguments.empty() || arguments[0].vt != VT_BSTR) {
+            return DISP_E_BADPARAMCOUNT;
+        }
+        excel_.opened_path = arguments[0].bstrVal;
+        if (arguments.size() > 1 && !read_long(arguments[1], excel_.update_links)) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        excel_.opened_read_only = false;
+        if (arguments.size() > 2 && !read_bool(arguments[2], excel_.opened_read_only)) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        for (std::size_t index = 3; index < 6 && index < arguments.size(); ++index) {
+            if (arguments[index].vt != VT_ERROR || arguments[index].scode != DISP_E_PARAMNOTFOUND) {
+                return DISP_E_TYPEMISMATCH;
+            }
+        }
+        if (arguments.size() > 6 && !read_bool(arguments[6], excel_.ignore_read_only_recommended)) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        if (!excel_.open_failure.empty()) {
+            return fail_with(info, excel_.open_failure.c_str());
+        }
+        return give(result, new FakeWorkbook(excel_));
+    }
+};
+
+class FakeApplication final : public FakeObject {
+  public:
+    explicit FakeApplication(FakeExcel& excel)
+        : FakeObject(excel, "Application",
+                     {L"Visible", L"DisplayAlerts", L"AutomationSecurity", L"Workbooks", L"Quit"}) {
+    }
+
+  protected:
+    HRESULT call(const std::wstring& member, WORD flags, const std::vector<VARIANT>& arguments,
+                 VARIANT* result, EXCEPINFO*) override {
+        if (member == L"Workbooks" && is_get(flags) && arguments.empty()) {
+            return give(result, new FakeWorkbooks(excel_));
+        }
+        if (member == L"Quit" && is_method(flags) && arguments.empty()) {
+            excel_.quit = true;
+            return S_OK;
+        }
+        if (!is_put(flags) || arguments.size() != 1) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        if (member == L"Visible") {
+            return read_bool(arguments[0], excel_.visible) ? S_OK : DISP_E_TYPEMISMATCH;
+        }
+        if (member == L"DisplayAlerts") {
+            return read_bool(arguments[0], excel_.display_alerts) ? S_OK : DISP_E_TYPEMISMATCH;
+        }
+        return read_long(arguments[0], excel_.automation_security) ? S_OK : DISP_E_TYPEMISMATCH;
+    }
+};
+
+}  // namespace fake_detail
+
+// A new Application object of the fake (one reference, which the caller owns).
+inline IDispatch* new_fake_excel(FakeExcel& excel) {
+    return new fake_detail::FakeApplication(excel);
+}
+
+}  // namespace dedupe::testing
+
+#endif
