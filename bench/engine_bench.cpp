@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -53,24 +54,56 @@ struct Options {
     int repeat = 1;
 };
 
-// What a child reports back through its pipe.
-struct Figures {
-    double open = 0;
-    double read = 0;
-    double select = 0;
-    double write = 0;
-    double save = 0;
-    double floor = 0;
-    std::size_t rows = 0;
-    std::size_t dropped = 0;
+// Elapsed and processor time of one step. On a machine shared with other work the processor
+// time is the steadier figure.
+struct Span {
+    double wall = 0;
+    double cpu = 0;
 };
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+Span operator+(Span left, Span right) {
+    return {left.wall + right.wall, left.cpu + right.cpu};
 }
 
-double floor_seconds(const Options& options) {
-    const auto start = Clock::now();
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+class Stopwatch {
+  public:
+    // The time since the last lap (or the start), and a new lap begins.
+    Span lap() {
+        const auto wall = Clock::now();
+        const double cpu = cpu_seconds();
+        const Span span{std::chrono::duration<double>(wall - wall_).count(), cpu - cpu_};
+        wall_ = wall;
+        cpu_ = cpu;
+        return span;
+    }
+
+  private:
+    Clock::time_point wall_ = Clock::now();
+    double cpu_ = cpu_seconds();
+};
+
+// What a child reports back through its pipe.
+struct Figures {
+    Span open;
+    Span read;
+    Span select;
+    Span write;
+    Span save;
+    Span floor;
+    std::size_t rows = 0;
+    std::size_t dropped = 0;
+
+    Span engine() const { return open + read + write + save; }
+};
+
+Span floor_time(const Options& options) {
+    Stopwatch stopwatch;
     int error = 0;
     zip_t* archive = zip_open(options.workbook.c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
@@ -106,7 +139,7 @@ double floor_seconds(const Options& options) {
     if (got < 0) {
         throw std::runtime_error("cannot inflate " + options.part);
     }
-    return seconds_since(start);
+    return stopwatch.lap();
 }
 
 std::vector<std::vector<dedupe::CellValue>> take_rows(dedupe::Grid& grid) {
@@ -161,17 +194,15 @@ std::vector<bool> second_copies(const std::vector<std::vector<dedupe::CellValue>
 
 Figures engine_run(const Options& options, const std::filesystem::path& copy) {
     Figures figures;
-    auto start = Clock::now();
+    Stopwatch stopwatch;
     const auto application = dedupe::start_builtin_engine();
     const auto workbook = application->open(copy);
     dedupe::Worksheet& sheet = workbook->sheet(options.sheet);
-    figures.open = seconds_since(start);
+    figures.open = stopwatch.lap();
 
-    start = Clock::now();
     dedupe::UsedRange range = sheet.read_used_range();
-    figures.read = seconds_since(start);
+    figures.read = stopwatch.lap();
 
-    start = Clock::now();
     auto rows = take_rows(range.grid);
     const std::vector<bool> drop = second_copies(rows);
     const std::size_t width = rows.empty() ? 0 : rows[0].size();
@@ -185,9 +216,8 @@ Figures engine_run(const Options& options, const std::filesystem::path& copy) {
     }
     figures.rows = rows.empty() ? 0 : rows.size() - 1;
     figures.dropped = static_cast<std::size_t>(std::count(drop.begin(), drop.end(), true));
-    figures.select = seconds_since(start);
+    figures.select = stopwatch.lap();
 
-    start = Clock::now();
     const std::size_t top = range.first_row + 1;
     const std::size_t last = std::max(sheet.last_used_row(), top);
     if (width > 0) {
@@ -196,11 +226,10 @@ Figures engine_run(const Options& options, const std::filesystem::path& copy) {
     if (!kept.empty()) {
         sheet.write_block(top, range.first_column, kept, width);
     }
-    figures.write = seconds_since(start);
+    figures.write = stopwatch.lap();
 
-    start = Clock::now();
     workbook->save();
-    figures.save = seconds_since(start);
+    figures.save = stopwatch.lap();
     workbook->close();
     application->quit();
     return figures;
@@ -265,53 +294,59 @@ Options parse_options(int argc, char** argv) {
     return options;
 }
 
-void print(const Figures& best, double floor, long peak_kib, long floor_peak_kib) {
-    const double engine = best.open + best.read + best.write + best.save;
+void print(const Figures& best, Span floor, long peak_kib) {
+    const Span engine = best.engine();
     std::printf(
-        "%9zu rows  engine %7.2f s (open %.2f, read %.2f, write %.2f, save %.2f)  "
-        "floor %6.2f s  ratio %.2f  peak %6.0f MiB (floor run %.0f MiB)  "
-        "dropped %zu, selection %.2f s\n",
-        best.rows, engine, best.open, best.read, best.write, best.save, floor, engine / floor,
-        static_cast<double>(peak_kib) / 1024.0, static_cast<double>(floor_peak_kib) / 1024.0,
-        best.dropped, best.select);
+        "%9zu rows  engine %6.2f s (cpu %6.2f s)  floor %6.2f s (cpu %6.2f s)  "
+        "ratio %.2f (cpu %.2f)  peak %4.0f MiB\n",
+        best.rows, engine.wall, engine.cpu, floor.wall, floor.cpu, engine.wall / floor.wall,
+        engine.cpu / floor.cpu, static_cast<double>(peak_kib) / 1024.0);
+    std::printf(
+        "           open %.2f s (cpu %.2f), read %.2f s (cpu %.2f), write %.2f s (cpu %.2f), "
+        "save %.2f s (cpu %.2f); %zu rows dropped, chosen in %.2f s (not counted)\n",
+        best.open.wall, best.open.cpu, best.read.wall, best.read.cpu, best.write.wall,
+        best.write.cpu, best.save.wall, best.save.cpu, best.dropped, best.select.wall);
 }
 
+std::pair<Figures, long> engine_in_child(const Options& options,
+                                         const std::filesystem::path& copy) {
+    std::filesystem::copy_file(options.workbook, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    try {
+        auto result = in_child([&] { return engine_run(options, copy); });
+        std::filesystem::remove(copy);
+        return result;
+    } catch (...) {
+        std::filesystem::remove(copy);
+        throw;
+    }
+}
+
+// Runs floor and engine alternately and keeps the fastest of each: other work on the machine
+// only ever adds time.
 void run(const Options& options) {
     const std::filesystem::path copy =
         options.workbook.parent_path() /
         ("bench-copy-" + std::to_string(getpid()) + options.workbook.extension().string());
     Figures best;
-    double best_total = 0;
-    double best_floor = 0;
+    Span best_floor;
     long peak = 0;
-    long floor_peak = 0;
     for (int i = 0; i < options.repeat; ++i) {
-        const auto [floor_figures, floor_kib] = in_child([&] {
-            Figures figures;
-            figures.floor = floor_seconds(options);
-            return figures;
-        });
-        std::filesystem::copy_file(options.workbook, copy,
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::pair<Figures, long> engine_result;
-        try {
-            engine_result = in_child([&] { return engine_run(options, copy); });
-        } catch (...) {
-            std::filesystem::remove(copy);
-            throw;
-        }
-        std::filesystem::remove(copy);
-        const auto& [figures, kib] = engine_result;
-        const double total = figures.open + figures.read + figures.write + figures.save;
-        if (i == 0 || total < best_total) {
+        const Span floor = in_child([&] {
+                               Figures figures;
+                               figures.floor = floor_time(options);
+                               return figures;
+                           }).first.floor;
+        const auto [figures, kib] = engine_in_child(options, copy);
+        if (i == 0 || figures.engine().wall < best.engine().wall) {
             best = figures;
-            best_total = total;
         }
-        best_floor = i == 0 ? floor_figures.floor : std::min(best_floor, floor_figures.floor);
+        if (i == 0 || floor.wall < best_floor.wall) {
+            best_floor = floor;
+        }
         peak = std::max(peak, kib);
-        floor_peak = std::max(floor_peak, floor_kib);
     }
-    print(best, best_floor, peak, floor_peak);
+    print(best, best_floor, peak);
 }
 
 }  // namespace

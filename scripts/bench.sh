@@ -6,8 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >&2
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { cmake --preset bench && cmake --build --preset bench; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 
 bin=build/bench/bench
 data=build/bench/data

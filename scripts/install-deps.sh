@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev python3 python3-openpyxl
+  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev python3 python3-openpyxl
   libreoffice-calc-nogui)
 if [ "${1:-}" = "--tool-only" ]; then
   packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev)

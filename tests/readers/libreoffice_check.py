@@ -13,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 
+# No bytecode cache in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reader_check_common as common  # noqa: E402
 
@@ -21,9 +23,10 @@ import reader_check_common as common  # noqa: E402
 # its own file (LibreOffice 7.2 and later).
 CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false,false,-1"
 CONVERT_TIMEOUT_SECONDS = 600
+# Fixtures LibreOffice 7.4 itself cannot load; any other original it fails on is a failure.
+CANNOT_OPEN = {"backslash-part-names.xlsx", "part-names-case-differ-from-rels.xlsx"}
 # LibreOffice shows at most 15 significant digits of a number.
 SHOWN_DIGITS = 15
-FIRST_REAL_1900_DAY = 61 * common.SECONDS_PER_DAY
 
 US_DATE = re.compile(r"(\d\d)/(\d\d)/(\d{4})(?: (\d\d):(\d\d):(\d\d(?:\.\d+)?))?")
 ISO_DATE = re.compile(r"(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d):(\d\d(?:\.\d+)?))?")
@@ -76,7 +79,15 @@ def csv_cells(path):
     return cells
 
 
-def parse_shown(text):
+def excel_moment(seconds, date1904):
+    """LibreOffice has no 1900-02-29: its dates before March 1900 are a day earlier than Excel's
+    for the same serial. Moments are compared as Excel counts."""
+    if date1904:
+        return seconds
+    return common.excel_serial_to_seconds(seconds / common.SECONDS_PER_DAY, False)
+
+
+def parse_shown(text, date1904):
     """The value behind a text as LibreOffice shows it in CSV."""
     for pattern in (US_DATE, ISO_DATE):
         match = pattern.fullmatch(text)
@@ -88,9 +99,9 @@ def parse_shown(text):
             hour, minute, second = match.groups()[3:]
             day_start = common.seconds_since_epoch(datetime.date(year, month, day))
             if hour is None:
-                return ("moment", day_start, common.SECONDS_PER_DAY)
-            return ("moment", day_start + int(hour) * 3600 + int(minute) * 60 + float(second),
-                    1.0)
+                return ("moment", excel_moment(day_start, date1904), common.SECONDS_PER_DAY)
+            seconds = day_start + int(hour) * 3600 + int(minute) * 60 + float(second)
+            return ("moment", excel_moment(seconds, date1904), 1.0)
     match = CLOCK.fullmatch(text)
     if match:
         hour = int(match.group(1)) % 12 + (12 if match.group(4) == "PM" else 0)
@@ -116,10 +127,6 @@ def normalise(text):
 
 
 def equal_for(date1904):
-    def same(expected, actual):
-        return common.same_value(expected, actual, common.libreoffice_serial_to_seconds,
-                                 date1904, SHOWN_DIGITS)
-
     def equal(expected, actual):
         if expected is None or actual is None:
             # An engine text of "" and an empty cell look alike in CSV.
@@ -129,14 +136,9 @@ def equal_for(date1904):
             return True
         if expected[0] == "text":
             return actual[0] == "shown" and actual[1] == expected[1]
-        want = parse_shown(expected[1]) if expected[0] == "shown" else expected
-        got = parse_shown(actual[1])
-        if same(want, got):
-            return True
-        # LibreOffice has no 1900-02-29, so it shows the engine's dates before March 1900 a
-        # day earlier.
-        return (expected[0] == "moment" and expected[1] < FIRST_REAL_1900_DAY
-                and same(("moment", expected[1] - common.SECONDS_PER_DAY, expected[2]), got))
+        want = parse_shown(expected[1], date1904) if expected[0] == "shown" else expected
+        return common.same_value(want, parse_shown(actual[1], date1904), date1904,
+                                 SHOWN_DIGITS)
     return equal
 
 
@@ -171,7 +173,10 @@ def check_all(outcomes, work_dir):
         case = outcome.case
         before_csv = sheet_csv(outcome.original, case.sheet, original_dir)
         if before_csv is None:
-            outcome.notes.append("LibreOffice cannot convert the original; not compared")
+            if os.path.basename(case.source) in CANNOT_OPEN:
+                outcome.notes.append("LibreOffice cannot load the original; not compared")
+            else:
+                outcome.fail("LibreOffice did not convert the original workbook")
             continue
         after_csv = sheet_csv(outcome.rewritten, case.sheet, rewritten_dir)
         if after_csv is None:

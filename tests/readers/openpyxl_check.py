@@ -8,15 +8,27 @@ import re
 import sys
 import warnings
 
+# No bytecode cache in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reader_check_common as common  # noqa: E402
 
 try:
     import openpyxl
+    from openpyxl.worksheet._reader import WorksheetReader
 except ImportError:
     print("openpyxl is missing: install python3-openpyxl, or run this with /usr/bin/python3")
     sys.exit(1)
 
+# openpyxl gives an empty cell under a hyperlink the link's target as its value. Hyperlinks stay
+# at their cells like formatting while the rows move, so that invented value would show up as a
+# changed cell; the check compares cell values only.
+WorksheetReader.bind_hyperlinks = lambda self: None
+
+# Fixtures openpyxl 3.0.9 itself cannot load (backslash or differently cased part names, Strict
+# namespaces, styles outside xl/); any other original it fails on is a failure.
+CANNOT_OPEN = {"backslash-part-names.xlsx", "excel-strict-iso-dates-fraction.xlsx",
+               "part-names-case-differ-from-rels.xlsx", "root-level-parts-absolute-target.xlsx"}
 ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
 
 
@@ -73,7 +85,10 @@ def decode_escapes(text):
 
 def equal_for(date1904):
     def equal(expected, actual):
-        if common.same_value(expected, actual, common.excel_serial_to_seconds, date1904):
+        # Assigning an empty text empties a cell in the spreadsheet application, so an empty
+        # inline string and an empty cell are one value.
+        expected, actual = (None if v == ("text", "") else v for v in (expected, actual))
+        if common.same_value(expected, actual, date1904):
             return True
         return (expected is not None and actual is not None and expected[0] == "text"
                 and actual[0] == "text"
@@ -86,9 +101,12 @@ def check(outcome):
     try:
         before, _ = sheet_cells(outcome.original, case.sheet, data_only=False)
         before_values, _ = sheet_cells(outcome.original, case.sheet, data_only=True)
-    except Exception as error:  # openpyxl's own limits are not the engine's fault
-        outcome.notes.append(f"openpyxl cannot read the original ({type(error).__name__}: "
-                             f"{error}); not compared")
+    except Exception as error:
+        message = f"openpyxl cannot read the original ({type(error).__name__}: {error})"
+        if os.path.basename(case.source) in CANNOT_OPEN:
+            outcome.notes.append(message + "; not compared")
+        else:
+            outcome.fail(message)
         return
     try:
         after, formulas = sheet_cells(outcome.rewritten, case.sheet, data_only=False)

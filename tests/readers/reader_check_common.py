@@ -63,7 +63,7 @@ class Outcome:
         self.failures.append(message)
 
     def rectangle(self):
-        """Rows and columns the rewrite cleared, 1-based and inclusive; None when it cleared none."""
+        """Rows and columns the rewrite cleared (1-based, inclusive), or None if it cleared none."""
         width = self.meta["width"]
         if width == 0:
             return None
@@ -415,7 +415,7 @@ def check_package(outcome):
 #
 # Readers and the engine are compared on normalised values:
 #   None, ("text", str), ("number", float), ("bool", bool),
-#   ("moment", seconds since 1899-12-30, resolution in seconds),
+#   ("moment", seconds since 1899-12-30 as Excel counts days, resolution in seconds),
 #   ("time", seconds into the day), ("duration", seconds).
 # Numbers under a date format turn into moments with the reader's own serial rule, so a value
 # that moved into a differently formatted cell still compares.
@@ -428,11 +428,6 @@ def excel_serial_to_seconds(serial, date1904):
     if 0 < serial < 60:
         serial += 1
     return serial * SECONDS_PER_DAY
-
-
-def libreoffice_serial_to_seconds(serial, date1904):
-    """LibreOffice counts 1900-system days from 1899-12-30 without the fictitious leap day."""
-    return (serial + (DAYS_1900_TO_1904 if date1904 else 0)) * SECONDS_PER_DAY
 
 
 def moment_to_serial_seconds(seconds, date1904):
@@ -478,7 +473,7 @@ def same_moment(a, a_resolution, b, b_resolution):
     return abs(a - b) < 1.0
 
 
-def same_value(expected, actual, serial_to_seconds, date1904, digits=None):
+def same_value(expected, actual, date1904, digits=None):
     """True when two normalised values are the same value as far as the coarser one shows it.
     digits: significant digits the reader shows of a number (None = all)."""
     if expected is None or actual is None:
@@ -491,12 +486,12 @@ def same_value(expected, actual, serial_to_seconds, date1904, digits=None):
         if value[0] == "number" and other[0] in ("moment", "time", "duration"):
             serial = value[1]
             if other[0] == "moment":
-                converted = ("moment", serial_to_seconds(serial, date1904), 1.0)
+                converted = ("moment", excel_serial_to_seconds(serial, date1904), 1.0)
             elif other[0] == "time":
                 converted = ("time", (serial % 1.0) * SECONDS_PER_DAY)
             else:
                 converted = ("duration", serial * SECONDS_PER_DAY)
-            return same_value(converted, other, serial_to_seconds, date1904, digits)
+            return same_value(converted, other, date1904, digits)
     kinds = (expected[0], actual[0])
     if kinds == ("moment", "moment"):
         return same_moment(expected[1], expected[2], actual[1], actual[2])
@@ -541,7 +536,8 @@ def compare_sheets(outcome, reader, before, after, normalise, equal, before_valu
     that the kept rows carry (default before), e.g. formula results where before holds formulas.
     normalise turns a raw reader value into a normalised value; equal(expected, actual) compares
     normalised values. unknown_sources: original cells whose value this reader cannot tell
-    (a formula it recalculated on load); only the engine's account checks where they went."""
+    (formulas it recalculates on load): they are not compared where they stay, and where they
+    moved only the engine's account of them is."""
     if before_values is None:
         before_values = before
     problems = []
@@ -553,7 +549,7 @@ def compare_sheets(outcome, reader, before, after, normalise, equal, before_valu
             break
     # Outside the rectangle nothing may change, as the reader shows it.
     for key in sorted(set(before) | set(after)):
-        if outcome.in_rectangle(*key):
+        if outcome.in_rectangle(*key) or key in unknown_sources:
             continue
         if before.get(key) != after.get(key):
             problems.append(f"{cell_name(*key)} outside the rewritten rows changed from "

@@ -40,13 +40,13 @@ long long parse_integer(std::string_view text) {
     return value;
 }
 
-std::set<std::size_t> positions_to_drop(std::string_view spec, std::size_t data_rows) {
+std::set<std::size_t> positions_to_drop(std::string_view text, std::size_t data_rows) {
     std::set<std::size_t> positions;
-    if (spec == "none") {
+    if (text == "none") {
         return positions;
     }
-    if (spec.starts_with("every:")) {
-        const long long step = parse_integer(spec.substr(6));
+    if (text.starts_with("every:")) {
+        const long long step = parse_integer(text.substr(6));
         if (step <= 0) {
             throw std::runtime_error("every:N needs N > 0");
         }
@@ -56,10 +56,10 @@ std::set<std::size_t> positions_to_drop(std::string_view spec, std::size_t data_
         return positions;
     }
     const auto count = static_cast<long long>(data_rows);
-    while (!spec.empty()) {
-        const std::size_t comma = spec.find(',');
-        long long position = parse_integer(spec.substr(0, comma));
-        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        long long position = parse_integer(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
         if (position < 0) {
             position += count;
         }
@@ -164,7 +164,7 @@ void print(const Rewrite& rewrite, std::size_t grid_height) {
     }
 }
 
-void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_spec) {
+void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_text) {
     Rewrite rewrite;
     rewrite.range = sheet.read_used_range();
     const auto rows = grid_rows(rewrite.range.grid);
@@ -172,7 +172,7 @@ void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_spec) {
         rewrite.width = std::max(rewrite.width, row.size());
     }
     const std::size_t data_rows = rows.empty() ? 0 : rows.size() - 1;
-    const auto drop = positions_to_drop(drop_spec, data_rows);
+    const auto drop = positions_to_drop(drop_text, data_rows);
     std::vector<CellValue> cells;
     for (std::size_t p = 0; p < data_rows; ++p) {
         if (drop.contains(p)) {
