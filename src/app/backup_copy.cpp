@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "app/utf8_path.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace dedupe {
 
@@ -15,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t COMPARE_CHUNK = 1 << 16;
+constexpr std::size_t CHUNK = 1 << 16;
 
 bool same_bytes(const fs::path& left, const fs::path& right) {
     std::ifstream left_file(left, std::ios::binary);
@@ -23,8 +30,8 @@ bool same_bytes(const fs::path& left, const fs::path& right) {
     if (!left_file || !right_file) {
         return false;
     }
-    std::array<char, COMPARE_CHUNK> left_chunk{};
-    std::array<char, COMPARE_CHUNK> right_chunk{};
+    std::array<char, CHUNK> left_chunk{};
+    std::array<char, CHUNK> right_chunk{};
     for (;;) {
         left_file.read(left_chunk.data(), left_chunk.size());
         right_file.read(right_chunk.data(), right_chunk.size());
@@ -39,20 +46,65 @@ bool same_bytes(const fs::path& left, const fs::path& right) {
     }
 }
 
-void check_copy(const fs::path& from, const fs::path& copy) {
-    if (fs::file_size(from) != fs::file_size(copy) || !same_bytes(from, copy)) {
-        throw std::runtime_error("the copy does not match the workbook file");
-    }
+#ifndef _WIN32
+[[noreturn]] void throw_errno() {
+    throw std::system_error(errno, std::generic_category());
 }
 
+// Byte for byte, reporting the system's reason for a failure (the file system's copy reports
+// a short write on a full disk as a mere input/output error).
+void copy_bytes(const fs::path& from, const fs::path& to) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(std::fopen(from.c_str(), "rb"),
+                                                                 &std::fclose);
+    if (!source) {
+        throw_errno();
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> target(std::fopen(to.c_str(), "wb"),
+                                                           &std::fclose);
+    if (!target) {
+        throw_errno();
+    }
+    std::array<char, CHUNK> chunk{};
+    for (;;) {
+        const std::size_t count = std::fread(chunk.data(), 1, chunk.size(), source.get());
+        if (count < chunk.size() && std::ferror(source.get())) {
+            throw_errno();
+        }
+        if (std::fwrite(chunk.data(), 1, count, target.get()) != count) {
+            throw_errno();
+        }
+        if (count < chunk.size()) {
+            break;
+        }
+    }
+    // Closing flushes the last bytes, where a full disk often shows first.
+    if (std::fclose(target.release()) != 0) {
+        throw_errno();
+    }
+}
+#endif
+
 void copy_into(const fs::path& from, const fs::path& copy) {
-    fs::copy_file(from, copy, fs::copy_options::overwrite_existing);
+#ifdef _WIN32
+    // CopyFileW carries the times and attributes itself, at the file system's full precision.
+    if (CopyFileW(from.c_str(), copy.c_str(), FALSE) == 0) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+    }
+#else
+    copy_bytes(from, copy);
     fs::last_write_time(copy, fs::last_write_time(from));
     fs::permissions(copy, fs::status(from).permissions());
-    check_copy(from, copy);
+#endif
+    check_backup_matches(from, copy);
 }
 
 }  // namespace
+
+void check_backup_matches(const fs::path& original, const fs::path& copy) {
+    if (fs::file_size(original) != fs::file_size(copy) || !same_bytes(original, copy)) {
+        throw std::runtime_error("the copy does not match the workbook file");
+    }
+}
 
 void copy_backup(const fs::path& from, const fs::path& to) {
     fs::path partial = to;
@@ -63,9 +115,9 @@ void copy_backup(const fs::path& from, const fs::path& to) {
     } catch (const std::exception& error) {
         std::error_code ignored;
         fs::remove(partial, ignored);
-        const auto* file_error = dynamic_cast<const fs::filesystem_error*>(&error);
+        const auto* system_error = dynamic_cast<const std::system_error*>(&error);
         throw std::runtime_error("cannot copy the workbook to " + utf8_text(to) + ": " +
-                                 (file_error ? file_error->code().message() : error.what()));
+                                 (system_error ? system_error->code().message() : error.what()));
     }
 }
 

@@ -10,4 +10,7 @@ namespace dedupe {
 // no partial backup. Throws std::runtime_error with a message fit for the user.
 void copy_backup(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Throws std::runtime_error unless copy has the size and the bytes of original.
+void check_backup_matches(const std::filesystem::path& original, const std::filesystem::path& copy);
+
 }  // namespace dedupe

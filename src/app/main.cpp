@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/backup_copy.hpp"
 #include "app/console_input.hpp"
@@ -16,6 +18,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// shellapi.h needs the declarations of windows.h.
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -38,12 +42,37 @@ struct Arguments {
     std::optional<std::string_view> path;
 };
 
+// The program's arguments as UTF-8, its own name left out. On Windows main's own are in the
+// ANSI code page, which cannot hold every file name, so they are taken from the wide
+// command line instead.
+std::vector<std::string> utf8_arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    std::vector<std::string> result;
+#ifdef _WIN32
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int index = 1; wide != nullptr && index < count; ++index) {
+        const int size =
+            WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, text.data(), size, nullptr, nullptr);
+        text.pop_back();
+        result.push_back(std::move(text));
+    }
+    LocalFree(wide);
+#else
+    for (int index = 1; index < argc; ++index) {
+        result.emplace_back(argv[index]);
+    }
+#endif
+    return result;
+}
+
 // Throws std::runtime_error for arguments that are not understood.
-Arguments parse_arguments(int argc, char** argv) {
+Arguments parse_arguments(const std::vector<std::string>& texts) {
     Arguments arguments;
     bool options_ended = false;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
+    for (const std::string& text : texts) {
+        const std::string_view argument = text;
         if (!options_ended && argument == "--") {
             options_ended = true;
         } else if (!options_ended && (argument == "--help" || argument == "-h")) {
@@ -79,9 +108,10 @@ int main(int argc, char** argv) {
     SetConsoleCP(CP_UTF8);
 #endif
     std::ios::sync_with_stdio(false);
+    const std::vector<std::string> texts = utf8_arguments(argc, argv);
     Arguments arguments;
     try {
-        arguments = parse_arguments(argc, argv);
+        arguments = parse_arguments(texts);
     } catch (const std::exception& error) {
         std::cerr << "dedupe-transactions: " << error.what() << "\n\n" << USAGE;
         return 2;

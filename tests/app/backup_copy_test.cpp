@@ -45,7 +45,10 @@ TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
     copy_backup(workbook, backup);
 
     EXPECT_EQ(read_file(backup), workbook_bytes());
-    EXPECT_EQ(fs::last_write_time(backup), old_time);
+    // The workbook's time as the file system keeps it (Windows in steps of 100 ns).
+    EXPECT_EQ(fs::last_write_time(backup), fs::last_write_time(workbook));
+    EXPECT_LT(fs::last_write_time(backup),
+              fs::file_time_type::clock::now() - std::chrono::hours(24 * 300));
     EXPECT_EQ(fs::status(backup).permissions(), fs::status(workbook).permissions());
     EXPECT_EQ(folder.names(),
               (std::vector<std::string>{"Budget.backup-20240102-030405.xlsx", "Budget.xlsm"}));
@@ -60,28 +63,57 @@ TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
     const struct {
         fs::path from;
         fs::path to;
-        std::string message;
+        std::string reason;  // the system's own words, checked where they are known
     } cases[] = {
-        {workbook, in_the_way,
-         "cannot copy the workbook to " + in_the_way.string() + ": Is a directory"},
+        {workbook, in_the_way, "Is a directory"},
         {folder.path() / "missing.xlsx", folder.path() / "missing.backup.xlsx",
-         "cannot copy the workbook to " + (folder.path() / "missing.backup.xlsx").string() +
-             ": No such file or directory"},
-        {workbook, folder.path() / "no-such-folder" / "b.xlsx",
-         "cannot copy the workbook to " + (folder.path() / "no-such-folder" / "b.xlsx").string() +
-             ": No such file or directory"},
+         "No such file or directory"},
+        {workbook, folder.path() / "no-such-folder" / "b.xlsx", "No such file or directory"},
     };
     for (const auto& test_case : cases) {
         try {
             copy_backup(test_case.from, test_case.to);
             ADD_FAILURE() << "no failure for " << test_case.to;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), test_case.message);
+            const std::string start = "cannot copy the workbook to " + test_case.to.string() + ": ";
+#ifdef _WIN32
+            EXPECT_TRUE(std::string(error.what()).starts_with(start)) << error.what();
+#else
+            EXPECT_EQ(error.what(), start + test_case.reason);
+#endif
         }
     }
     EXPECT_EQ(folder.names(),
               (std::vector<std::string>{"Budget.backup-20240102-030405.xlsx", "Budget.xlsx"}));
     EXPECT_TRUE(fs::is_empty(in_the_way));
+}
+
+TEST(RunBackupCopyTest, ACopyThatDiffersIsNoBackup) {
+    const testing::TempFolder folder;
+    const fs::path original = folder.path() / "original.xlsx";
+    write_file(original, workbook_bytes());
+    std::string changed_byte = workbook_bytes();
+    changed_byte[150000] = static_cast<char>(changed_byte[150000] ^ 1);
+    const struct {
+        std::string copy;
+        bool matches;
+    } cases[] = {
+        {workbook_bytes(), true},
+        {changed_byte, false},
+        {workbook_bytes().substr(0, 199999), false},
+        {workbook_bytes() + "x", false},
+        {"", false},
+    };
+    for (const auto& test_case : cases) {
+        const fs::path copy = folder.path() / "copy.xlsx";
+        write_file(copy, test_case.copy);
+        if (test_case.matches) {
+            EXPECT_NO_THROW(check_backup_matches(original, copy));
+        } else {
+            EXPECT_THROW(check_backup_matches(original, copy), std::runtime_error)
+                << test_case.copy.size();
+        }
+    }
 }
 
 }  // namespace

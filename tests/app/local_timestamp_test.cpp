@@ -9,6 +9,22 @@
 namespace dedupe {
 namespace {
 
+void set_variable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+void remove_variable(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");
+#else
+    unsetenv(name);
+#endif
+}
+
 // Sets TZ for one test and puts the old value back afterwards.
 class ScopedTimeZone {
   public:
@@ -16,15 +32,19 @@ class ScopedTimeZone {
         if (const char* old = std::getenv("TZ")) {
             old_ = old;
         }
-        setenv("TZ", zone, 1);
+        set_variable("TZ", zone);
     }
     ~ScopedTimeZone() {
         if (old_) {
-            setenv("TZ", old_->c_str(), 1);
+            set_variable("TZ", old_->c_str());
         } else {
-            unsetenv("TZ");
+            remove_variable("TZ");
         }
+#ifdef _WIN32
+        _tzset();
+#else
         tzset();
+#endif
     }
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;

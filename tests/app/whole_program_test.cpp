@@ -1,5 +1,7 @@
 // The built program, run as a user runs it: lines typed on its standard input, the whole
-// console transcript compared, and the workbook read back afterwards by openpyxl.
+// console transcript compared, and the workbook read back afterwards by openpyxl. The child
+// process harness is POSIX only; the Windows build runs the in-process run tests.
+#ifndef _WIN32
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/child_process.hpp"
@@ -411,14 +412,15 @@ TEST_F(WholeProgramTest, FailedSaveGoesThroughTheRunGuard) {
     const ProgramRun result =
         run_program(workbook_.string() + "\ny\ny\n\n\n", {}, ChildOptions{.file_size_limit = 8192});
     const std::string timestamp = backup_timestamp(result);
-    EXPECT_EQ(result.transcript,
-              expected(PROMPT + REPORT + QUESTION +
-                           "Warning: couldn't create a backup (cannot copy the workbook to "
-                           "{dir}/Budget.backup-{ts}.xlsx: File too large).\n"
-                           "Proceed without a backup? (y/n): "
-                           "An error occurred: {save error}\n"
-                           "Press enter to continue...Press enter to close the window...",
-                       timestamp));
+    EXPECT_EQ(
+        result.transcript,
+        expected(PROMPT + REPORT + QUESTION +
+                     "Warning: couldn't create a backup (cannot copy the workbook to "
+                     "{dir}/Budget.backup-{ts}.xlsx: File too large).\n"
+                     "Proceed without a backup? (y/n): "
+                     "An error occurred: The workbook could not be written (File too large).\n"
+                     "Press enter to continue...Press enter to close the window...",
+                 timestamp));
     expect_normal_end(result);
     expect_workbook(Afterwards::unchanged);
     expect_folder("");
@@ -460,7 +462,6 @@ TEST_F(WholeProgramTest, CtrlCWhileWaiting) {
         // The backup's timestamp is not known before, so only the end of the text is awaited.
         const std::string tail = test_case.waiting_at.substr(test_case.waiting_at.rfind('\n') + 1);
         ASSERT_TRUE(child.read_until(tail, 60s)) << child.output() << child.errors();
-        std::this_thread::sleep_for(200ms);
         child.send_signal(SIGINT);
         const int status = child.finish(120s);
         result.ended = std::time(nullptr);
@@ -531,3 +532,5 @@ TEST_F(WholeProgramTest, HelpAndVersion) {
 
 }  // namespace
 }  // namespace dedupe
+
+#endif  // _WIN32
