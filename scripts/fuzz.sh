@@ -12,7 +12,7 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
-fixtures="${DEDUPE_FIXTURES_DIR:-$root/../shared/fixtures}"
+fixtures="${DEDUPE_FIXTURES_DIR:-$root/tests/fixtures}"
 targets="${FUZZ_TARGETS:-workbook package zip xml_parts xlsx_fields utf8 upper_case clean_path amount text_form}"
 compiler="${CXX_FUZZ:-clang++-14}"
 
@@ -21,8 +21,9 @@ if ! command -v "$compiler" > /dev/null; then
   exit 2
 fi
 
+mkdir -p "$build"
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
-  -DDEDUPE_FIXTURES_DIR="$fixtures" > "$build.configure.log" 2>&1 ||
+  > "$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j"${FUZZ_JOBS:-2}"
 

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,12 +22,21 @@
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h.
 #include <shellapi.h>
+
+#include <streambuf>
+
+#include "app/console_output.hpp"
+#include "sheet/excel/excel_engine.hpp"
 #endif
 
 namespace {
 
 constexpr std::string_view USAGE =
+#ifdef _WIN32
+    "Usage: dedupe-transactions [--excel] [PATH]\n"
+#else
     "Usage: dedupe-transactions [PATH]\n"
+#endif
     "\n"
     "Removes uncategorised duplicate bank transactions from the Transactions sheet of a\n"
     "Tiller workbook. It asks for the workbook's path unless PATH is given, shows the rows it\n"
@@ -33,12 +44,16 @@ constexpr std::string_view USAGE =
     "workbook is written beside it first.\n"
     "\n"
     "Options:\n"
+#ifdef _WIN32
+    "  --excel    work through the installed Microsoft Excel instead of the built-in engine\n"
+#endif
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
 struct Arguments {
     bool help = false;
     bool version = false;
+    bool excel = false;
     std::optional<std::string_view> path;
 };
 
@@ -79,6 +94,10 @@ Arguments parse_arguments(const std::vector<std::string>& texts) {
             arguments.help = true;
         } else if (!options_ended && argument == "--version") {
             arguments.version = true;
+#ifdef _WIN32
+        } else if (!options_ended && argument == "--excel") {
+            arguments.excel = true;
+#endif
         } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
             throw std::runtime_error("unknown option " + std::string(argument));
         } else if (arguments.path) {
@@ -90,25 +109,24 @@ Arguments parse_arguments(const std::vector<std::string>& texts) {
     return arguments;
 }
 
-dedupe::RunPlatform console_platform() {
+dedupe::RunPlatform console_platform([[maybe_unused]] bool excel) {
+    std::function<std::unique_ptr<dedupe::SpreadsheetApplication>()> start_application =
+        dedupe::start_builtin_engine;
+#ifdef _WIN32
+    if (excel) {
+        start_application = [] { return dedupe::start_excel_engine(); };
+    }
+#endif
     return {
         .read_line = dedupe::read_console_line,
         .read_timestamp = dedupe::local_timestamp_now,
-        .start_application = dedupe::start_builtin_engine,
+        .start_application = std::move(start_application),
         .copy_backup = dedupe::copy_backup,
         .check_interrupt = dedupe::throw_if_interrupted,
     };
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8);
-    SetConsoleCP(CP_UTF8);
-#endif
-    std::ios::sync_with_stdio(false);
-    const std::vector<std::string> texts = utf8_arguments(argc, argv);
+int run_program(const std::vector<std::string>& texts) {
     Arguments arguments;
     try {
         arguments = parse_arguments(texts);
@@ -129,7 +147,7 @@ int main(int argc, char** argv) {
     // stays as it was.
     dedupe::install_interrupt_handler(dedupe::remove_pending_temporary_files);
     try {
-        dedupe::run(std::cout, console_platform(), arguments.path);
+        dedupe::run(std::cout, console_platform(arguments.excel), arguments.path);
     } catch (const dedupe::Interrupted&) {
         std::cout.flush();
         dedupe::stop_for_interrupt();
@@ -139,4 +157,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> texts = utf8_arguments(argc, argv);
+#ifdef _WIN32
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+    // The streams carry UTF-8 throughout; these buffers show it on the console whatever its
+    // code page, and pass it through unchanged when redirected.
+    const std::unique_ptr<std::streambuf> output = dedupe::console_output_buffer(STD_OUTPUT_HANDLE);
+    const std::unique_ptr<std::streambuf> errors = dedupe::console_output_buffer(STD_ERROR_HANDLE);
+    std::streambuf* const previous_output = std::cout.rdbuf(output.get());
+    std::streambuf* const previous_errors = std::cerr.rdbuf(errors.get());
+    const int status = run_program(texts);
+    std::cout.flush();
+    std::cerr.flush();
+    std::cout.rdbuf(previous_output);
+    std::cerr.rdbuf(previous_errors);
+    return status;
+#else
+    return run_program(texts);
+#endif
 }

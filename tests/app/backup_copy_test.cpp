@@ -8,6 +8,10 @@
 
 #include "app/temp_folder.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace dedupe {
 namespace {
 
@@ -53,6 +57,21 @@ TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
     EXPECT_EQ(folder.names(),
               (std::vector<std::string>{"Budget.backup-20240102-030405.xlsx", "Budget.xlsm"}));
 }
+
+#ifdef _WIN32
+TEST(RunBackupCopyTest, CarriesTheFileAttributes) {
+    const testing::TempFolder folder;
+    const fs::path workbook = folder.path() / "Budget.xlsx";
+    const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
+    write_file(workbook, workbook_bytes());
+    ASSERT_NE(SetFileAttributesW(workbook.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+
+    copy_backup(workbook, backup);
+
+    EXPECT_EQ(GetFileAttributesW(backup.c_str()), GetFileAttributesW(workbook.c_str()));
+    EXPECT_NE(GetFileAttributesW(backup.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+#endif
 
 TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
     const testing::TempFolder folder;

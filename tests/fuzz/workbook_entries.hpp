@@ -175,16 +175,27 @@ inline std::string describe(const CellValue& value) {
     return std::string(kind) + " '" + text_form(value) + "'";
 }
 
-// A number written into a cell whose format shows dates reads back as that serial's date-time,
-// as it would in the spreadsheet application: the cell keeps its style.
+// A value written reads back as itself, with two exceptions that keep the serial number: a
+// number written into a cell whose format shows dates reads back as that serial's date-time (the
+// cell keeps its style, as in the spreadsheet application), and a date-time written where the
+// styles part cannot take a date format (damaged, or in a foreign namespace) reads back as its
+// serial.
+inline bool same_serial(double serial, DateTime date_time) {
+    for (const bool date1904 : {false, true}) {
+        const auto shown = xlsx::serial_to_date_time(serial, date1904);
+        if (shown && *shown == date_time) {
+            return true;
+        }
+    }
+    return false;
+}
+
 inline bool reads_as(const CellValue& expected, const CellValue& actual) {
     if (expected.is_number() && actual.is_date_time()) {
-        for (const bool date1904 : {false, true}) {
-            const auto shown = xlsx::serial_to_date_time(expected.as_number(), date1904);
-            if (shown && *shown == actual.as_date_time()) {
-                return true;
-            }
-        }
+        return same_serial(expected.as_number(), actual.as_date_time());
+    }
+    if (expected.is_date_time() && actual.is_number()) {
+        return same_serial(actual.as_number(), expected.as_date_time());
     }
     return expected == actual;
 }

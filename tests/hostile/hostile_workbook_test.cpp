@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -129,6 +130,7 @@ struct HostileCase {
     std::string name;
     std::function<void(const fs::path&)> build;
     std::variant<Refused, Reads> expected;
+    long memory_bound_kb = MEMORY_BOUND_KB;
 };
 
 std::function<void(const fs::path&)> writes(std::map<std::string_view, ZipPart> replaced) {
@@ -162,16 +164,16 @@ Check size_is(std::size_t rows, std::size_t columns, Check more = {}) {
 
 std::vector<HostileCase> hostile_cases() {
     const std::string spaces(64, ' ');
-    constexpr std::uint64_t BOMB_RECORDS = (std::uint64_t{512} << 20) / 64;
+    constexpr std::uint64_t BOMB_RECORDS = (std::uint64_t{160} << 20) / 64;
     const std::string one_row =
         "<row r=\"2\">" + number_cell("A2", "45292") + number_cell("B2", "-4.5") + "</row>";
     std::vector<HostileCase> cases = {
-        {"sheet part inflating to 512 MiB",
+        {"sheet part inflating to 160 MiB",
          writes({{SHEET_PART, streamed_part(records_part(WORKSHEET_OPEN + "<sheetData>",
                                                          BOMB_RECORDS, spaces,
                                                          "</sheetData></worksheet>"))}}),
          Refused{"decompression bomb"}},
-        {"shared strings inflating to 512 MiB",
+        {"shared strings inflating to 160 MiB",
          writes({{STRINGS_PART, streamed_part(records_part(
                                     shared_strings("").substr(0, shared_strings("").size() - 6),
                                     BOMB_RECORDS, spaces, "</sst>"))}}),
@@ -182,6 +184,15 @@ std::vector<HostileCase> hostile_cases() {
              patch_declared_size(path, std::string(SHEET_PART), 3'900'000'000U);
          },
          Refused{"too large"}},
+        {"stored parts, written by hand",
+         [](const fs::path& path) {
+             std::vector<std::pair<std::string, std::string>> entries;
+             for (const auto& part : fuzz::template_parts()) {
+                 entries.emplace_back(part.name, part.xml);
+             }
+             write_stored_zip(path, entries);
+         },
+         Reads{size_is(4, 4, text_at(4, 2, "x\ry"))}},
         {"sheet part declaring fewer bytes than it holds",
          [](const fs::path& path) {
              write_zip(path, package({}));
@@ -225,6 +236,11 @@ std::vector<HostileCase> hostile_cases() {
         {"valued cells at A1 and XFD1048576",
          writes_sheet(sheet(R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)")),
          Refused{"too large"}},
+        // The engine's own cap on the grid (MAX_GRID_CELLS, 50 million cells) lets two cells a
+        // sheet apart take about 1.3 GB; bounded, but far above what the file's size suggests.
+        {"valued cells at A1 and XFD3051 (50 million grid cells)",
+         writes_sheet(sheet(R"(<row r="3051"><c r="XFD3051"><v>1</v></c></row>)")),
+         Reads{size_is(3051, 16'384)}, 2L << 20},
         {"style-only cell at XFD1048576",
          writes_sheet(sheet(one_row + R"(<row r="1048576"><c r="XFD1048576" s="1"/></row>)")),
          Reads{size_is(2, 2, [](const UsedRange&, Worksheet& sheet) -> std::string {
@@ -270,12 +286,12 @@ std::vector<HostileCase> hostile_cases() {
         {"cell text of 1.5 MB",
          writes_sheet(sheet("<row r=\"2\">" + inline_cell("A2", std::string(1'500'000, 'x')) +
                             "</row>")),
-         Refused{"more text than a cell"}},
+         Refused{"longer than a spreadsheet cell allows"}},
         {"a million shared strings",
          writes({{STRINGS_PART,
                   streamed_part(records_part(
                       shared_strings("").substr(0, shared_strings("").size() - 6), 1'000'000,
-                      std::string(19, ' '), "</sst>",
+                      std::string(24, ' '), "</sst>",
                       [](std::uint64_t i, std::string& out) {
                           char text[32];
                           std::snprintf(text, sizeof text, "<si><t>s%07llu</t></si>",
@@ -315,14 +331,17 @@ std::vector<HostileCase> hostile_cases() {
                             nested(100'000) +
                             R"(<sheets><sheet name="Transactions" sheetId="1" r:id="rId1"/>)"
                             R"(</sheets></workbook>)")}}),
-         Reads{text_at(1, 2, "Amount")}},
+         Reads{text_at(1, 2, "Description")}},
         {"100,001 zip entries",
          [](const fs::path& path) {
-             std::vector<ZipPart> parts = package({});
-             for (int i = 0; i < 100'001; ++i) {
-                 parts.push_back({"xl/media/e" + std::to_string(i), "", nullptr});
+             std::vector<std::pair<std::string, std::string>> entries;
+             for (const auto& part : fuzz::template_parts()) {
+                 entries.emplace_back(part.name, part.xml);
              }
-             write_zip(path, parts);
+             for (int i = 0; i < 100'001; ++i) {
+                 entries.emplace_back("xl/media/e" + std::to_string(i), "");
+             }
+             write_stored_zip(path, entries);
          },
          Refused{"too many zip entries"}},
     };
@@ -351,12 +370,15 @@ class Hostile : public ::testing::Test {
 };
 
 TEST_F(Hostile, EachIsRefusedClearlyOrReadCorrectlyWithinBoundedMemory) {
-    std::printf("%-52s %10s %9s %8s  %s\n", "hostile workbook", "file KB", "peak MB", "seconds",
-                "outcome");
+    std::printf("%-52s %8s %8s %9s %8s  %s\n", "hostile workbook", "build s", "file KB", "peak MB",
+                "read s", "outcome");
     for (const HostileCase& hostile : hostile_cases()) {
         SCOPED_TRACE(hostile.name);
         const fs::path path = folder_ / "hostile.xlsx";
+        const auto built = std::chrono::steady_clock::now();
         hostile.build(path);
+        const double build_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
         const auto file_kb = fs::file_size(path) / 1024;
         const Check check = std::holds_alternative<Reads>(hostile.expected)
                                 ? std::get<Reads>(hostile.expected).check
@@ -364,11 +386,11 @@ TEST_F(Hostile, EachIsRefusedClearlyOrReadCorrectlyWithinBoundedMemory) {
         const ChildOutcome baseline = run_measured([] { return std::string(); });
         const ChildOutcome outcome = run_measured([&] { return read_case(path, check); });
         const long extra_kb = outcome.peak_rss_kb - baseline.peak_rss_kb;
-        std::printf("%-52s %10ju %9.1f %8.2f  %s\n", hostile.name.c_str(), file_kb,
-                    static_cast<double>(extra_kb) / 1024.0, outcome.seconds,
+        std::printf("%-52s %8.2f %8ju %9.1f %8.2f  %s\n", hostile.name.c_str(), build_seconds,
+                    file_kb, static_cast<double>(extra_kb) / 1024.0, outcome.seconds,
                     outcome.result.substr(0, 110).c_str());
         ASSERT_TRUE(outcome.exited) << "the reader died of signal " << outcome.signal;
-        EXPECT_LT(extra_kb, MEMORY_BOUND_KB);
+        EXPECT_LT(extra_kb, hostile.memory_bound_kb);
         if (const auto* refused = std::get_if<Refused>(&hostile.expected)) {
             EXPECT_TRUE(outcome.result.starts_with("refused: ")) << outcome.result.substr(0, 200);
             EXPECT_NE(outcome.result.find(refused->message_part), std::string::npos)

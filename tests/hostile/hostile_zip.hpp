@@ -195,4 +195,91 @@ inline void patch_declared_size(const fs::path& path, const std::string& name, s
     throw std::logic_error("no entry " + name + " in " + path.string());
 }
 
+inline std::uint32_t crc32_of(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+        }
+    }
+    return ~crc;
+}
+
+inline void put_le(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+// A zip of stored entries written by hand, fast for any number of entries (libzip takes
+// minutes for 100,000); beyond 65,535 entries the count goes into ZIP64 end records.
+inline void write_stored_zip(const fs::path& path,
+                             const std::vector<std::pair<std::string, std::string>>& entries) {
+    constexpr std::uint64_t DOS_DATE_1980 = 0x21;
+    std::string out;
+    std::string directory;
+    for (const auto& [name, content] : entries) {
+        const std::uint64_t offset = out.size();
+        const std::uint32_t crc = crc32_of(content);
+        for (std::string* header : {&out, &directory}) {
+            const bool central = header == &directory;
+            put_le(*header, central ? 0x02014b50 : 0x04034b50, 4);
+            if (central) {
+                put_le(*header, 20, 2);  // made by
+            }
+            put_le(*header, 20, 2);  // needed
+            put_le(*header, 0, 2);   // flags
+            put_le(*header, 0, 2);   // stored
+            put_le(*header, 0, 2);   // time
+            put_le(*header, DOS_DATE_1980, 2);
+            put_le(*header, crc, 4);
+            put_le(*header, content.size(), 4);
+            put_le(*header, content.size(), 4);
+            put_le(*header, name.size(), 2);
+            put_le(*header, 0, 2);  // extra
+            if (central) {
+                put_le(*header, 0, 2);  // comment
+                put_le(*header, 0, 2);  // disk
+                put_le(*header, 0, 2);  // internal attributes
+                put_le(*header, 0, 4);  // external attributes
+                put_le(*header, offset, 4);
+            }
+            *header += name;
+        }
+        out += content;
+    }
+    const std::uint64_t directory_offset = out.size();
+    out += directory;
+    const std::uint64_t count = entries.size();
+    const bool zip64 = count > 0xFFFF;
+    if (zip64) {
+        const std::uint64_t record_offset = out.size();
+        put_le(out, 0x06064b50, 4);
+        put_le(out, 44, 8);
+        put_le(out, 45, 2);
+        put_le(out, 45, 2);
+        put_le(out, 0, 4);
+        put_le(out, 0, 4);
+        put_le(out, count, 8);
+        put_le(out, count, 8);
+        put_le(out, directory.size(), 8);
+        put_le(out, directory_offset, 8);
+        put_le(out, 0x07064b50, 4);
+        put_le(out, 0, 4);
+        put_le(out, record_offset, 8);
+        put_le(out, 1, 4);
+    }
+    put_le(out, 0x06054b50, 4);
+    put_le(out, 0, 2);
+    put_le(out, 0, 2);
+    put_le(out, zip64 ? 0xFFFF : count, 2);
+    put_le(out, zip64 ? 0xFFFF : count, 2);
+    put_le(out, directory.size(), 4);
+    put_le(out, directory_offset, 4);
+    put_le(out, 0, 2);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
 }  // namespace dedupe::hostile

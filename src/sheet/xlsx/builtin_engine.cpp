@@ -47,23 +47,35 @@ class BuiltinWorksheet final : public Worksheet {
 
 class BuiltinWorkbook final : public Workbook {
   public:
-    explicit BuiltinWorkbook(WorkbookState state) : state_(std::move(state)) { reset_index(); }
+    explicit BuiltinWorkbook(WorkbookState state)
+        : path_(state.package.path), state_(std::move(state)) {
+        reset_index();
+    }
 
     Worksheet& sheet(std::string_view name) override;
     void save() override;
     void close() override {
+        closed_ = true;
         sheets_.clear();
         string_index_ = {};
         state_.reset();
     }
 
     WorkbookState& state() {
-        if (!state_) {
+        if (closed_) {
             throw std::runtime_error("The workbook is closed.");
+        }
+        if (!state_) {
+            // After a save the file on disk is the workbook; it is read again when next used.
+            state_ = xlsx::load_workbook(path_);
+            reset_index();
         }
         return *state_;
     }
-    xlsx::SharedStringIndex& string_index() { return string_index_; }
+    xlsx::SharedStringIndex& string_index() {
+        state();
+        return string_index_;
+    }
 
   private:
     void reset_index() {
@@ -71,7 +83,9 @@ class BuiltinWorkbook final : public Workbook {
         string_index_.strings = &state_->strings;
     }
 
+    std::filesystem::path path_;
     std::optional<WorkbookState> state_;
+    bool closed_ = false;
     std::vector<std::unique_ptr<BuiltinWorksheet>> sheets_;
     xlsx::SharedStringIndex string_index_;
 };
@@ -168,8 +182,8 @@ void BuiltinWorkbook::save() {
     }
     xlsx::save_workbook(current, edits, {});
     // The saved file becomes the workbook: later reads and saves start from it.
-    state_ = xlsx::load_workbook(current.package.path);
-    reset_index();
+    state_.reset();
+    string_index_ = {};
     for (auto& sheet : sheets_) {
         if (sheet) {
             sheet->forget_edits();

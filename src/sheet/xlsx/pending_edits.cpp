@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "sheet/utf8.hpp"
@@ -102,6 +103,32 @@ PendingValue encode(SharedStringIndex& index, WriteBlock& block, const CellValue
     return {};
 }
 
+void append_encoded(std::vector<unsigned char>& out, const PendingValue& value) {
+    out.push_back(static_cast<unsigned char>(value.kind));
+    switch (value.kind) {
+        case PendingKind::number:
+        case PendingKind::date_time: {
+            unsigned char bytes[sizeof value.payload];
+            std::memcpy(bytes, &value.payload, sizeof bytes);
+            out.insert(out.end(), bytes, bytes + sizeof bytes);
+            break;
+        }
+        case PendingKind::boolean:
+        case PendingKind::shared_text:
+        case PendingKind::inline_text: {
+            std::uint64_t rest = value.payload;
+            do {
+                const auto low = static_cast<unsigned char>(rest & 0x7FU);
+                rest >>= 7;
+                out.push_back(rest != 0 ? static_cast<unsigned char>(low | 0x80U) : low);
+            } while (rest != 0);
+            break;
+        }
+        case PendingKind::empty:
+            break;
+    }
+}
+
 }  // namespace
 
 bool covers(const CellRectangle& area, std::uint32_t row, std::uint32_t column) {
@@ -135,33 +162,55 @@ void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top
     block.left_column = static_cast<std::uint32_t>(left_column);
     block.width = static_cast<std::uint32_t>(width);
     block.height = static_cast<std::uint32_t>(height);
-    block.kinds.resize(cells.size());
-    block.payloads.resize(cells.size());
+    block.cells.reserve(cells.size() * 4);
+    block.row_offsets.reserve(height + 1);
     block.row_has_value.assign(height, 0);
     for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i % width == 0) {
+            block.row_offsets.push_back(block.cells.size());
+        }
         const PendingValue value = encode(index, block, cells[i]);
-        block.kinds[i] = value.kind;
-        block.payloads[i] = value.payload;
+        append_encoded(block.cells, value);
         if (value.kind != PendingKind::empty) {
             block.row_has_value[i / width] = 1;
         }
     }
+    block.row_offsets.push_back(block.cells.size());
+    block.cells.shrink_to_fit();
     const CellRectangle area{top_row, left_column, top_row + height - 1, left_column + width - 1};
     edits.blocks.push_back(std::move(block));
     edits.edits.push_back({area, edits.blocks.size() - 1});
 }
 
-std::optional<PendingValue> effective_value(const PendingEdits& edits, std::uint32_t row,
-                                            std::uint32_t column) {
-    for (auto it = edits.edits.rbegin(); it != edits.edits.rend(); ++it) {
-        if (covers(it->area, row, column)) {
-            if (!it->block) {
-                return PendingValue{};
-            }
-            return block_value(edits.blocks[*it->block], row, column);
+void decode_block_row(const WriteBlock& block, std::uint32_t row, std::vector<PendingValue>& out) {
+    out.clear();
+    const std::size_t index = row - block.top_row;
+    const unsigned char* at = block.cells.data() + block.row_offsets[index];
+    for (std::uint32_t column = 0; column < block.width; ++column) {
+        const auto kind = static_cast<PendingKind>(*at++);
+        PendingValue value{kind, 0};
+        switch (kind) {
+            case PendingKind::number:
+            case PendingKind::date_time:
+                std::memcpy(&value.payload, at, sizeof value.payload);
+                at += sizeof value.payload;
+                break;
+            case PendingKind::boolean:
+            case PendingKind::shared_text:
+            case PendingKind::inline_text:
+                for (unsigned shift = 0;; shift += 7) {
+                    const unsigned char byte = *at++;
+                    value.payload |= std::uint64_t{byte & 0x7FU} << shift;
+                    if ((byte & 0x80U) == 0) {
+                        break;
+                    }
+                }
+                break;
+            case PendingKind::empty:
+                break;
         }
+        out.push_back(value);
     }
-    return std::nullopt;
 }
 
 }  // namespace dedupe::xlsx

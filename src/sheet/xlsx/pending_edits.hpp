@@ -12,9 +12,10 @@
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/shared_strings.hpp"
 
-// Clears and block writes recorded in memory until the workbook is saved. A written cell costs
-// nine bytes (a kind and a payload); texts found in the shared-string table are kept as its
-// index, so a million-row block of shared texts holds no string at all.
+// Clears and block writes recorded in memory until the workbook is saved. Cells are encoded
+// compactly (a tag byte, then 8 bytes for a number or date-time, or a variable-length index
+// for a text); texts found in the shared-string table are kept as its index, so a
+// million-row block of shared texts holds no string at all.
 namespace dedupe::xlsx {
 
 enum class PendingKind : std::uint8_t {
@@ -36,11 +37,14 @@ struct WriteBlock {
     std::uint32_t left_column = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<PendingKind> kinds;
-    std::vector<std::uint64_t> payloads;
+    std::vector<unsigned char> cells;                       // encoded, row after row
+    std::vector<std::uint64_t> row_offsets;                 // where each row starts in cells
     std::vector<std::shared_ptr<const std::string>> texts;  // for inline_text
     std::vector<std::uint8_t> row_has_value;
 };
+
+// The cells of one row of the block, in column order.
+void decode_block_row(const WriteBlock& block, std::uint32_t row, std::vector<PendingValue>& out);
 
 struct SheetEdit {
     CellRectangle area;
@@ -69,16 +73,6 @@ void record_clear(PendingEdits& edits, const CellRectangle& rectangle);
 void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top_row,
                   std::size_t left_column, std::span<const CellValue> cells, std::size_t width);
 
-// What the last edit covering the cell leaves there; nullopt when no edit covers it.
-std::optional<PendingValue> effective_value(const PendingEdits& edits, std::uint32_t row,
-                                            std::uint32_t column);
-
 bool covers(const CellRectangle& area, std::uint32_t row, std::uint32_t column);
-
-inline PendingValue block_value(const WriteBlock& block, std::uint32_t row, std::uint32_t column) {
-    const std::size_t at =
-        std::size_t{row - block.top_row} * block.width + (column - block.left_column);
-    return {block.kinds[at], block.payloads[at]};
-}
 
 }  // namespace dedupe::xlsx

@@ -105,12 +105,6 @@ void append_edited_tag(std::string& out, std::string_view tag, std::span<const A
                        TagEnding ending) {
     const std::size_t after_name = name_end(tag);
     out.append(tag.substr(0, after_name));
-    // Attributes that the tag lacks go first, right after the name.
-    for (const AttributeEdit& edit : edits) {
-        if (edit.value && !raw_attribute(tag, edit.name)) {
-            append_attribute(out, edit.name, *edit.value);
-        }
-    }
     std::size_t at = after_name;
     RawAttribute attribute;
     while (next_attribute(tag, at, attribute)) {
@@ -124,6 +118,12 @@ void append_edited_tag(std::string& out, std::string_view tag, std::span<const A
             out.append(tag.substr(attribute.begin, attribute.end - attribute.begin));
         } else if (match->value) {
             append_attribute(out, attribute.name, *match->value);
+        }
+    }
+    // Attributes that the tag lacks go after its own.
+    for (const AttributeEdit& edit : edits) {
+        if (edit.value && !raw_attribute(tag, edit.name)) {
+            append_attribute(out, edit.name, *edit.value);
         }
     }
     const std::string_view rest = tag.substr(attributes_end(tag));

@@ -24,7 +24,7 @@ struct AttributeEdit {
 enum class TagEnding { keep, open, self_close };
 
 // Appends tag with the edits applied: a present attribute is replaced in place or removed, an
-// absent one with a value is added after the element name.
+// absent one with a value is added after the others.
 void append_edited_tag(std::string& out, std::string_view tag, std::span<const AttributeEdit> edits,
                        TagEnding ending = TagEnding::keep);
 

@@ -148,13 +148,14 @@ std::optional<DateTime> serial_to_date_time(double serial, bool date1904) {
     if (!std::isfinite(serial) || serial < 0) {
         return std::nullopt;
     }
-    const double shifted = date1904 ? serial + DAYS_1904_OFFSET : serial;
-    if (shifted >= LAST_1900_SERIAL_DAY + 1) {
+    // The fraction comes from the serial as stored: shifting it first would add a rounding.
+    const double whole = std::floor(serial);
+    std::int64_t serial_day = static_cast<std::int64_t>(whole) +
+                              (date1904 ? static_cast<std::int64_t>(DAYS_1904_OFFSET) : 0);
+    if (static_cast<double>(serial_day) >= LAST_1900_SERIAL_DAY + 1) {
         return std::nullopt;
     }
-    const double whole = std::floor(shifted);
-    std::int64_t serial_day = static_cast<std::int64_t>(whole);
-    std::int64_t micros = microseconds_of(shifted, shifted - whole);
+    std::int64_t micros = microseconds_of(serial, serial - whole);
     if (micros >= MICROSECONDS_PER_DAY) {
         micros -= MICROSECONDS_PER_DAY;
         ++serial_day;

@@ -104,6 +104,8 @@ struct SheetRewrite {
     std::string formula_shared_index;
     std::string formula_text;
 
+    std::vector<std::vector<PendingValue>> decoded;  // per block: the row in decoded_rows
+    std::vector<std::uint32_t> decoded_rows;
     std::unordered_map<std::string, SharedMaster> removed_masters;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> date_styles;
     RewriteResult result;
@@ -192,9 +194,27 @@ void append_unsigned(std::string& out, std::uint64_t value) {
     out.append(buffer, result.ptr);
 }
 
+// An attribute without a namespace, as expat decoded it.
+std::optional<std::string_view> attribute(const char** attributes, std::string_view name) {
+    for (; *attributes != nullptr; attributes += 2) {
+        if (name == attributes[0]) {
+            return std::string_view(attributes[1]);
+        }
+    }
+    return std::nullopt;
+}
+
 // --- what the edits leave in a cell ---
 
-Lookup look_up(const SheetRewrite& rw, std::uint32_t row, std::uint32_t column) {
+const std::vector<PendingValue>& block_row(SheetRewrite& rw, std::size_t block, std::uint32_t row) {
+    if (rw.decoded_rows[block] != row) {
+        decode_block_row(rw.input.edits->blocks[block], row, rw.decoded[block]);
+        rw.decoded_rows[block] = row;
+    }
+    return rw.decoded[block];
+}
+
+Lookup look_up(SheetRewrite& rw, std::uint32_t row, std::uint32_t column) {
     const PendingEdits& edits = *rw.input.edits;
     for (auto it = edits.edits.rbegin(); it != edits.edits.rend(); ++it) {
         if (covers(it->area, row, column)) {
@@ -202,7 +222,7 @@ Lookup look_up(const SheetRewrite& rw, std::uint32_t row, std::uint32_t column) 
                 return {true, {}, nullptr};
             }
             const WriteBlock& block = edits.blocks[*it->block];
-            return {true, block_value(block, row, column), &block};
+            return {true, block_row(rw, *it->block, row)[column - block.left_column], &block};
         }
     }
     return {};
@@ -243,9 +263,10 @@ void collect_generated(SheetRewrite& rw, std::uint32_t row) {
             continue;
         }
         ++contributing;
+        const std::vector<PendingValue>& values = block_row(rw, *edit.block, row);
         for (std::uint32_t column = block.left_column; column < block.left_column + block.width;
              ++column) {
-            const PendingValue value = block_value(block, row, column);
+            const PendingValue value = values[column - block.left_column];
             if (value.kind != PendingKind::empty && !overridden_later(edits, e, row, column)) {
                 rw.generated.push_back({column, value, &block});
             }
@@ -613,9 +634,9 @@ void end_sheet_data(SheetRewrite& rw) {
     rw.in_sheet_data = false;
 }
 
-void start_row(SheetRewrite& rw, std::size_t begin, std::size_t end) {
+void start_row(SheetRewrite& rw, std::size_t begin, std::size_t end, const char** attributes) {
     const std::string_view tag = bytes(rw, begin, end);
-    const auto r = raw_attribute(tag, "r");
+    const auto r = attribute(attributes, "r");
     std::uint32_t number = rw.row + 1;
     if (r && !parse_index(*r, MAX_ROWS, number)) {
         damaged("a row has the invalid number '" + std::string(*r) + "'");
@@ -632,9 +653,9 @@ void start_row(SheetRewrite& rw, std::size_t begin, std::size_t end) {
     rw.row_opened = false;
     rw.row_touched = row_is_touched(rw, number);
     rw.row_style.reset();
-    const auto custom_format = raw_attribute(tag, "customFormat");
+    const auto custom_format = attribute(attributes, "customFormat");
     if (custom_format && (*custom_format == "1" || *custom_format == "true")) {
-        rw.row_style = parse_unsigned(raw_attribute(tag, "s"));
+        rw.row_style = parse_unsigned(attribute(attributes, "s"));
     }
     rw.generated.clear();
     rw.generated_next = 0;
@@ -675,9 +696,9 @@ void end_row(SheetRewrite& rw) {
     rw.in_row = false;
 }
 
-void start_cell(SheetRewrite& rw, std::size_t begin, std::size_t end) {
+void start_cell(SheetRewrite& rw, std::size_t begin, std::size_t end, const char** attributes) {
     const std::string_view tag = bytes(rw, begin, end);
-    const auto r = raw_attribute(tag, "r");
+    const auto r = attribute(attributes, "r");
     std::uint32_t column = rw.column + 1;
     if (r) {
         CellPosition position;
@@ -715,10 +736,10 @@ void start_cell(SheetRewrite& rw, std::size_t begin, std::size_t end) {
     }
     copy_to(rw, begin);
     rw.mode = CellMode::regenerate;
-    rw.cell_style = parse_unsigned(raw_attribute(tag, "s"));
-    const auto phonetic = raw_attribute(tag, "ph");
+    rw.cell_style = parse_unsigned(attribute(attributes, "s"));
+    const auto phonetic = attribute(attributes, "ph");
     rw.cell_phonetic = phonetic ? std::string(*phonetic) : std::string();
-    const auto type = raw_attribute(tag, "t");
+    const auto type = attribute(attributes, "t");
     rw.original_type = type ? std::string(*type) : std::string();
     rw.original_value.clear();
 }
@@ -764,11 +785,11 @@ void shrink_array(const SheetRewrite& rw, CellPosition& first, CellPosition& las
     }
 }
 
-void start_formula(SheetRewrite& rw, std::size_t begin, std::size_t end) {
+void start_formula(SheetRewrite& rw, std::size_t begin, std::size_t end, const char** attributes) {
     const std::string_view tag = bytes(rw, begin, end);
-    const auto type = raw_attribute(tag, "t");
-    const auto shared_index = raw_attribute(tag, "si");
-    const auto ref = raw_attribute(tag, "ref");
+    const auto type = attribute(attributes, "t");
+    const auto shared_index = attribute(attributes, "si");
+    const auto ref = attribute(attributes, "ref");
     rw.in_formula = true;
     rw.formula_text.clear();
     rw.capture_master = false;
@@ -870,14 +891,14 @@ void rewrite_start(SheetRewrite& rw, const char* name, const char** attributes) 
         return;
     }
     if (relative == 1 && element.local == "row") {
-        start_row(rw, begin, event_end(rw));
+        start_row(rw, begin, event_end(rw), attributes);
     } else if (relative == 2 && rw.in_row && element.local == "c") {
-        start_cell(rw, begin, event_end(rw));
+        start_cell(rw, begin, event_end(rw), attributes);
     } else if (relative == 3 && rw.in_cell) {
         if (element.local == "v") {
             rw.in_value = true;
         } else if (element.local == "f") {
-            start_formula(rw, begin, event_end(rw));
+            start_formula(rw, begin, event_end(rw), attributes);
         }
     }
 }
@@ -933,6 +954,8 @@ SheetRewriteHandle start_sheet_rewrite(const RewriteInput& input) {
     set_element_handlers<SheetRewrite, rewrite_start, rewrite_end>(rw.run.parser);
     set_text_handler<SheetRewrite, rewrite_text>(rw.run.parser);
     rw.chunk.resize(CHUNK_BYTES);
+    rw.decoded.resize(input.edits->blocks.size());
+    rw.decoded_rows.assign(input.edits->blocks.size(), 0);
     for (const WriteBlock& block : input.edits->blocks) {
         for (std::uint32_t i = block.height; i > 0; --i) {
             if (block.row_has_value[i - 1] != 0) {

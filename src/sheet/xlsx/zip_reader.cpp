@@ -155,15 +155,12 @@ std::string read_zip_entry_text(zip_t* archive, zip_uint64_t index, std::uint64_
 void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes, XmlRun& run) {
     const auto stream = open_zip_entry_stream(archive, index, max_bytes);
     run.part_name = stream->entry.name;
+    // XML_Parse reads straight from this buffer; XML_GetBuffer would reallocate its own one
+    // (and with it fault in fresh pages) on most pieces.
+    std::string buffer(READ_CHUNK_BYTES, '\0');
     for (;;) {
-        void* buffer = XML_GetBuffer(run.parser, static_cast<int>(READ_CHUNK_BYTES));
-        if (buffer == nullptr) {
-            throw std::runtime_error("Out of memory while reading the workbook part " +
-                                     stream->entry.name + ".");
-        }
-        const std::size_t count =
-            read_zip_entry_stream(*stream, static_cast<char*>(buffer), READ_CHUNK_BYTES);
-        feed_xml_buffer(run, count, count == 0);
+        const std::size_t count = read_zip_entry_stream(*stream, buffer.data(), buffer.size());
+        feed_xml(run, buffer.data(), count, count == 0);
         if (count == 0) {
             break;
         }

@@ -1,0 +1,57 @@
+#include "app/utf8_path.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/backup_copy.hpp"
+#include "app/temp_folder.hpp"
+
+namespace dedupe {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name from each range a path conversion can get wrong: ASCII, two- and three-byte UTF-8,
+// and a character beyond the 16-bit range (a surrogate pair on Windows).
+const struct {
+    std::string utf8;
+    std::wstring wide;
+} NAMES[] = {
+    {"Budget 2024.xlsx", L"Budget 2024.xlsx"},
+    {"B\xC3\xBC"
+     "cher \xE2\x82\xAC.xlsx",
+     L"B\u00FCcher \u20AC.xlsx"},
+    {"\xE5\xAE\xB6\xE8\xA8\x88.xlsm", L"\u5BB6\u8A08.xlsm"},
+    {"\xF0\x9F\x92\xB0.xlsx", L"\U0001F4B0.xlsx"},
+};
+
+TEST(RunUtf8PathTest, ConvertsEveryCharacterBothWays) {
+    for (const auto& name : NAMES) {
+        const fs::path path = utf8_path(name.utf8);
+#ifdef _WIN32
+        EXPECT_EQ(path.native(), name.wide) << name.utf8;
+#else
+        EXPECT_EQ(path.native(), name.utf8);
+#endif
+        EXPECT_EQ(utf8_text(path), name.utf8);
+    }
+}
+
+TEST(RunUtf8PathTest, NonAsciiWorkbookIsCopiedToNonAsciiBackup) {
+    const testing::TempFolder folder;
+    for (const auto& name : NAMES) {
+        const fs::path workbook = folder.path() / utf8_path(name.utf8);
+        const fs::path backup = folder.path() / utf8_path("backup " + name.utf8);
+        std::ofstream(workbook, std::ios::binary) << name.utf8;
+        copy_backup(workbook, backup);
+        std::ifstream copy(backup, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), name.utf8);
+    }
+    EXPECT_EQ(folder.names().size(), 2 * std::size(NAMES));
+}
+
+}  // namespace
+}  // namespace dedupe

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "sheet/xlsx/builtin_engine.hpp"
+#include "sheet/xlsx/package_writer.hpp"
+#include "sheet/xlsx/temporary_files.hpp"
+#include "xlsx_test_package.hpp"
+
+namespace dedupe::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::describe;
+using test::rows_of;
+
+struct SavedBook {
+    test::TemporaryFolder folder;
+    fs::path path;
+
+    SavedBook() : path(folder.path / "budget.xlsx") {
+        test::WorkbookSpec spec;
+        spec.shared_strings = {"Amount"};
+        spec.sheets = {
+            {"Transactions", test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                             "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"
+                                             "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>")}};
+        test::write_zip(path, test::workbook_parts(spec));
+    }
+
+    std::vector<fs::path> files() const {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            names.push_back(entry.path().filename());
+        }
+        return names;
+    }
+};
+
+// Saves a clear of A2:A3 through the seam.
+void save_with(const fs::path& path, const SaveHooks& hooks) {
+    const WorkbookState state = load_workbook(path);
+    PendingEdits edits;
+    record_clear(edits, {2, 1, 3, 1});
+    save_workbook(state, {{0, &edits}}, hooks);
+}
+
+std::string failure_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(XlsxSave, AFailureBeforeTheReplaceLeavesTheOriginalAndNoTemporaryFile) {
+    SavedBook book;
+    const std::string before = test::file_bytes(book.path);
+    fs::path temporary;
+    const std::string message = failure_of([&] {
+        save_with(book.path, {[&](const fs::path& path) {
+                      temporary = path;
+                      EXPECT_TRUE(fs::exists(path));
+                      throw std::runtime_error("The disk is full.");
+                  }});
+    });
+    EXPECT_EQ(message, "The disk is full.");
+    EXPECT_EQ(temporary.parent_path(), book.path.parent_path()) << "written beside the workbook";
+    EXPECT_NE(temporary.filename().string().find("budget.xlsx."), std::string::npos);
+    EXPECT_EQ(test::file_bytes(book.path), before);
+    EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
+}
+
+TEST(XlsxSave, AnInterruptRemovesTheHalfWrittenFile) {
+    SavedBook book;
+    const std::string before = test::file_bytes(book.path);
+    const std::string message = failure_of([&] {
+        save_with(book.path, {[](const fs::path& path) {
+                      remove_pending_temporary_files();  // what the Ctrl+C handler calls
+                      EXPECT_FALSE(fs::exists(path));
+                  }});
+    });
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(test::file_bytes(book.path), before);
+    EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
+    remove_pending_temporary_files();  // nothing pending: does nothing
+}
+
+TEST(XlsxSave, RefusesWhenTheFileChangedOnDisk) {
+    auto engine = start_builtin_engine();
+    for (const bool keep_time : {false, true}) {
+        SavedBook book;
+        auto workbook = engine->open(book.path);
+        workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
+        // Another program saves the workbook: same size, and maybe even the same time.
+        std::string other = test::file_bytes(book.path);
+        const auto time = fs::last_write_time(book.path);
+        other[other.size() - 30] ^= 1;
+        std::ofstream(book.path, std::ios::binary | std::ios::trunc) << other;
+        if (keep_time) {
+            fs::last_write_time(book.path, time);
+        }
+        const std::string message = failure_of([&] { workbook->save(); });
+        EXPECT_NE(message.find("changed on disk"), std::string::npos) << message;
+        EXPECT_EQ(test::file_bytes(book.path), other);
+        EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
+    }
+}
+
+TEST(XlsxSave, RefusesWhenTheFolderIsGone) {
+    auto engine = start_builtin_engine();
+    SavedBook book;
+    auto workbook = engine->open(book.path);
+    workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
+    const fs::path moved = book.folder.path.string() + "-moved";
+    fs::rename(book.folder.path, moved);
+    const std::string message = failure_of([&] { workbook->save(); });
+    fs::rename(moved, book.folder.path);
+    EXPECT_NE(message.find("changed on disk"), std::string::npos) << message;
+    EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
+}
+
+TEST(XlsxSave, KeepsPermissionsAndReadsTheSavedFileAfterwards) {
+    auto engine = start_builtin_engine();
+    SavedBook book;
+    const auto permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(book.path, permissions);
+    auto workbook = engine->open(book.path);
+    Worksheet& sheet = workbook->sheet("Transactions");
+    const std::vector<CellValue> first = {CellValue::number(5)};
+    sheet.clear_contents({2, 1, 3, 1});
+    sheet.write_block(2, 1, first, 1);
+    workbook->save();
+    EXPECT_EQ(fs::status(book.path).permissions(), permissions);
+    EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
+    EXPECT_EQ(describe(rows_of(sheet.read_used_range())),
+              describe(std::vector<GridRow>{{CellValue::text(std::string("Amount"))},
+                                            {CellValue::number(5)}}));
+    EXPECT_EQ(sheet.last_used_row(), 2U) << "a cleared cell without formatting goes entirely";
+    const std::vector<CellValue> second = {CellValue::number(6)};
+    sheet.write_block(3, 1, second, 1);
+    workbook->save();
+    EXPECT_EQ(describe(rows_of(engine->open(book.path)->sheet("Transactions").read_used_range())),
+              describe(std::vector<GridRow>{{CellValue::text(std::string("Amount"))},
+                                            {CellValue::number(5)},
+                                            {CellValue::number(6)}}));
+}
+
+TEST(XlsxSave, NothingToSaveLeavesTheFileAlone) {
+    SavedBook book;
+    const std::string before = test::file_bytes(book.path);
+    const auto time = fs::last_write_time(book.path);
+    auto workbook = start_builtin_engine()->open(book.path);
+    workbook->sheet("Transactions").read_used_range();
+    workbook->save();
+    workbook->close();
+    EXPECT_EQ(test::file_bytes(book.path), before);
+    EXPECT_EQ(fs::last_write_time(book.path), time);
+    EXPECT_THROW(workbook->sheet("Transactions"), std::runtime_error);
+}
+
+TEST(XlsxSave, ReadingAfterUnsavedChangesIsRefused) {
+    SavedBook book;
+    auto workbook = start_builtin_engine()->open(book.path);
+    Worksheet& sheet = workbook->sheet("Transactions");
+    sheet.clear_contents({2, 1, 2, 1});
+    EXPECT_THROW(sheet.read_used_range(), std::runtime_error);
+    workbook->close();
+    EXPECT_EQ(
+        test::zip_text(book.path, "xl/worksheets/sheet1.xml").find("<v>1</v>") != std::string::npos,
+        true)
+        << "closing discards the change";
+}
+
+}  // namespace
+}  // namespace dedupe::xlsx

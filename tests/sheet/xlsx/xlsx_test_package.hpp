@@ -1,0 +1,305 @@
+#pragma once
+
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sheet/spreadsheet.hpp"
+
+// Small packages written from XML strings, and helpers to look inside saved ones.
+namespace dedupe::xlsx::test {
+
+inline const std::filesystem::path FIXTURES = std::filesystem::path(DEDUPE_FIXTURES_DIR) / "real";
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr const char* MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A fresh folder under the system's temporary folder, removed by the destructor.
+struct TemporaryFolder {
+    std::filesystem::path path;
+    TemporaryFolder() {
+        std::random_device device;
+        path = std::filesystem::temp_directory_path() /
+               ("xlsx-engine-test-" + std::to_string(device()) + std::to_string(device()));
+        std::filesystem::create_directories(path);
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+};
+
+inline void write_zip(const std::filesystem::path& path, const Parts& parts) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        throw std::runtime_error("cannot create test zip");
+    }
+    for (const auto& [name, content] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        if (zip_file_add(archive, name.c_str(), source, 0) < 0) {
+            throw std::runtime_error("cannot add test part");
+        }
+    }
+    if (zip_close(archive) != 0) {
+        throw std::runtime_error("cannot write test zip");
+    }
+}
+
+inline std::string default_styles() {
+    return std::string("<styleSheet xmlns=\"") + MAIN_NS +
+           "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd hh:mm\"/>"
+           "</numFmts><fonts count=\"1\"><font><sz val=\"11\"/></font></fonts><fills "
+           "count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders>"
+           "<cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\"/>"
+           "<xf numFmtId=\"14\" fontId=\"0\" applyNumberFormat=\"1\"/>"
+           "<xf numFmtId=\"4\" fontId=\"0\" fillId=\"0\" borderId=\"0\" applyNumberFormat=\"1\">"
+           "<alignment horizontal=\"right\"/></xf>"
+           "<xf numFmtId=\"164\" fontId=\"0\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+}
+
+// Style indices of default_styles(): 0 general, 1 short date, 2 number with alignment,
+// 3 custom date-time.
+inline constexpr std::size_t GENERAL_STYLE = 0;
+inline constexpr std::size_t DATE_STYLE = 1;
+inline constexpr std::size_t NUMBER_STYLE = 2;
+
+struct WorkbookSpec {
+    std::vector<std::pair<std::string, std::string>> sheets;  // name, sheet XML
+    std::vector<std::string> shared_strings;
+    std::string styles = default_styles();
+    bool date1904 = false;
+    std::string calc_chain;  // empty: none
+    Parts extra;
+};
+
+inline std::string sheet_xml(const std::string& rows, const std::string& before = "",
+                             const std::string& after = "") {
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
+               "xmlns=\"") +
+           MAIN_NS + "\">" + before + "<sheetData>" + rows + "</sheetData>" + after +
+           "</worksheet>";
+}
+
+inline std::string escape(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+inline Parts workbook_parts(const WorkbookSpec& spec) {
+    std::string types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+        "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd."
+        "openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+    std::string workbook = std::string("<workbook xmlns=\"") + MAIN_NS +
+                           "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                           "relationships\">" +
+                           (spec.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
+    std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    Parts sheets;
+    for (std::size_t i = 0; i < spec.sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        workbook += "<sheet name=\"" + escape(spec.sheets[i].first) + "\" sheetId=\"" + n +
+                    "\" r:id=\"rId" + n + "\"/>";
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + type +
+                "worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                 "spreadsheetml.worksheet+xml\"/>";
+        sheets.emplace_back("xl/worksheets/sheet" + n + ".xml", spec.sheets[i].second);
+    }
+    workbook += "</sheets></workbook>";
+    rels += "<Relationship Id=\"rIdS\" Type=\"" + type + "styles\" Target=\"styles.xml\"/>";
+    rels += "<Relationship Id=\"rIdT\" Type=\"" + type +
+            "sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    if (!spec.calc_chain.empty()) {
+        rels +=
+            "<Relationship Id=\"rIdC\" Type=\"" + type + "calcChain\" Target=\"calcChain.xml\"/>";
+        types +=
+            "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/vnd."
+            "openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>";
+    }
+    rels += "</Relationships>";
+    types += "</Types>";
+    std::string sst = std::string("<sst xmlns=\"") + MAIN_NS + "\">";
+    for (const auto& text : spec.shared_strings) {
+        sst += "<si><t xml:space=\"preserve\">" + escape(text) + "</t></si>";
+    }
+    sst += "</sst>";
+    Parts parts{{"[Content_Types].xml", types},
+                {"_rels/.rels",
+                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                 "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+                 "openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                 "Target=\"xl/workbook.xml\"/></Relationships>"},
+                {"xl/workbook.xml", workbook},
+                {"xl/_rels/workbook.xml.rels", rels},
+                {"xl/styles.xml", spec.styles},
+                {"xl/sharedStrings.xml", sst}};
+    parts.insert(parts.end(), sheets.begin(), sheets.end());
+    if (!spec.calc_chain.empty()) {
+        parts.emplace_back("xl/calcChain.xml", spec.calc_chain);
+    }
+    parts.insert(parts.end(), spec.extra.begin(), spec.extra.end());
+    return parts;
+}
+
+struct ZipEntry {
+    std::string raw;  // compressed bytes as stored
+    std::uint32_t crc = 0;
+    std::uint16_t method = 0;
+};
+
+// Every entry's stored (compressed) bytes, by name, plus the names in order.
+inline std::pair<std::map<std::string, ZipEntry>, std::vector<std::string>> zip_entries(
+    const std::filesystem::path& path) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        throw std::runtime_error("cannot open zip");
+    }
+    std::map<std::string, ZipEntry> entries;
+    std::vector<std::string> names;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        ZipEntry entry;
+        entry.crc = stat.crc;
+        entry.method = stat.comp_method;
+        entry.raw.resize(stat.comp_size);
+        zip_file_t* file =
+            zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
+        if (file != nullptr) {
+            zip_fread(file, entry.raw.data(), entry.raw.size());
+            zip_fclose(file);
+        }
+        names.emplace_back(stat.name);
+        entries.emplace(stat.name, std::move(entry));
+    }
+    zip_discard(archive);
+    return {std::move(entries), std::move(names)};
+}
+
+// The inflated text of one entry ("" when absent).
+inline std::string zip_text(const std::filesystem::path& path, const std::string& name) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        throw std::runtime_error("cannot open zip");
+    }
+    std::string text;
+    zip_stat_t stat;
+    if (zip_stat(archive, name.c_str(), 0, &stat) == 0) {
+        text.resize(stat.size);
+        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+        zip_fread(file, text.data(), text.size());
+        zip_fclose(file);
+    }
+    zip_discard(archive);
+    return text;
+}
+
+inline std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::vector<GridRow> rows_of(const UsedRange& range) {
+    std::vector<GridRow> rows;
+    for (const auto& element : range.grid) {
+        rows.push_back(std::get<GridRow>(element));
+    }
+    return rows;
+}
+
+// Each cell as "kind:text form", so that failures print readably.
+inline std::string describe(const CellValue& value) {
+    const char* kind = value.is_empty()       ? "empty"
+                       : value.is_number()    ? "number"
+                       : value.is_text()      ? "text"
+                       : value.is_date_time() ? "date-time"
+                       : value.is_date()      ? "date"
+                                              : "boolean";
+    return std::string(kind) + ":" + text_form(value);
+}
+
+inline std::vector<std::string> describe(const GridRow& row) {
+    std::vector<std::string> cells;
+    for (const CellValue& value : row) {
+        cells.push_back(describe(value));
+    }
+    return cells;
+}
+
+inline std::vector<std::string> describe(const std::vector<GridRow>& rows) {
+    std::vector<std::string> cells;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            cells.push_back("R" + std::to_string(r) + "C" + std::to_string(c) + " " +
+                            describe(rows[r][c]));
+        }
+        cells.push_back("end of row");
+    }
+    return cells;
+}
+
+// Without trailing rows and columns that hold nothing: formulas without a cached result read
+// as empty but keep their place in the used range until they become empty constants.
+inline std::vector<GridRow> without_empty_margins(std::vector<GridRow> rows) {
+    const auto empty_row = [](const GridRow& row) {
+        return std::all_of(row.begin(), row.end(), [](const CellValue& v) { return v.is_empty(); });
+    };
+    while (!rows.empty() && empty_row(rows.back())) {
+        rows.pop_back();
+    }
+    std::size_t width = 0;
+    for (const GridRow& row : rows) {
+        for (std::size_t c = row.size(); c > width; --c) {
+            if (!row[c - 1].is_empty()) {
+                width = c;
+                break;
+            }
+        }
+    }
+    for (GridRow& row : rows) {
+        row.resize(width);
+    }
+    return rows;
+}
+
+inline DateTime date_time(int year, unsigned month, unsigned day, int hours = 0, int minutes = 0,
+                          int seconds = 0, long micros = 0) {
+    using namespace std::chrono;
+    return DateTime(
+        time_point_cast<microseconds>(local_days(
+            std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day})) +
+        hours * 1h + minutes * 1min + seconds * 1s + microseconds(micros));
+}
+
+}  // namespace dedupe::xlsx::test

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sheet/xlsx/builtin_engine.hpp"
+#include "xlsx_test_package.hpp"
+
+namespace dedupe::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::date_time;
+using test::describe;
+using test::rows_of;
+using test::sheet_xml;
+using test::zip_text;
+
+constexpr const char* SHEET = "xl/worksheets/sheet1.xml";
+
+CellValue text(const char* value) {
+    return CellValue::text(std::string(value));
+}
+CellValue number(double value) {
+    return CellValue::number(value);
+}
+
+struct Fixture {
+    test::TemporaryFolder folder;
+    fs::path path;
+    std::unique_ptr<SpreadsheetApplication> engine = start_builtin_engine();
+
+    explicit Fixture(const test::WorkbookSpec& spec) : path(folder.path / "book.xlsx") {
+        test::write_zip(path, test::workbook_parts(spec));
+    }
+
+    // Clears below the header and writes rows there, as the run does.
+    void write_back(const std::vector<GridRow>& kept, const char* sheet_name = "Transactions") {
+        auto workbook = engine->open(path);
+        Worksheet& sheet = workbook->sheet(sheet_name);
+        const UsedRange range = sheet.read_used_range();
+        const std::size_t width = std::get<GridRow>(range.grid.front()).size();
+        sheet.clear_contents({range.first_row + 1, range.first_column,
+                              std::max(sheet.last_used_row(), range.first_row + 1),
+                              range.first_column + width - 1});
+        std::vector<CellValue> cells;
+        for (const GridRow& row : kept) {
+            cells.insert(cells.end(), row.begin(), row.end());
+        }
+        sheet.write_block(range.first_row + 1, range.first_column, cells, width);
+        workbook->save();
+    }
+
+    UsedRange read(const char* sheet_name = "Transactions") {
+        return engine->open(path)->sheet(sheet_name).read_used_range();
+    }
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+std::string data_row(int row, int serial, int text_index, const char* amount, bool categorised) {
+    const std::string r = std::to_string(row);
+    return "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"1\"><v>" + std::to_string(serial) +
+           "</v></c><c r=\"B" + r + "\" t=\"s\"><v>" + std::to_string(text_index) + "</v></c>" +
+           (categorised ? "<c r=\"C" + r + "\" t=\"s\"><v>3</v></c>" : "") + "<c r=\"D" + r +
+           "\" s=\"2\"><v>" + amount + "</v></c><c r=\"E" + r + "\"><f>D" + r +
+           "*2</f><v>0</v></c>" + "<c r=\"G" + r + "\" s=\"2\"/></row>";
+}
+
+TEST(XlsxWriteBack, RewritesTheDataRowsAndKeepsEverythingElse) {
+    test::WorkbookSpec spec;
+    spec.shared_strings = {"Date",  "Description", "Category", "Food", "Amount", "Twice",
+                           "one",   "two",         "three",    "four", "five",   "six",
+                           "seven", "eight",       "nine",     "ten"};
+    const std::string header =
+        "<row r=\"1\" spans=\"1:5\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v>"
+        "</c><c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>4</v></c><c r=\"E1\" "
+        "t=\"s\"><v>5</v></c></row>";
+    std::string rows = header;
+    std::string chain = std::string("<calcChain xmlns=\"") + test::MAIN_NS + "\">";
+    for (int i = 0; i < 10; ++i) {
+        const char* amounts[] = {"12.50", "1.0", "7.250", "3", "4", "5", "6", "7", "8", "9"};
+        rows += data_row(i + 2, 45000 + i, 6 + i, amounts[i], i % 2 == 0);
+        chain += "<c r=\"E" + std::to_string(i + 2) + "\" i=\"1\"/>";
+    }
+    spec.sheets = {
+        {"Transactions", sheet_xml(rows, "<dimension ref=\"A1:G11\"/>",
+                                   "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
+                                   "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>")}};
+    spec.calc_chain = chain + "</calcChain>";
+    Fixture fixture(spec);
+    const auto before = rows_of(fixture.read());
+    ASSERT_EQ(before.size(), 11U);
+    // Sheet rows 4 and 7 are deleted.
+    std::vector<GridRow> kept;
+    for (std::size_t i = 1; i < before.size(); ++i) {
+        if (i != 3 && i != 6) {
+            kept.push_back(before[i]);
+        }
+    }
+    fixture.write_back(kept);
+
+    const auto after = rows_of(fixture.read());
+    ASSERT_EQ(after.size(), 9U);  // rows 10 and 11 hold only formatting now
+    EXPECT_EQ(describe(after[0]), describe(before[0]));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        GridRow expected = kept[i];
+        expected[4] = before[i < 2 ? i + 1 : (i < 4 ? i + 2 : i + 3)][4];  // formula results
+        EXPECT_EQ(describe(after[i + 1]), describe(expected)) << "row " << i + 2;
+    }
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find(header), std::string::npos) << "the header row is copied as it was";
+    EXPECT_EQ(count(xml, "<f>"), 0U) << "formulas in the data area become constants";
+    EXPECT_NE(xml.find("<c r=\"D2\" s=\"2\"><v>12.50</v></c>"), std::string::npos)
+        << "an unchanged number keeps its digits";
+    EXPECT_NE(xml.find("<c r=\"D4\" s=\"2\"><v>3</v></c>"), std::string::npos);
+    EXPECT_NE(xml.find("<c r=\"A11\" s=\"1\"/>"), std::string::npos) << "formatting stays";
+    EXPECT_NE(xml.find("<c r=\"G5\" s=\"2\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<pageMargins left=\"0.7\""), std::string::npos);
+    // Every formula went, so the calculation chain goes with its relationship and override.
+    EXPECT_EQ(zip_text(fixture.path, "xl/calcChain.xml"), "");
+    EXPECT_EQ(zip_text(fixture.path, "xl/_rels/workbook.xml.rels").find("calcChain"),
+              std::string::npos);
+    EXPECT_EQ(zip_text(fixture.path, "[Content_Types].xml").find("calcChain"), std::string::npos);
+}
+
+TEST(XlsxWriteBack, WritesAtTheUsedRangesOwnOrigin) {
+    test::WorkbookSpec spec;
+    spec.shared_strings = {"Date", "Amount", "Category"};
+    spec.sheets = {{"Transactions",
+                    sheet_xml("<row r=\"3\"><c r=\"C3\" t=\"s\"><v>0</v></c><c r=\"D3\" t=\"s\">"
+                              "<v>1</v></c><c r=\"E3\" t=\"s\"><v>2</v></c></row>"
+                              "<row r=\"4\"><c r=\"C4\"><v>1</v></c><c r=\"D4\"><v>10</v></c></row>"
+                              "<row r=\"5\"><c r=\"C5\"><v>2</v></c><c r=\"D5\"><v>20</v></c></row>"
+                              "<row r=\"6\"><c r=\"C6\"><v>3</v></c><c r=\"D6\"><v>30</v></c>"
+                              "<c r=\"E6\" t=\"s\"><v>2</v></c></row>")}};
+    Fixture fixture(spec);
+    const UsedRange range = fixture.read();
+    EXPECT_EQ(range.first_row, 3U);
+    EXPECT_EQ(range.first_column, 3U);
+    const auto before = rows_of(range);
+    fixture.write_back({before[1], before[3]});
+    const UsedRange after = fixture.read();
+    EXPECT_EQ(after.first_row, 3U);
+    EXPECT_EQ(after.first_column, 3U);
+    const auto rows = rows_of(after);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(describe(rows[1]), describe(before[1]));
+    EXPECT_EQ(describe(rows[2]), describe(before[3]));
+    EXPECT_EQ(zip_text(fixture.path, SHEET).find("r=\"A"), std::string::npos);
+}
+
+TEST(XlsxWriteBack, DatesWrittenIntoPlainCellsGetADateFormat) {
+    test::WorkbookSpec spec;
+    spec.shared_strings = {"When"};
+    spec.sheets = {{"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                              "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c></row>"
+                                              "<row r=\"3\"><c r=\"A3\"><v>1</v></c></row>"
+                                              "<row r=\"4\"><c r=\"A4\" s=\"2\"><v>1</v></c></row>"
+                                              "<row r=\"5\"><c r=\"A5\"><v>1</v></c></row>"
+                                              "<row r=\"6\"><c r=\"A6\"><v>1</v></c></row>")}};
+    Fixture fixture(spec);
+    const std::vector<GridRow> values = {
+        {CellValue::date_time(date_time(2024, 1, 5))},
+        {CellValue::date_time(date_time(2024, 1, 6))},
+        {CellValue::date_time(date_time(2024, 1, 7, 14, 30, 12, 500))},
+        {CellValue::date_time(date_time(1899, 12, 30, 6))},
+        {CellValue::date_time(date_time(1850, 3, 1, 12))},
+    };
+    fixture.write_back(values);
+    const auto rows = rows_of(fixture.read());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(describe(rows[i + 1]), describe(values[i])) << i;
+    }
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find("<c r=\"A2\" s=\"1\"><v>45296</v></c>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<c r=\"A3\" s=\"4\"><v>45297</v></c>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<c r=\"A4\" s=\"5\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<c r=\"A5\" s=\"6\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<c r=\"A6\" t=\"d\"><v>1850-03-01T12:00:00</v></c>"), std::string::npos)
+        << "outside the date system: kept as an ISO date";
+    const std::string styles = zip_text(fixture.path, "xl/styles.xml");
+    EXPECT_NE(styles.find("<cellXfs count=\"7\">"), std::string::npos) << styles;
+    EXPECT_NE(styles.find("<xf numFmtId=\"14\" fontId=\"0\" applyNumberFormat=\"1\"/>"
+                          "<xf numFmtId=\"22\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+                          "applyNumberFormat=\"1\"><alignment horizontal=\"right\"/></xf>"
+                          "<xf numFmtId=\"21\" fontId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"),
+              std::string::npos)
+        << "a copy of the cell's own format with a date format: " << styles;
+}
+
+TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
+    test::WorkbookSpec spec;
+    spec.shared_strings = {"Name", "Beta", "Alpha"};
+    std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    for (int r = 2; r <= 8; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                "\" t=\"s\"><v>2</v></c></row>";
+    }
+    spec.sheets = {{"Transactions", sheet_xml(rows)}};
+    Fixture fixture(spec);
+    const std::vector<GridRow> values = {
+        {text("Beta")},    {text("Gamma & <Delta>")},  {text(" lead")}, {text("a\r\nb\tc")},
+        {text("_x0041_")}, {CellValue::boolean(true)}, {text("")}};
+    fixture.write_back(values);
+    const auto rows_after = rows_of(fixture.read());
+    for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+        EXPECT_EQ(describe(rows_after[i + 1]), describe(values[i])) << i;
+    }
+    ASSERT_EQ(rows_after.size(), 7U) << "the empty text leaves row 8 empty";
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find("<c r=\"A2\" t=\"s\"><v>1</v></c>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<is><t>Gamma &amp; &lt;Delta&gt;</t></is>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<t xml:space=\"preserve\"> lead</t>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<t>a_x000D_\nb\tc</t>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<t>_x005F_x0041_</t>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<c r=\"A7\" t=\"b\"><v>1</v></c>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("r=\"A8\""), std::string::npos) << xml;
+}
+
+TEST(XlsxWriteBack, NumbersInShortestFormAndEmptiesKeepTheirStyle) {
+    test::WorkbookSpec spec;
+    spec.shared_strings = {"Amount"};
+    spec.sheets = {
+        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1.00000000</v></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\" s=\"2\"><v>5</v></c></row>"
+                                   "<row r=\"4\"><c r=\"A4\"><v>5</v></c></row>"
+                                   "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
+                                   "<row r=\"6\"><c r=\"A6\"><v>5</v></c></row>")}};
+    Fixture fixture(spec);
+    fixture.write_back({{number(1)},
+                        {number(std::nan(""))},
+                        {number(0.1 + 0.2)},
+                        {number(1e16)},
+                        {number(-0.000015)}});
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find("<c r=\"A2\" s=\"2\"><v>1.00000000</v></c>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<c r=\"A3\" s=\"2\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<v>0.30000000000000004</v>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<v>1e+16</v>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<v>-1.5e-05</v>"), std::string::npos) << xml;
+}
+
+TEST(XlsxWriteBack, CalcChainLosesOnlyTheEntriesOfRemovedFormulas) {
+    test::WorkbookSpec spec;
+    spec.sheets = {{"Transactions",
+                    sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1</v></c></row>"
+                              "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f>A2</f><v>2</v>"
+                              "</c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f>A3"
+                              "</f><v>3</v></c></row>")},
+                   {"Other", sheet_xml("<row r=\"1\"><c r=\"A1\"><f>1</f><v>1</v></c></row>")}};
+    spec.calc_chain = std::string("<calcChain xmlns=\"") + test::MAIN_NS +
+                      "\"><c r=\"B2\" i=\"1\"/><c r=\"B3\"/><c r=\"A1\" i=\"2\"/></calcChain>";
+    Fixture fixture(spec);
+    {
+        auto workbook = fixture.engine->open(fixture.path);
+        workbook->sheet("Transactions").clear_contents({2, 2, 2, 2});
+        workbook->save();
+    }
+    EXPECT_EQ(zip_text(fixture.path, "xl/calcChain.xml"),
+              std::string("<calcChain xmlns=\"") + test::MAIN_NS +
+                  "\"><c r=\"B3\" i=\"1\"/><c r=\"A1\" i=\"2\"/></calcChain>");
+    EXPECT_NE(zip_text(fixture.path, "[Content_Types].xml").find("calcChain"), std::string::npos);
+}
+
+TEST(XlsxWriteBack, FollowersOfARemovedSharedFormulaGetTheirOwnFormula) {
+    test::WorkbookSpec spec;
+    spec.sheets = {{"Transactions",
+                    sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
+                              "ref=\"B1:B3\" si=\"0\">A1*2</f><v>2</v></c></row>"
+                              "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
+                              "si=\"0\"/><v>4</v></c></row>"
+                              "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" "
+                              "si=\"0\"/><v>6</v></c></row>")}};
+    Fixture fixture(spec);
+    {
+        auto workbook = fixture.engine->open(fixture.path);
+        workbook->sheet("Transactions").clear_contents({1, 2, 1, 2});
+        workbook->save();
+    }
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find("<c r=\"B2\"><f>A2*2</f><v>4</v></c>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<c r=\"B3\"><f>A3*2</f><v>6</v></c>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("r=\"B1\""), std::string::npos) << xml;
+}
+
+TEST(XlsxWriteBack, AnArrayFormulaReachingIntoTheDataAreaShrinks) {
+    test::WorkbookSpec spec;
+    const std::string rows =
+        "<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">B1:B3*2</f><v>2</v></c>"
+        "<c r=\"B1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>4</v></c><c r=\"B2\"><v>2</v>"
+        "</c></row><row r=\"3\"><c r=\"A3\"><v>6</v></c><c r=\"B3\"><v>3</v></c></row>";
+    spec.sheets = {{"Transactions", sheet_xml(rows)}};
+    Fixture fixture(spec);
+    {
+        auto workbook = fixture.engine->open(fixture.path);
+        EXPECT_THROW(
+            {
+                workbook->sheet("Transactions").clear_contents({2, 1, 2, 1});
+                workbook->save();
+            },
+            std::runtime_error);
+    }
+    fixture.write_back({{number(9), number(9)}});
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find("<f t=\"array\" ref=\"A1\">B1:B3*2</f>"), std::string::npos) << xml;
+    EXPECT_EQ(describe(rows_of(fixture.read())[1]), describe(GridRow{number(9), number(9)}));
+}
+
+TEST(XlsxWriteBack, CellsAndRowsWithoutReferencesAndNewRows) {
+    test::WorkbookSpec spec;
+    spec.sheets = {
+        {"Transactions", sheet_xml("<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c>"
+                                   "</row><row r=\"5\"><c r=\"B5\"><v>5</v></c></row>")}};
+    Fixture fixture(spec);
+    {
+        auto workbook = fixture.engine->open(fixture.path);
+        Worksheet& sheet = workbook->sheet("Transactions");
+        sheet.read_used_range();
+        const std::vector<CellValue> block = {number(7), number(8), number(9), number(10)};
+        sheet.write_block(2, 2, block, 1);
+        workbook->save();
+    }
+    const auto rows = rows_of(fixture.read());
+    const std::vector<GridRow> expected = {{number(1), number(2)},
+                                           {number(3), number(7)},
+                                           {CellValue(), number(8)},
+                                           {CellValue(), number(9)},
+                                           {CellValue(), number(10)}};
+    EXPECT_EQ(describe(rows), describe(expected));
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find("<row r=\"1\"><c><v>1</v></c><c><v>2</v></c></row>"), std::string::npos)
+        << "untouched cells stay as written: " << xml;
+    EXPECT_NE(xml.find("<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>7</v></c></row>"
+                       "<row r=\"3\"><c r=\"B3\"><v>8</v></c></row>"),
+              std::string::npos)
+        << xml;
+}
+
+TEST(XlsxWriteBack, AnEmptySheetGetsItsRows) {
+    test::WorkbookSpec spec;
+    spec.sheets = {
+        {"Transactions",
+         sheet_xml("").replace(sheet_xml("").find("<sheetData></sheetData>"), 23, "<sheetData/>")}};
+    Fixture fixture(spec);
+    EXPECT_TRUE(fixture.read().grid.empty());
+    EXPECT_EQ(fixture.engine->open(fixture.path)->sheet("Transactions").last_used_row(), 0U);
+    {
+        auto workbook = fixture.engine->open(fixture.path);
+        const std::vector<CellValue> block = {text("Date"), text("Amount"), number(1), number(2)};
+        workbook->sheet("Transactions").write_block(1, 1, block, 2);
+        workbook->save();
+    }
+    EXPECT_EQ(describe(rows_of(fixture.read())),
+              describe({{text("Date"), text("Amount")}, {number(1), number(2)}}));
+}
+
+TEST(XlsxWriteBack, RefusesBlocksThatCannotBeStored) {
+    test::WorkbookSpec spec;
+    spec.sheets = {{"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}};
+    Fixture fixture(spec);
+    auto workbook = fixture.engine->open(fixture.path);
+    Worksheet& sheet = workbook->sheet("Transactions");
+    const std::vector<CellValue> two = {number(1), number(2)};
+    const std::vector<CellValue> bad_text = {text("\xC3\x28")};
+    const std::vector<CellValue> infinite = {number(INFINITY)};
+    const std::vector<CellValue> long_text = {CellValue::text(std::string(32768, 'x'))};
+    EXPECT_THROW(sheet.write_block(1, 1, two, 0), std::invalid_argument);
+    EXPECT_THROW(sheet.write_block(1, 1, two, 3), std::invalid_argument);
+    EXPECT_THROW(sheet.write_block(1048576, 1, two, 1), std::out_of_range);
+    EXPECT_THROW(sheet.write_block(1, 16384, two, 2), std::out_of_range);
+    EXPECT_THROW(sheet.write_block(1, 1, bad_text, 1), std::runtime_error);
+    EXPECT_THROW(sheet.write_block(1, 1, infinite, 1), std::runtime_error);
+    EXPECT_THROW(sheet.write_block(1, 1, long_text, 1), std::runtime_error);
+    EXPECT_THROW(sheet.clear_contents({3, 1, 2, 1}), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace dedupe::xlsx
