@@ -240,9 +240,9 @@ void append_iso_date_time(std::string& out, DateTime value) {
     out.push_back('-');
     append_number(out, static_cast<long>(static_cast<unsigned>(date.day())), 2);
     out.push_back('T');
-    append_number(out, time.hours().count(), 2);
+    append_number(out, static_cast<long>(time.hours().count()), 2);
     out.push_back(':');
-    append_number(out, time.minutes().count(), 2);
+    append_number(out, static_cast<long>(time.minutes().count()), 2);
     out.push_back(':');
     append_number(out, static_cast<long>(time.seconds().count()), 2);
     const long fraction = static_cast<long>(time.subseconds().count());
