@@ -37,6 +37,20 @@ long escape_at(std::string_view text, std::size_t at) {
     return value;
 }
 
+// Whether text[at] starts "_x" and four hex digits. Such an underscore is written protected even
+// without a closing underscore of its own, since the next character's escape may supply one.
+bool starts_escape_shape(std::string_view text, std::size_t at) {
+    if (text.size() - at < 6 || text[at] != '_' || text[at + 1] != 'x') {
+        return false;
+    }
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        if (hex_digit(text[i]) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void append_hex_escape(std::string& out, char32_t c) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
     out.append("_x");
@@ -98,7 +112,7 @@ void append_escaped_text(std::string& out, std::string_view text) {
                 out.append("&lt;");
             } else if (byte == '>') {
                 out.append("&gt;");
-            } else if (byte == '_' && escape_at(text, position) >= 0) {
+            } else if (byte == '_' && starts_escape_shape(text, position)) {
                 out.append("_x005F_");
             } else {
                 out.push_back(byte);

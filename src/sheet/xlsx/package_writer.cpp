@@ -391,9 +391,16 @@ void write_package(const WorkbookState& state, const SavePlan& plan, ArchiveOutp
     if (hooks.before_replace) {
         hooks.before_replace(output.temporary);
     }
+    std::error_code error_code;
     std::filesystem::permissions(output.temporary,
-                                 std::filesystem::status(package.path).permissions());
-    std::filesystem::rename(output.temporary, package.path);
+                                 std::filesystem::status(package.path).permissions(), error_code);
+    if (!error_code) {
+        std::filesystem::rename(output.temporary, package.path, error_code);
+    }
+    if (error_code) {
+        throw std::runtime_error("The saved copy could not replace the workbook (" +
+                                 error_code.message() + "); the workbook is unchanged.");
+    }
     clear_pending_temporary_file();
     output.temporary.clear();
     sync_folder(package.path.parent_path());

@@ -37,6 +37,19 @@ void check_text(const std::string& text) {
     }
 }
 
+bool is_error_literal(std::string_view text) {
+    static constexpr std::string_view ERRORS[] = {
+        "#NULL!",  "#DIV/0!",   "#VALUE!",       "#REF!",   "#NAME?",
+        "#NUM!",   "#N/A",      "#GETTING_DATA", "#SPILL!", "#CALC!",
+        "#FIELD!", "#BLOCKED!", "#CONNECT!",     "#BUSY!",  "#UNKNOWN!"};
+    for (const std::string_view error : ERRORS) {
+        if (text == error) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void build_content_index(SharedStringIndex& index) {
     index.built = true;
     if (index.strings == nullptr || !index.strings->table) {
@@ -68,7 +81,9 @@ PendingValue encode_text(SharedStringIndex& index, WriteBlock& block, const Cell
         return {};  // as the application does when an empty text is assigned
     }
     block.texts.push_back(value.shared_text());
-    return {PendingKind::inline_text, block.texts.size() - 1};
+    const PendingKind kind =
+        is_error_literal(text) ? PendingKind::error_text : PendingKind::inline_text;
+    return {kind, block.texts.size() - 1};
 }
 
 PendingValue encode(SharedStringIndex& index, WriteBlock& block, const CellValue& value) {
@@ -115,7 +130,8 @@ void append_encoded(std::vector<unsigned char>& out, const PendingValue& value) 
         }
         case PendingKind::boolean:
         case PendingKind::shared_text:
-        case PendingKind::inline_text: {
+        case PendingKind::inline_text:
+        case PendingKind::error_text: {
             std::uint64_t rest = value.payload;
             do {
                 const auto low = static_cast<unsigned char>(rest & 0x7FU);
@@ -198,6 +214,7 @@ void decode_block_row(const WriteBlock& block, std::uint32_t row, std::vector<Pe
             case PendingKind::boolean:
             case PendingKind::shared_text:
             case PendingKind::inline_text:
+            case PendingKind::error_text:
                 for (unsigned shift = 0;; shift += 7) {
                     const unsigned char byte = *at++;
                     value.payload |= std::uint64_t{byte & 0x7FU} << shift;

@@ -18,13 +18,16 @@
 // million-row block of shared texts holds no string at all.
 namespace dedupe::xlsx {
 
+// error_text: a text that spells an error value (#N/A, ...), stored as that error, as the
+// application does when such a text is assigned to a cell.
 enum class PendingKind : std::uint8_t {
     empty,
     number,
     boolean,
     shared_text,
     inline_text,
-    date_time
+    date_time,
+    error_text
 };
 
 struct PendingValue {
@@ -39,7 +42,7 @@ struct WriteBlock {
     std::uint32_t height = 0;
     std::vector<unsigned char> cells;                       // encoded, row after row
     std::vector<std::uint64_t> row_offsets;                 // where each row starts in cells
-    std::vector<std::shared_ptr<const std::string>> texts;  // for inline_text
+    std::vector<std::shared_ptr<const std::string>> texts;  // for inline_text, error_text
     std::vector<std::uint8_t> row_has_value;
 };
 

@@ -381,6 +381,10 @@ void emit_cell(SheetRewrite& rw, std::string_view name, std::uint32_t row, std::
             type = "inlineStr";
             inline_text = true;
             break;
+        case PendingKind::error_text:
+            type = "e";
+            append_escaped_text(text, *cell.block->texts[value.payload]);
+            break;
         case PendingKind::date_time: {
             const DateTime date_time{
                 std::chrono::microseconds(std::bit_cast<std::int64_t>(value.payload))};

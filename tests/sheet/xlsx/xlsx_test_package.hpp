@@ -40,9 +40,15 @@ struct TemporaryFolder {
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 };
 
+// libzip takes UTF-8 paths on every platform.
+inline std::string zip_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 inline void write_zip(const std::filesystem::path& path, const Parts& parts) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(zip_path(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         throw std::runtime_error("cannot create test zip");
     }
@@ -179,7 +185,7 @@ struct ZipEntry {
 inline std::pair<std::map<std::string, ZipEntry>, std::vector<std::string>> zip_entries(
     const std::filesystem::path& path) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(zip_path(path).c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         throw std::runtime_error("cannot open zip");
     }
@@ -209,7 +215,7 @@ inline std::pair<std::map<std::string, ZipEntry>, std::vector<std::string>> zip_
 // The inflated text of one entry ("" when absent).
 inline std::string zip_text(const std::filesystem::path& path, const std::string& name) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(zip_path(path).c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         throw std::runtime_error("cannot open zip");
     }

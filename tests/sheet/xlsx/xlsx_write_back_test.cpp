@@ -198,7 +198,7 @@ TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
     test::WorkbookSpec spec;
     spec.shared_strings = {"Name", "Beta", "Alpha"};
     std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
-    for (int r = 2; r <= 8; ++r) {
+    for (int r = 2; r <= 9; ++r) {
         rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
                 "\" t=\"s\"><v>2</v></c></row>";
     }
@@ -206,13 +206,13 @@ TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
     Fixture fixture(spec);
     const std::vector<GridRow> values = {
         {text("Beta")},    {text("Gamma & <Delta>")},  {text(" lead")}, {text("a\r\nb\tc")},
-        {text("_x0041_")}, {CellValue::boolean(true)}, {text("")}};
+        {text("_x0041_")}, {CellValue::boolean(true)}, {text("#N/A")},  {text("")}};
     fixture.write_back(values);
     const auto rows_after = rows_of(fixture.read());
     for (std::size_t i = 0; i + 1 < values.size(); ++i) {
         EXPECT_EQ(describe(rows_after[i + 1]), describe(values[i])) << i;
     }
-    ASSERT_EQ(rows_after.size(), 7U) << "the empty text leaves row 8 empty";
+    ASSERT_EQ(rows_after.size(), 8U) << "the empty text leaves row 9 empty";
     const std::string xml = zip_text(fixture.path, SHEET);
     EXPECT_NE(xml.find("<c r=\"A2\" t=\"s\"><v>1</v></c>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<is><t>Gamma &amp; &lt;Delta&gt;</t></is>"), std::string::npos) << xml;
@@ -220,7 +220,9 @@ TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
     EXPECT_NE(xml.find("<t>a_x000D_\nb\tc</t>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<t>_x005F_x0041_</t>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<c r=\"A7\" t=\"b\"><v>1</v></c>"), std::string::npos) << xml;
-    EXPECT_EQ(xml.find("r=\"A8\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<c r=\"A8\" t=\"e\"><v>#N/A</v></c>"), std::string::npos)
+        << "an error text becomes the error, as when the application is given it: " << xml;
+    EXPECT_EQ(xml.find("r=\"A9\""), std::string::npos) << xml;
 }
 
 TEST(XlsxWriteBack, NumbersInShortestFormAndEmptiesKeepTheirStyle) {
