@@ -101,7 +101,7 @@ inline const std::array<TemplatePart, 7>& template_parts() {
 inline void write_package(const fs::path& path,
                           const std::vector<std::pair<std::string, std::string>>& parts) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         throw std::logic_error("cannot create the fuzz package " + path.string());
     }

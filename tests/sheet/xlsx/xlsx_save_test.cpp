@@ -124,13 +124,15 @@ TEST(XlsxSave, KeepsPermissionsAndReadsTheSavedFileAfterwards) {
     SavedBook book;
     const auto permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(book.path, permissions);
+    // What the platform made of them: Windows keeps only a read-only attribute.
+    const auto permissions_before = fs::status(book.path).permissions();
     auto workbook = engine->open(book.path);
     Worksheet& sheet = workbook->sheet("Transactions");
     const std::vector<CellValue> first = {CellValue::number(5)};
     sheet.clear_contents({2, 1, 3, 1});
     sheet.write_block(2, 1, first, 1);
     workbook->save();
-    EXPECT_EQ(fs::status(book.path).permissions(), permissions);
+    EXPECT_EQ(fs::status(book.path).permissions(), permissions_before);
     EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
     EXPECT_EQ(describe(rows_of(sheet.read_used_range())),
               describe(std::vector<GridRow>{{CellValue::text(std::string("Amount"))},
