@@ -9,9 +9,9 @@ namespace {
 std::string read_failure(const std::string& sheet) {
     test::TemporaryFolder folder;
     const auto path = folder.path / "book.xlsx";
-    test::WorkbookSpec spec;
-    spec.sheets = {{"Transactions", sheet}};
-    test::write_zip(path, test::workbook_parts(spec));
+    test::WorkbookLayout layout;
+    layout.sheets = {{"Transactions", sheet}};
+    test::write_zip(path, test::workbook_parts(layout));
     try {
         start_builtin_engine()->open(path)->sheet("Transactions").read_used_range();
     } catch (const std::runtime_error& error) {

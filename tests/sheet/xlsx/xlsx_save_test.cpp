@@ -17,13 +17,13 @@ struct SavedBook {
     fs::path path;
 
     SavedBook() : path(folder.path / "budget.xlsx") {
-        test::WorkbookSpec spec;
-        spec.shared_strings = {"Amount"};
-        spec.sheets = {
+        test::WorkbookLayout layout;
+        layout.shared_strings = {"Amount"};
+        layout.sheets = {
             {"Transactions", test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                                              "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"
                                              "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>")}};
-        test::write_zip(path, test::workbook_parts(spec));
+        test::write_zip(path, test::workbook_parts(layout));
     }
 
     std::vector<fs::path> files() const {

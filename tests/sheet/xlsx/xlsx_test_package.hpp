@@ -81,7 +81,7 @@ inline constexpr std::size_t GENERAL_STYLE = 0;
 inline constexpr std::size_t DATE_STYLE = 1;
 inline constexpr std::size_t NUMBER_STYLE = 2;
 
-struct WorkbookSpec {
+struct WorkbookLayout {
     std::vector<std::pair<std::string, std::string>> sheets;  // name, sheet XML
     std::vector<std::string> shared_strings;
     std::string styles = default_styles();
@@ -113,7 +113,7 @@ inline std::string escape(const std::string& text) {
     return out;
 }
 
-inline Parts workbook_parts(const WorkbookSpec& spec) {
+inline Parts workbook_parts(const WorkbookLayout& layout) {
     std::string types =
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
@@ -123,27 +123,27 @@ inline Parts workbook_parts(const WorkbookSpec& spec) {
     std::string workbook = std::string("<workbook xmlns=\"") + MAIN_NS +
                            "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                            "relationships\">" +
-                           (spec.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
+                           (layout.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
     std::string rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     Parts sheets;
-    for (std::size_t i = 0; i < spec.sheets.size(); ++i) {
+    for (std::size_t i = 0; i < layout.sheets.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        workbook += "<sheet name=\"" + escape(spec.sheets[i].first) + "\" sheetId=\"" + n +
+        workbook += "<sheet name=\"" + escape(layout.sheets[i].first) + "\" sheetId=\"" + n +
                     "\" r:id=\"rId" + n + "\"/>";
         rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + type +
                 "worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
         types += "<Override PartName=\"/xl/worksheets/sheet" + n +
                  ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
                  "spreadsheetml.worksheet+xml\"/>";
-        sheets.emplace_back("xl/worksheets/sheet" + n + ".xml", spec.sheets[i].second);
+        sheets.emplace_back("xl/worksheets/sheet" + n + ".xml", layout.sheets[i].second);
     }
     workbook += "</sheets></workbook>";
     rels += "<Relationship Id=\"rIdS\" Type=\"" + type + "styles\" Target=\"styles.xml\"/>";
     rels += "<Relationship Id=\"rIdT\" Type=\"" + type +
             "sharedStrings\" Target=\"sharedStrings.xml\"/>";
-    if (!spec.calc_chain.empty()) {
+    if (!layout.calc_chain.empty()) {
         rels +=
             "<Relationship Id=\"rIdC\" Type=\"" + type + "calcChain\" Target=\"calcChain.xml\"/>";
         types +=
@@ -153,7 +153,7 @@ inline Parts workbook_parts(const WorkbookSpec& spec) {
     rels += "</Relationships>";
     types += "</Types>";
     std::string sst = std::string("<sst xmlns=\"") + MAIN_NS + "\">";
-    for (const auto& text : spec.shared_strings) {
+    for (const auto& text : layout.shared_strings) {
         sst += "<si><t xml:space=\"preserve\">" + escape(text) + "</t></si>";
     }
     sst += "</sst>";
@@ -165,13 +165,13 @@ inline Parts workbook_parts(const WorkbookSpec& spec) {
                  "Target=\"xl/workbook.xml\"/></Relationships>"},
                 {"xl/workbook.xml", workbook},
                 {"xl/_rels/workbook.xml.rels", rels},
-                {"xl/styles.xml", spec.styles},
+                {"xl/styles.xml", layout.styles},
                 {"xl/sharedStrings.xml", sst}};
     parts.insert(parts.end(), sheets.begin(), sheets.end());
-    if (!spec.calc_chain.empty()) {
-        parts.emplace_back("xl/calcChain.xml", spec.calc_chain);
+    if (!layout.calc_chain.empty()) {
+        parts.emplace_back("xl/calcChain.xml", layout.calc_chain);
     }
-    parts.insert(parts.end(), spec.extra.begin(), spec.extra.end());
+    parts.insert(parts.end(), layout.extra.begin(), layout.extra.end());
     return parts;
 }
 

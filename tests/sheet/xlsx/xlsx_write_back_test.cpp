@@ -29,8 +29,8 @@ struct Fixture {
     fs::path path;
     std::unique_ptr<SpreadsheetApplication> engine = start_builtin_engine();
 
-    explicit Fixture(const test::WorkbookSpec& spec) : path(folder.path / "book.xlsx") {
-        test::write_zip(path, test::workbook_parts(spec));
+    explicit Fixture(const test::WorkbookLayout& layout) : path(folder.path / "book.xlsx") {
+        test::write_zip(path, test::workbook_parts(layout));
     }
 
     // Clears below the header and writes rows there, as the run does.
@@ -73,10 +73,10 @@ std::string data_row(int row, int serial, int text_index, const char* amount, bo
 }
 
 TEST(XlsxWriteBack, RewritesTheDataRowsAndKeepsEverythingElse) {
-    test::WorkbookSpec spec;
-    spec.shared_strings = {"Date",  "Description", "Category", "Food", "Amount", "Twice",
-                           "one",   "two",         "three",    "four", "five",   "six",
-                           "seven", "eight",       "nine",     "ten"};
+    test::WorkbookLayout layout;
+    layout.shared_strings = {"Date",  "Description", "Category", "Food", "Amount", "Twice",
+                             "one",   "two",         "three",    "four", "five",   "six",
+                             "seven", "eight",       "nine",     "ten"};
     const std::string header =
         "<row r=\"1\" spans=\"1:5\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v>"
         "</c><c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>4</v></c><c r=\"E1\" "
@@ -88,12 +88,12 @@ TEST(XlsxWriteBack, RewritesTheDataRowsAndKeepsEverythingElse) {
         rows += data_row(i + 2, 45000 + i, 6 + i, amounts[i], i % 2 == 0);
         chain += "<c r=\"E" + std::to_string(i + 2) + "\" i=\"1\"/>";
     }
-    spec.sheets = {
+    layout.sheets = {
         {"Transactions", sheet_xml(rows, "<dimension ref=\"A1:G11\"/>",
                                    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
                                    "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>")}};
-    spec.calc_chain = chain + "</calcChain>";
-    Fixture fixture(spec);
+    layout.calc_chain = chain + "</calcChain>";
+    Fixture fixture(layout);
     const auto before = rows_of(fixture.read());
     ASSERT_EQ(before.size(), 11U);
     // Sheet rows 4 and 7 are deleted.
@@ -130,16 +130,17 @@ TEST(XlsxWriteBack, RewritesTheDataRowsAndKeepsEverythingElse) {
 }
 
 TEST(XlsxWriteBack, WritesAtTheUsedRangesOwnOrigin) {
-    test::WorkbookSpec spec;
-    spec.shared_strings = {"Date", "Amount", "Category"};
-    spec.sheets = {{"Transactions",
-                    sheet_xml("<row r=\"3\"><c r=\"C3\" t=\"s\"><v>0</v></c><c r=\"D3\" t=\"s\">"
-                              "<v>1</v></c><c r=\"E3\" t=\"s\"><v>2</v></c></row>"
-                              "<row r=\"4\"><c r=\"C4\"><v>1</v></c><c r=\"D4\"><v>10</v></c></row>"
-                              "<row r=\"5\"><c r=\"C5\"><v>2</v></c><c r=\"D5\"><v>20</v></c></row>"
-                              "<row r=\"6\"><c r=\"C6\"><v>3</v></c><c r=\"D6\"><v>30</v></c>"
-                              "<c r=\"E6\" t=\"s\"><v>2</v></c></row>")}};
-    Fixture fixture(spec);
+    test::WorkbookLayout layout;
+    layout.shared_strings = {"Date", "Amount", "Category"};
+    layout.sheets = {
+        {"Transactions",
+         sheet_xml("<row r=\"3\"><c r=\"C3\" t=\"s\"><v>0</v></c><c r=\"D3\" t=\"s\">"
+                   "<v>1</v></c><c r=\"E3\" t=\"s\"><v>2</v></c></row>"
+                   "<row r=\"4\"><c r=\"C4\"><v>1</v></c><c r=\"D4\"><v>10</v></c></row>"
+                   "<row r=\"5\"><c r=\"C5\"><v>2</v></c><c r=\"D5\"><v>20</v></c></row>"
+                   "<row r=\"6\"><c r=\"C6\"><v>3</v></c><c r=\"D6\"><v>30</v></c>"
+                   "<c r=\"E6\" t=\"s\"><v>2</v></c></row>")}};
+    Fixture fixture(layout);
     const UsedRange range = fixture.read();
     EXPECT_EQ(range.first_row, 3U);
     EXPECT_EQ(range.first_column, 3U);
@@ -156,15 +157,16 @@ TEST(XlsxWriteBack, WritesAtTheUsedRangesOwnOrigin) {
 }
 
 TEST(XlsxWriteBack, DatesWrittenIntoPlainCellsGetADateFormat) {
-    test::WorkbookSpec spec;
-    spec.shared_strings = {"When"};
-    spec.sheets = {{"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                              "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c></row>"
-                                              "<row r=\"3\"><c r=\"A3\"><v>1</v></c></row>"
-                                              "<row r=\"4\"><c r=\"A4\" s=\"2\"><v>1</v></c></row>"
-                                              "<row r=\"5\"><c r=\"A5\"><v>1</v></c></row>"
-                                              "<row r=\"6\"><c r=\"A6\"><v>1</v></c></row>")}};
-    Fixture fixture(spec);
+    test::WorkbookLayout layout;
+    layout.shared_strings = {"When"};
+    layout.sheets = {
+        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\"><v>1</v></c></row>"
+                                   "<row r=\"4\"><c r=\"A4\" s=\"2\"><v>1</v></c></row>"
+                                   "<row r=\"5\"><c r=\"A5\"><v>1</v></c></row>"
+                                   "<row r=\"6\"><c r=\"A6\"><v>1</v></c></row>")}};
+    Fixture fixture(layout);
     const std::vector<GridRow> values = {
         {CellValue::date_time(date_time(2024, 1, 5))},
         {CellValue::date_time(date_time(2024, 1, 6))},
@@ -195,15 +197,15 @@ TEST(XlsxWriteBack, DatesWrittenIntoPlainCellsGetADateFormat) {
 }
 
 TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
-    test::WorkbookSpec spec;
-    spec.shared_strings = {"Name", "Beta", "Alpha"};
+    test::WorkbookLayout layout;
+    layout.shared_strings = {"Name", "Beta", "Alpha"};
     std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
     for (int r = 2; r <= 9; ++r) {
         rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
                 "\" t=\"s\"><v>2</v></c></row>";
     }
-    spec.sheets = {{"Transactions", sheet_xml(rows)}};
-    Fixture fixture(spec);
+    layout.sheets = {{"Transactions", sheet_xml(rows)}};
+    Fixture fixture(layout);
     const std::vector<GridRow> values = {
         {text("Beta")},    {text("Gamma & <Delta>")},  {text(" lead")}, {text("a\r\nb\tc")},
         {text("_x0041_")}, {CellValue::boolean(true)}, {text("#N/A")},  {text("")}};
@@ -226,16 +228,16 @@ TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
 }
 
 TEST(XlsxWriteBack, NumbersInShortestFormAndEmptiesKeepTheirStyle) {
-    test::WorkbookSpec spec;
-    spec.shared_strings = {"Amount"};
-    spec.sheets = {
+    test::WorkbookLayout layout;
+    layout.shared_strings = {"Amount"};
+    layout.sheets = {
         {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                                    "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1.00000000</v></c></row>"
                                    "<row r=\"3\"><c r=\"A3\" s=\"2\"><v>5</v></c></row>"
                                    "<row r=\"4\"><c r=\"A4\"><v>5</v></c></row>"
                                    "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
                                    "<row r=\"6\"><c r=\"A6\"><v>5</v></c></row>")}};
-    Fixture fixture(spec);
+    Fixture fixture(layout);
     fixture.write_back({{number(1)},
                         {number(std::nan(""))},
                         {number(0.1 + 0.2)},
@@ -250,16 +252,17 @@ TEST(XlsxWriteBack, NumbersInShortestFormAndEmptiesKeepTheirStyle) {
 }
 
 TEST(XlsxWriteBack, CalcChainLosesOnlyTheEntriesOfRemovedFormulas) {
-    test::WorkbookSpec spec;
-    spec.sheets = {{"Transactions",
-                    sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1</v></c></row>"
-                              "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f>A2</f><v>2</v>"
-                              "</c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f>A3"
-                              "</f><v>3</v></c></row>")},
-                   {"Other", sheet_xml("<row r=\"1\"><c r=\"A1\"><f>1</f><v>1</v></c></row>")}};
-    spec.calc_chain = std::string("<calcChain xmlns=\"") + test::MAIN_NS +
-                      "\"><c r=\"B2\" i=\"1\"/><c r=\"B3\"/><c r=\"A1\" i=\"2\"/></calcChain>";
-    Fixture fixture(spec);
+    test::WorkbookLayout layout;
+    layout.sheets = {
+        {"Transactions",
+         sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f>A2</f><v>2</v>"
+                   "</c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f>A3"
+                   "</f><v>3</v></c></row>")},
+        {"Other", sheet_xml("<row r=\"1\"><c r=\"A1\"><f>1</f><v>1</v></c></row>")}};
+    layout.calc_chain = std::string("<calcChain xmlns=\"") + test::MAIN_NS +
+                        "\"><c r=\"B2\" i=\"1\"/><c r=\"B3\"/><c r=\"A1\" i=\"2\"/></calcChain>";
+    Fixture fixture(layout);
     {
         auto workbook = fixture.engine->open(fixture.path);
         workbook->sheet("Transactions").clear_contents({2, 2, 2, 2});
@@ -272,15 +275,15 @@ TEST(XlsxWriteBack, CalcChainLosesOnlyTheEntriesOfRemovedFormulas) {
 }
 
 TEST(XlsxWriteBack, FollowersOfARemovedSharedFormulaGetTheirOwnFormula) {
-    test::WorkbookSpec spec;
-    spec.sheets = {{"Transactions",
-                    sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
-                              "ref=\"B1:B3\" si=\"0\">A1*2</f><v>2</v></c></row>"
-                              "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
-                              "si=\"0\"/><v>4</v></c></row>"
-                              "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" "
-                              "si=\"0\"/><v>6</v></c></row>")}};
-    Fixture fixture(spec);
+    test::WorkbookLayout layout;
+    layout.sheets = {{"Transactions",
+                      sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
+                                "ref=\"B1:B3\" si=\"0\">A1*2</f><v>2</v></c></row>"
+                                "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
+                                "si=\"0\"/><v>4</v></c></row>"
+                                "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" "
+                                "si=\"0\"/><v>6</v></c></row>")}};
+    Fixture fixture(layout);
     {
         auto workbook = fixture.engine->open(fixture.path);
         workbook->sheet("Transactions").clear_contents({1, 2, 1, 2});
@@ -293,13 +296,13 @@ TEST(XlsxWriteBack, FollowersOfARemovedSharedFormulaGetTheirOwnFormula) {
 }
 
 TEST(XlsxWriteBack, AnArrayFormulaReachingIntoTheDataAreaShrinks) {
-    test::WorkbookSpec spec;
+    test::WorkbookLayout layout;
     const std::string rows =
         "<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">B1:B3*2</f><v>2</v></c>"
         "<c r=\"B1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>4</v></c><c r=\"B2\"><v>2</v>"
         "</c></row><row r=\"3\"><c r=\"A3\"><v>6</v></c><c r=\"B3\"><v>3</v></c></row>";
-    spec.sheets = {{"Transactions", sheet_xml(rows)}};
-    Fixture fixture(spec);
+    layout.sheets = {{"Transactions", sheet_xml(rows)}};
+    Fixture fixture(layout);
     {
         auto workbook = fixture.engine->open(fixture.path);
         EXPECT_THROW(
@@ -316,11 +319,11 @@ TEST(XlsxWriteBack, AnArrayFormulaReachingIntoTheDataAreaShrinks) {
 }
 
 TEST(XlsxWriteBack, CellsAndRowsWithoutReferencesAndNewRows) {
-    test::WorkbookSpec spec;
-    spec.sheets = {
+    test::WorkbookLayout layout;
+    layout.sheets = {
         {"Transactions", sheet_xml("<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c>"
                                    "</row><row r=\"5\"><c r=\"B5\"><v>5</v></c></row>")}};
-    Fixture fixture(spec);
+    Fixture fixture(layout);
     {
         auto workbook = fixture.engine->open(fixture.path);
         Worksheet& sheet = workbook->sheet("Transactions");
@@ -346,11 +349,11 @@ TEST(XlsxWriteBack, CellsAndRowsWithoutReferencesAndNewRows) {
 }
 
 TEST(XlsxWriteBack, AnEmptySheetGetsItsRows) {
-    test::WorkbookSpec spec;
-    spec.sheets = {
+    test::WorkbookLayout layout;
+    layout.sheets = {
         {"Transactions",
          sheet_xml("").replace(sheet_xml("").find("<sheetData></sheetData>"), 23, "<sheetData/>")}};
-    Fixture fixture(spec);
+    Fixture fixture(layout);
     EXPECT_TRUE(fixture.read().grid.empty());
     EXPECT_EQ(fixture.engine->open(fixture.path)->sheet("Transactions").last_used_row(), 0U);
     {
@@ -364,9 +367,9 @@ TEST(XlsxWriteBack, AnEmptySheetGetsItsRows) {
 }
 
 TEST(XlsxWriteBack, RefusesBlocksThatCannotBeStored) {
-    test::WorkbookSpec spec;
-    spec.sheets = {{"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}};
-    Fixture fixture(spec);
+    test::WorkbookLayout layout;
+    layout.sheets = {{"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}};
+    Fixture fixture(layout);
     auto workbook = fixture.engine->open(fixture.path);
     Worksheet& sheet = workbook->sheet("Transactions");
     const std::vector<CellValue> two = {number(1), number(2)};
