@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "sheet/xlsx/archive_output.hpp"
+#include "sheet/xlsx/fast_xml_scanner.hpp"
 #include "sheet/xlsx/file_output.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/part_edits.hpp"
@@ -419,18 +420,27 @@ void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const
     std::vector<DateStyleRequest> date_styles;
     std::vector<std::pair<std::uint32_t, std::vector<CellPosition>>> removed_formulas;
     std::uint32_t next_style = first_new_style(state.styles);
-    for (const auto& [sheet_index, sheet_edits] : edits) {
-        const SheetEntry& sheet = state.info.sheets.at(sheet_index);
+    for (const SheetEdits& sheet_edits : edits) {
+        const SheetEntry& sheet = state.info.sheets.at(sheet_edits.sheet);
         RewriteInput input;
         input.archive = package.zip.get();
         input.entry = require_part(package, sheet.part);
-        input.edits = sheet_edits;
+        input.edits = sheet_edits.edits;
         input.styles = &state.styles;
         input.date1904 = state.info.date1904;
         input.can_add_date_styles = can_extend_styles(state.styles);
         input.first_new_xf = next_style;
+        input.validated = sheet_edits.validated;
         SheetRewriteHandle rewrite = start_sheet_rewrite(input);
-        plan.sheets.emplace_back(input.entry, deflate_in_memory(*rewrite));
+        ZipHandle compressed;
+        try {
+            compressed = deflate_in_memory(*rewrite);
+        } catch (const FastScanUnsupported&) {
+            input.validated = false;  // unusual markup: expat goes over the sheet after all
+            rewrite = start_sheet_rewrite(input);
+            compressed = deflate_in_memory(*rewrite);
+        }
+        plan.sheets.emplace_back(input.entry, std::move(compressed));
         const RewriteResult& result = sheet_rewrite_result(*rewrite);
         date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
         next_style += static_cast<std::uint32_t>(result.date_styles.size());

@@ -50,7 +50,8 @@ struct SheetReader {
     RichTextState inline_text;
 
     SheetBounds bounds;
-    std::vector<std::pair<std::uint32_t, CellValue>> row_cells;
+    GridRow building;  // the current row's values from building_first on
+    std::uint32_t building_first = 0;
     std::vector<GridRow> rows;
     std::vector<std::uint32_t> row_numbers;
     std::vector<std::uint32_t> row_first_columns;
@@ -108,7 +109,7 @@ void start_row(SheetReader& reader, const char** attributes) {
     reader.row = number;
     reader.column = 0;
     reader.in_row = true;
-    reader.row_cells.clear();
+    reader.building.clear();
 }
 
 void start_cell(SheetReader& reader, const char** attributes) {
@@ -265,30 +266,27 @@ void finish_cell(SheetReader& reader) {
         bounds.last_value_column = reader.cell_column;
     }
     if (reader.with_values && !value.is_empty()) {
-        reader.row_cells.emplace_back(reader.cell_column, std::move(value));
+        GridRow& row = reader.building;
+        if (row.empty()) {
+            reader.building_first = reader.cell_column;
+            // Most rows are as wide as the widest seen so far; reserving that spares
+            // reallocations.
+            row.reserve(bounds.last_value_column - reader.cell_column + 1);
+        }
+        row.resize(reader.cell_column - reader.building_first);
+        row.push_back(std::move(value));
     }
 }
 
 void finish_row(SheetReader& reader) {
     reader.in_row = false;
-    if (reader.row_cells.empty()) {
+    if (reader.building.empty()) {
         return;
     }
-    const std::uint32_t first = reader.row_cells.front().first;
-    const std::uint32_t last = reader.row_cells.back().first;
-    GridRow row;
-    const std::size_t needed = last - first + 1;
-    // Most rows are as wide as the widest seen so far; reserving that spares a reallocation.
-    const std::size_t known_width =
-        reader.bounds.last_value_column >= first ? reader.bounds.last_value_column - first + 1 : 0;
-    row.reserve(std::max(needed, known_width));
-    row.resize(needed);
-    for (auto& [column, value] : reader.row_cells) {
-        row[column - first] = std::move(value);
-    }
-    reader.rows.push_back(std::move(row));
+    reader.rows.push_back(std::move(reader.building));
+    reader.building = GridRow();
     reader.row_numbers.push_back(reader.row);
-    reader.row_first_columns.push_back(first);
+    reader.row_first_columns.push_back(reader.building_first);
 }
 
 bool is_main(const XmlName& name) {

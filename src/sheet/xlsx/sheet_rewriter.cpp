@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "sheet/xlsx/escaped_text.hpp"
+#include "sheet/xlsx/fast_xml_scanner.hpp"
 #include "sheet/xlsx/formula_shift.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/raw_tag.hpp"
@@ -110,6 +111,12 @@ struct SheetRewrite {
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> date_styles;
     RewriteResult result;
     std::string scratch;
+
+    // The current event's bytes, from expat or from the fast scanner.
+    std::size_t event_begin = 0;
+    std::size_t event_end = 0;
+    bool fast = false;
+    FastScanner scanner;
 };
 
 void SheetRewriteDelete::operator()(SheetRewrite* rewrite) const noexcept {
@@ -123,11 +130,11 @@ namespace {
 }
 
 std::size_t event_begin(const SheetRewrite& rw) {
-    return static_cast<std::size_t>(XML_GetCurrentByteIndex(rw.run.parser));
+    return rw.event_begin;
 }
 
 std::size_t event_end(const SheetRewrite& rw) {
-    return event_begin(rw) + static_cast<std::size_t>(XML_GetCurrentByteCount(rw.run.parser));
+    return rw.event_end;
 }
 
 std::string_view bytes(const SheetRewrite& rw, std::size_t begin, std::size_t end) {
@@ -868,15 +875,14 @@ void end_formula(SheetRewrite& rw, std::size_t end) {
     rw.capture_master = false;
 }
 
-// --- expat handlers ---
+// --- events ---
 
-void rewrite_start(SheetRewrite& rw, const char* name, const char** attributes) {
+void element_start(SheetRewrite& rw, const XmlName& element, const char** attributes) {
     ++rw.depth;
     const std::size_t begin = event_begin(rw);
     if (can_flush(rw)) {
         copy_to(rw, begin);
     }
-    const XmlName element = split_name(name);
     if (!rw.in_sheet_data) {
         if (!is_spreadsheet_namespace(element.uri)) {
             return;
@@ -907,7 +913,7 @@ void rewrite_start(SheetRewrite& rw, const char* name, const char** attributes) 
     }
 }
 
-void rewrite_end(SheetRewrite& rw, const char*) {
+void element_end(SheetRewrite& rw) {
     const std::size_t begin = event_begin(rw);
     const std::size_t end = event_end(rw);
     if (can_flush(rw)) {
@@ -931,7 +937,7 @@ void rewrite_end(SheetRewrite& rw, const char*) {
     --rw.depth;
 }
 
-void rewrite_text(SheetRewrite& rw, std::string_view characters) {
+void element_text(SheetRewrite& rw, std::string_view characters) {
     if (rw.in_formula && rw.capture_master) {
         if (rw.formula_text.size() + characters.size() > MAX_CELL_TEXT_BYTES) {
             damaged("a formula is longer than a cell can hold");
@@ -945,6 +951,54 @@ void rewrite_text(SheetRewrite& rw, std::string_view characters) {
     }
 }
 
+void set_expat_event(SheetRewrite& rw) {
+    rw.event_begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(rw.run.parser));
+    rw.event_end =
+        rw.event_begin + static_cast<std::size_t>(XML_GetCurrentByteCount(rw.run.parser));
+}
+
+void expat_start(SheetRewrite& rw, const char* name, const char** attributes) {
+    set_expat_event(rw);
+    element_start(rw, split_name(name), attributes);
+}
+
+void expat_end(SheetRewrite& rw, const char*) {
+    set_expat_event(rw);
+    element_end(rw);
+}
+
+void expat_text(SheetRewrite& rw, std::string_view characters) {
+    element_text(rw, characters);
+}
+
+SheetRewrite& from(void* context) {
+    return *static_cast<SheetRewrite*>(context);
+}
+
+FastScanHandlers fast_handlers(SheetRewrite& rw) {
+    FastScanHandlers handlers;
+    handlers.context = &rw;
+    handlers.inspects = [](void* context, int depth) {
+        return depth <= 3 || from(context).in_sheet_data;
+    };
+    handlers.start = [](void* context, const XmlName& name, const char** attributes,
+                        std::size_t begin, std::size_t end) {
+        from(context).event_begin = begin;
+        from(context).event_end = end;
+        element_start(from(context), name, attributes);
+    };
+    handlers.end = [](void* context, std::size_t begin, std::size_t end) {
+        from(context).event_begin = begin;
+        from(context).event_end = end;
+        element_end(from(context));
+    };
+    handlers.wants_text = [](void* context) {
+        return from(context).in_value || from(context).in_formula;
+    };
+    handlers.text = [](void* context, std::string_view text) { element_text(from(context), text); };
+    return handlers;
+}
+
 }  // namespace
 
 SheetRewriteHandle start_sheet_rewrite(const RewriteInput& input) {
@@ -952,11 +1006,16 @@ SheetRewriteHandle start_sheet_rewrite(const RewriteInput& input) {
     SheetRewrite& rw = *rewrite;
     rw.input = input;
     rw.stream = open_zip_entry_stream(input.archive, input.entry, MAX_SHEET_PART_BYTES);
-    rw.run.context = &rw;
-    rw.parser = make_xml_parser(rw.run);
-    rw.run.part_name = rw.stream->entry.name;
-    set_element_handlers<SheetRewrite, rewrite_start, rewrite_end>(rw.run.parser);
-    set_text_handler<SheetRewrite, rewrite_text>(rw.run.parser);
+    rw.fast = input.validated;
+    if (rw.fast) {
+        rw.scanner.handlers = fast_handlers(rw);
+    } else {
+        rw.run.context = &rw;
+        rw.parser = make_xml_parser(rw.run);
+        rw.run.part_name = rw.stream->entry.name;
+        set_element_handlers<SheetRewrite, expat_start, expat_end>(rw.run.parser);
+        set_text_handler<SheetRewrite, expat_text>(rw.run.parser);
+    }
     rw.chunk.resize(CHUNK_BYTES);
     rw.decoded.resize(input.edits->blocks.size());
     rw.decoded_rows.assign(input.edits->blocks.size(), 0);
@@ -984,7 +1043,11 @@ bool continue_sheet_rewrite(SheetRewrite& rw, std::string& out) {
     rw.window.erase(0, rw.copied - rw.window_start);
     rw.window_start = rw.copied;
     rw.window.append(rw.chunk.data(), count);
-    feed_xml(rw.run, rw.chunk.data(), count, count == 0);
+    if (rw.fast) {
+        fast_scan(rw.scanner, rw.window, rw.window_start, count == 0);
+    } else {
+        feed_xml(rw.run, rw.chunk.data(), count, count == 0);
+    }
     if (count == 0) {
         copy_to(rw, rw.window_start + rw.window.size());
         rw.finished = true;

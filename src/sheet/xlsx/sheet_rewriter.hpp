@@ -34,6 +34,9 @@ struct RewriteInput {
     // When false, dates keep the cell's own format (no cellXfs table to add to).
     bool can_add_date_styles = false;
     std::uint32_t first_new_xf = 0;
+    // The same bytes passed expat when the sheet was read, so the fast scanner may go over
+    // them; it throws FastScanUnsupported for markup it leaves to expat.
+    bool validated = false;
 };
 
 struct RewriteResult {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include "sheet/xlsx/fast_xml_scanner.hpp"
 #include "sheet/xlsx/sheet_reader.hpp"
 #include "sheet/xlsx/sheet_rewriter.hpp"
@@ -22,7 +20,7 @@ std::string rewritten(const RewriteInput& input) {
 }
 
 // The run's edit: the data rows cleared and written back without the second one.
-PendingEdits run_edits(const WorkbookState& state, const SheetEntry& sheet, zip_uint64_t entry) {
+PendingEdits run_edits(const WorkbookState& state, zip_uint64_t entry) {
     const SheetSource source{state.package.zip.get(), entry, &state.styles, &state.strings,
                              state.info.date1904};
     const SheetContents contents = read_sheet(source, true);
@@ -46,7 +44,6 @@ PendingEdits run_edits(const WorkbookState& state, const SheetEntry& sheet, zip_
     index.strings = &state.strings;
     record_write(edits, index, top + 1, left, cells, width);
     return edits;
-    (void)sheet;
 }
 
 TEST(XlsxFastScan, RewritesExactlyAsTheExpatPass) {
@@ -65,7 +62,7 @@ TEST(XlsxFastScan, RewritesExactlyAsTheExpatPass) {
             }
             PendingEdits edits;
             try {
-                edits = run_edits(state, sheet, *entry);
+                edits = run_edits(state, *entry);
             } catch (const std::runtime_error&) {
                 continue;  // a damaged sheet
             }
@@ -84,12 +81,11 @@ TEST(XlsxFastScan, RewritesExactlyAsTheExpatPass) {
                     << file.path().filename() << " " << sheet.name;
                 ++compared;
             } catch (const FastScanUnsupported&) {
-                std::cerr << "left to expat: " << file.path().filename() << " " << sheet.name
-                          << "\n";
+                ADD_FAILURE() << "left to expat: " << file.path().filename() << " " << sheet.name;
             }
         }
     }
-    EXPECT_GT(compared, 80);
+    EXPECT_GE(compared, 77) << "every worksheet of the readable fixtures";
 }
 
 TEST(XlsxFastScan, LeavesUnusualMarkupToExpat) {
