@@ -16,6 +16,20 @@ fixtures="${DEDUPE_FIXTURES_DIR:-$root/tests/fixtures}"
 targets="${FUZZ_TARGETS:-workbook package zip xml_parts xlsx_fields utf8 upper_case clean_path amount text_form}"
 compiler="${CXX_FUZZ:-clang++-14}"
 
+# clang-14 and its sanitizer runtimes are not among the usual build dependencies: as root (a CI
+# container, say) they are installed here when missing; otherwise the message below says what to
+# install.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
+missing=()
+for package in "${fuzz_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ] && command -v apt-get > /dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 if ! command -v "$compiler" > /dev/null; then
   echo "fuzz.sh: $compiler not found (Debian: apt-get install clang-14 libclang-rt-14-dev)" >&2
   exit 2

@@ -8,11 +8,19 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/utf8_path.hpp"
+#include "sheet/leftover_files.hpp"
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -23,6 +31,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t CHUNK = 1 << 16;
+constexpr std::string_view PARTIAL_SUFFIX = ".partial";
+
+// What the backups of one workbook share: the file name up to and including its last
+// ".backup-", or the whole name when it has none.
+fs::path backup_name_prefix(const fs::path& backup) {
+    const fs::path::string_type name = backup.filename().native();
+    const fs::path::string_type marker = fs::path(".backup-").native();
+    const std::size_t at = name.rfind(marker);
+    return at == fs::path::string_type::npos ? name : name.substr(0, at + marker.size());
+}
 
 bool same_bytes(const fs::path& left, const fs::path& right) {
     std::ifstream left_file(left, std::ios::binary);
@@ -107,9 +125,10 @@ void check_backup_matches(const fs::path& original, const fs::path& copy) {
 }
 
 void copy_backup(const fs::path& from, const fs::path& to) {
-    fs::path partial = to;
-    partial += ".partial";
+    remove_stale_leftovers(to.parent_path(), backup_name_prefix(to), PARTIAL_SUFFIX);
+    fs::path partial;
     try {
+        partial = leftover_path(to, PARTIAL_SUFFIX);
         copy_into(from, partial);
         fs::rename(partial, to);
     } catch (const std::exception& error) {

@@ -7,7 +7,8 @@ namespace dedupe {
 // Copies the workbook file at from to to, with its modification time and permissions,
 // replacing a file already at to, and checks that the copy has the original's size and bytes.
 // The copy is made beside to and renamed into place only once it matches, so a failure leaves
-// no partial backup. Throws std::runtime_error with a message fit for the user.
+// no partial backup; partial copies that killed runs left beside the backups of the same
+// workbook are removed first. Throws std::runtime_error with a message fit for the user.
 void copy_backup(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Throws std::runtime_error unless copy has the size and the bytes of original.

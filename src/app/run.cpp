@@ -134,7 +134,7 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
     }
     UsedRange range = sheet->read_used_range();
     platform.check_interrupt();
-    const TransactionTable table = read_transactions(std::move(range.grid), out);
+    TransactionTable table = read_transactions(std::move(range.grid), out);
     if (!can_resolve(table, out)) {
         return false;
     }
@@ -156,7 +156,8 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
         return false;
     }
     platform.check_interrupt();
-    write_back(*sheet, table.drop_rows(delete_positions), range.first_row, range.first_column);
+    write_back(*sheet, std::move(table).drop_rows(delete_positions), range.first_row,
+               range.first_column);
     platform.check_interrupt();
     workbook.save();
     platform.check_interrupt();

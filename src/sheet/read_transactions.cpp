@@ -18,7 +18,15 @@ GridRow take_row(GridElement& element) {
 }
 
 bool is_blank_row(const GridRow& row) {
-    return std::all_of(row.begin(), row.end(), [](const CellValue& value) { return is_blank(value); });
+    return std::all_of(row.begin(), row.end(),
+                       [](const CellValue& value) { return is_blank(value); });
+}
+
+bool is_blank_element(const GridElement& element) {
+    if (const auto* cell = std::get_if<CellValue>(&element)) {
+        return is_blank(*cell);
+    }
+    return is_blank_row(std::get<GridRow>(element));
 }
 
 bool yields_nothing(const Grid& grid) {
@@ -48,8 +56,12 @@ TransactionTable read_transactions(Grid grid, std::ostream& out) {
         warn_duplicate_headers(out, duplicate_counts);
     }
     const std::size_t width = columns.size();
+    // Counted first, so that blank rows (formatting down to the sheet's end) reserve nothing.
+    const auto rows_with_values =
+        std::count_if(grid.begin() + 1, grid.end(),
+                      [](const GridElement& element) { return !is_blank_element(element); });
     std::vector<CellValue> cells;
-    cells.reserve((grid.size() - 1) * width);
+    cells.reserve(static_cast<std::size_t>(rows_with_values) * width);
     for (std::size_t index = 1; index < grid.size(); ++index) {
         GridRow row = take_row(grid[index]);
         // An engine delivers rows as wide as the range. A wider row would leave values that the

@@ -1,5 +1,6 @@
 #include "sheet/transaction_table.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace dedupe {
@@ -84,28 +85,40 @@ TransactionTable TransactionTable::take_rows(std::span<const std::size_t> positi
     return result;
 }
 
-TransactionTable TransactionTable::drop_rows(std::span<const std::size_t> positions) const {
-    std::vector<bool> dropped(row_count_, false);
+std::vector<bool> TransactionTable::rows_at(std::span<const std::size_t> positions) const {
+    std::vector<bool> named(row_count_, false);
     for (const std::size_t position : positions) {
         if (position >= row_count_) {
             throw std::out_of_range("row position past the end of the table");
         }
-        dropped[position] = true;
+        named[position] = true;
     }
-    std::vector<CellValue> kept;
-    for (std::size_t position = 0; position < row_count_; ++position) {
-        if (!dropped[position]) {
-            const auto values = row(position);
-            kept.insert(kept.end(), values.begin(), values.end());
-        }
-    }
+    return named;
+}
+
+TransactionTable TransactionTable::drop_rows(std::span<const std::size_t> positions) const& {
+    TransactionTable copy(*this);
+    return std::move(copy).drop_rows(positions);
+}
+
+TransactionTable TransactionTable::drop_rows(std::span<const std::size_t> positions) && {
+    const std::vector<bool> dropped = rows_at(positions);
+    const std::size_t width = columns_.size();
     std::size_t kept_rows = 0;
-    for (const bool is_dropped : dropped) {
-        kept_rows += is_dropped ? 0 : 1;
+    for (std::size_t position = 0; position < row_count_; ++position) {
+        if (dropped[position]) {
+            continue;
+        }
+        if (kept_rows != position) {
+            const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(position * width);
+            std::move(from, from + static_cast<std::ptrdiff_t>(width),
+                      cells_.begin() + static_cast<std::ptrdiff_t>(kept_rows * width));
+        }
+        ++kept_rows;
     }
-    TransactionTable result(columns_, std::move(kept));
-    result.row_count_ = kept_rows;
-    return result;
+    cells_.resize(kept_rows * width);
+    row_count_ = kept_rows;
+    return std::move(*this);
 }
 
 }  // namespace dedupe

@@ -21,7 +21,7 @@ const CellValue& record_value(const Record& record, std::string_view name);
 // The sheet's data rows under named columns. Cells are stored row after row in one block, so
 // a million-row table costs one allocation rather than one per row.
 class TransactionTable {
-public:
+  public:
     TransactionTable() = default;
     // Every row must have as many values as there are columns.
     TransactionTable(std::vector<std::string> columns, std::vector<std::vector<CellValue>> rows);
@@ -46,10 +46,15 @@ public:
 
     // The rows at positions, in the order given.
     TransactionTable take_rows(std::span<const std::size_t> positions) const;
-    // Every row not at one of positions, in table order.
-    TransactionTable drop_rows(std::span<const std::size_t> positions) const;
+    // Every row not at one of positions, in table order. The rvalue form moves the kept rows
+    // up in place, so a million-row table is never held twice.
+    TransactionTable drop_rows(std::span<const std::size_t> positions) const&;
+    TransactionTable drop_rows(std::span<const std::size_t> positions) &&;
 
-private:
+  private:
+    // One flag per row: whether positions names it.
+    std::vector<bool> rows_at(std::span<const std::size_t> positions) const;
+
     std::vector<std::string> columns_;
     std::vector<CellValue> cells_;
     std::size_t row_count_ = 0;

@@ -2,15 +2,18 @@
 // file and after a range of delays: the workbook must be the original byte for byte or
 // completely rewritten, and a backup, once in place under its final name, must equal the
 // original. A SIGKILL leaves no chance to clean up, so a half-written save or backup file may
-// stay behind; those are counted and printed, and a second run must still succeed.
+// stay behind; those are counted and printed, and a second run must still succeed and remove
+// them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ const fs::path TOOL = DEDUPE_BINARY;
 // Delete and save; no to going on without a backup; then the closing pauses.
 const std::string ANSWERS = "y\nn\n\n\n";
 constexpr int MAX_KILL_POINTS = 160;
+// Half-written save files and partial backups.
+constexpr std::size_t LEFTOVER_KINDS = 2;
 
 struct Reference {
     std::string original;
@@ -37,17 +42,20 @@ bool is_backup_name(const std::string& name) {
     return name.starts_with("book.backup-") && name.ends_with(".xlsx");
 }
 
-// A leftover's name with its runs of six or more hex digits (random or time parts) shown as
-// '#', so that kinds can be counted.
+// A leftover's name with its runs of digits (process ids, times) and of six or more hex digits
+// (random parts) shown as '#', so that kinds can be counted.
 std::string leftover_kind(const std::string& name) {
-    const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto is_hex = [&](char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); };
     std::string kind;
     for (std::size_t i = 0; i < name.size();) {
         std::size_t end = i;
         while (end < name.size() && is_hex(name[end])) {
             ++end;
         }
-        if (end - i >= 6) {
+        if (end - i >= 6 ||
+            (end > i && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(i),
+                                    name.begin() + static_cast<std::ptrdiff_t>(end), is_digit))) {
             kind.push_back('#');
             i = end;
         } else {
@@ -175,26 +183,45 @@ TEST(FaultKill, AfterARangeOfDelays) {
     print_tally("SIGKILL after delays", tally);
 }
 
-// After a kill that left a half-written file, running the tool again still works and the
-// workbook ends up rewritten.
+// The kinds of half-written file in folder, backups under their final name aside.
+std::set<std::string> leftover_kinds(const fs::path& folder) {
+    std::set<std::string> kinds;
+    for (const std::string& name : stray_files(folder, {"book.xlsx"})) {
+        if (!is_backup_name(name)) {
+            kinds.insert(leftover_kind(name));
+        }
+    }
+    return kinds;
+}
+
+void print_names(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        std::printf(" %s", name.c_str());
+    }
+}
+
+// After a kill that left a half-written file, running the tool again still works, the workbook
+// ends up rewritten and the killed run's half-written files are gone. Tried once for each kind
+// of leftover, from the earliest kill point on.
 TEST(FaultKill, RunningAgainAfterAKillSucceeds) {
     if (!CAN_TRACE) {
         GTEST_SKIP() << "tracing system calls needs Linux on x86-64";
     }
     require_reference();
     const int calls = reference().file_calls;
-    for (int point = calls - 1; point >= 1; --point) {
+    std::set<std::string> tried;
+    for (int point = 1; point < calls && tried.size() < LEFTOVER_KINDS; ++point) {
         TemporaryFolder folder("kill-again");
         const fs::path path = folder.path() / "book.xlsx";
         fs::copy_file(BUDGET_WORKBOOK, path);
         run_killed_at_call(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), point);
-        const auto leftovers = stray_files(folder.path(), {"book.xlsx"});
-        const bool has_leftover =
-            std::any_of(leftovers.begin(), leftovers.end(),
-                        [](const std::string& n) { return !is_backup_name(n); });
-        if (!has_leftover || read_bytes(path) != reference().original) {
+        const std::set<std::string> kinds = leftover_kinds(folder.path());
+        if (std::includes(tried.begin(), tried.end(), kinds.begin(), kinds.end()) ||
+            read_bytes(path) != reference().original) {
             continue;
         }
+        tried.insert(kinds.begin(), kinds.end());
+        const auto leftovers = stray_files(folder.path(), {"book.xlsx"});
         const ChildResult again =
             run_killed_at_call(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), 0);
         std::string detail;
@@ -202,18 +229,20 @@ TEST(FaultKill, RunningAgainAfterAKillSucceeds) {
                   Verdict::rewritten)
             << detail << "\n"
             << again.output;
+        const auto remaining = stray_files(folder.path(), {"book.xlsx"});
+        for (const std::string& name : remaining) {
+            EXPECT_TRUE(is_backup_name(name))
+                << "a second run after a kill at file call " << point << " left " << name;
+        }
         std::printf("after a kill at file call %d left", point);
-        for (const std::string& name : leftovers) {
-            std::printf(" %s", name.c_str());
-        }
+        print_names(leftovers);
         std::printf("; a second run left:");
-        for (const std::string& name : stray_files(folder.path(), {"book.xlsx"})) {
-            std::printf(" %s", name.c_str());
-        }
+        print_names(remaining);
         std::printf("\n");
-        return;
     }
-    std::printf("no kill left a half-written file behind\n");
+    if (tried.empty()) {
+        std::printf("no kill left a half-written file behind\n");
+    }
 }
 
 }  // namespace

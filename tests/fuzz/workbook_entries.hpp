@@ -175,11 +175,10 @@ inline std::string describe(const CellValue& value) {
     return std::string(kind) + " '" + text_form(value) + "'";
 }
 
-// A value written reads back as itself, with two exceptions that keep the serial number: a
+// A value written reads back as itself, with one exception that keeps the serial number: a
 // number written into a cell whose format shows dates reads back as that serial's date-time (the
-// cell keeps its style, as in the spreadsheet application), and a date-time written where the
-// styles part cannot take a date format (damaged, or in a foreign namespace) reads back as its
-// serial.
+// cell keeps its style, as in the spreadsheet application). Where the styles part cannot take a
+// date format, writing a date into a plain cell makes the save fail instead.
 inline bool same_serial(double serial, DateTime date_time) {
     for (const bool date1904 : {false, true}) {
         const auto shown = xlsx::serial_to_date_time(serial, date1904);
@@ -193,9 +192,6 @@ inline bool same_serial(double serial, DateTime date_time) {
 inline bool reads_as(const CellValue& expected, const CellValue& actual) {
     if (expected.is_number() && actual.is_date_time()) {
         return same_serial(expected.as_number(), actual.as_date_time());
-    }
-    if (expected.is_date_time() && actual.is_number()) {
-        return same_serial(actual.as_number(), expected.as_date_time());
     }
     return expected == actual;
 }

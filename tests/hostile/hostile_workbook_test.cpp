@@ -192,7 +192,7 @@ std::vector<HostileCase> hostile_cases() {
              }
              write_stored_zip(path, entries);
          },
-         Reads{size_is(4, 4, text_at(4, 2, "x\ry"))}},
+         Reads{size_is(4, 5, text_at(4, 2, "x\ry"))}},  // E4 holds only a style
         {"sheet part declaring fewer bytes than it holds",
          [](const fs::path& path) {
              write_zip(path, package({}));
@@ -236,14 +236,14 @@ std::vector<HostileCase> hostile_cases() {
         {"valued cells at A1 and XFD1048576",
          writes_sheet(sheet(R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)")),
          Refused{"too large"}},
-        // The engine's own cap on the grid (MAX_GRID_CELLS, 50 million cells) lets two cells a
-        // sheet apart take about 1.3 GB; bounded, but far above what the file's size suggests.
+        // Two cells a sheet apart would make a grid of 50 million cells; the engine's cap
+        // (MAX_GRID_CELLS, 20 million) refuses it before any of it is built.
         {"valued cells at A1 and XFD3051 (50 million grid cells)",
          writes_sheet(sheet(R"(<row r="3051"><c r="XFD3051"><v>1</v></c></row>)")),
-         Reads{size_is(3051, 16'384)}, 2L << 20},
+         Refused{"too large to read"}},
         {"style-only cell at XFD1048576",
          writes_sheet(sheet(one_row + R"(<row r="1048576"><c r="XFD1048576" s="1"/></row>)")),
-         Reads{size_is(2, 2, [](const UsedRange&, Worksheet& sheet) -> std::string {
+         Reads{size_is(2, 16'384, [](const UsedRange&, Worksheet& sheet) -> std::string {
              return sheet.last_used_row() == 1'048'576 ? "" : "the last used row is wrong";
          })}},
         {"rows out of order",

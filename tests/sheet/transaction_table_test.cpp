@@ -5,7 +5,9 @@
 namespace dedupe {
 namespace {
 
-CellValue n(double number) { return CellValue::number(number); }
+CellValue n(double number) {
+    return CellValue::number(number);
+}
 
 TransactionTable numbered(std::size_t rows) {
     std::vector<std::vector<CellValue>> values;
@@ -43,6 +45,13 @@ TEST(TransactionTable, TakeAndDropRows) {
     EXPECT_EQ(kept.cell(1, "Amount"), n(2));
     EXPECT_EQ(kept.cell(2, "Amount"), n(4));
     EXPECT_EQ(table.row_count(), 5U);
+
+    const std::vector<std::size_t> ends{4, 0};
+    const auto in_place = numbered(5).drop_rows(ends);
+    ASSERT_EQ(in_place.row_count(), 3U);
+    EXPECT_EQ(in_place.cells().size(), 3U * in_place.column_count());
+    EXPECT_EQ(in_place.cell(0, "Amount"), n(1));
+    EXPECT_EQ(in_place.cell(2, "Amount"), n(3));
 }
 
 TEST(TransactionTable, EmptyWhenNoRowsOrNoColumns) {

@@ -25,7 +25,8 @@ inline constexpr std::size_t MAX_ATTRIBUTE_BYTES = std::size_t{1} << 20;
 
 inline constexpr std::uint32_t MAX_ROWS = 1'048'576;
 inline constexpr std::uint32_t MAX_COLUMNS = 16'384;
-// A grid of this many cells needs about 1.2 GB; beyond it reading is refused.
-inline constexpr std::uint64_t MAX_GRID_CELLS = 50'000'000;
+// Cells of the grid a read delivers. The grid and the table made from it hold about 24 bytes a
+// cell each, so this keeps reading under about 1 GB; a million rows of up to 20 columns fit.
+inline constexpr std::uint64_t MAX_GRID_CELLS = 20'000'000;
 
 }  // namespace dedupe::xlsx

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "sheet/xlsx/archive_output.hpp"
+#include "sheet/xlsx/background_rewrite.hpp"
 #include "sheet/xlsx/fast_xml_scanner.hpp"
 #include "sheet/xlsx/file_output.hpp"
 #include "sheet/xlsx/limits.hpp"
@@ -18,7 +19,7 @@ namespace dedupe::xlsx {
 namespace {
 
 // libzip's default is level 9, several times slower than zlib's 6. The worksheet, by far the
-// largest part, gets 5: half the time of 6 for output under 2% larger on typical sheets.
+// largest part, gets 5: on a typical sheet a quarter less time than 6 for output about 1% larger.
 constexpr zip_uint32_t COMPRESSION_LEVEL = 6;
 constexpr zip_uint32_t SHEET_COMPRESSION_LEVEL = 5;
 constexpr std::string_view STYLES_CONTENT_TYPE =
@@ -37,7 +38,7 @@ constexpr std::string_view STRICT_STYLES_RELATIONSHIP_TYPE =
 // --- the new worksheet, generated and deflated by libzip into memory ---
 
 struct GeneratorSource {
-    SheetRewrite* rewrite = nullptr;
+    BackgroundRewrite* rewrite = nullptr;
     std::string buffer;
     std::size_t offset = 0;
     bool done = false;
@@ -51,7 +52,7 @@ zip_int64_t generate(GeneratorSource& source, void* data, zip_uint64_t length) {
             source.buffer.erase(0, source.offset);
             source.offset = 0;
         }
-        source.done = !continue_sheet_rewrite(*source.rewrite, source.buffer);
+        source.done = !next_rewritten_piece(*source.rewrite, source.buffer);
     }
     const std::size_t count = std::min<std::size_t>(source.buffer.size() - source.offset,
                                                     static_cast<std::size_t>(length));
@@ -119,8 +120,9 @@ ZipHandle deflate_in_memory(SheetRewrite& rewrite) {
         zip_source_free(buffer);
         throw_zip_failure("The worksheet cannot be compressed", error);
     }
+    const BackgroundRewriteHandle background = start_background_rewrite(rewrite);
     GeneratorSource generator;
-    generator.rewrite = &rewrite;
+    generator.rewrite = background.get();
     zip_error_init(&generator.error);
     zip_source_t* source = zip_source_function_create(generator_callback, &generator, &error);
     const zip_int64_t index =
@@ -356,6 +358,7 @@ void write_package(const WorkbookState& state, const SavePlan& plan, ArchiveOutp
     const Package& package = state.package;
     output.original = package.bytes.get();
     output.workbook = package.path;
+    remove_stale_temporary_files(package.path);
     ArchiveGuard guard{output};
     zip_source_t* source = make_archive_output_source(output);
     zip_error_t error;

@@ -376,7 +376,9 @@ UsedRange build_range(SheetReader& reader) {
         return range;
     }
     const std::size_t height = bounds.last_value_row - bounds.first_row + 1;
-    const std::size_t width = bounds.last_value_column - bounds.first_column + 1;
+    // Styled cells right of the last value belong to the used range, as the application
+    // reports it; trailing rows without values are left out (see SheetContents).
+    const std::size_t width = bounds.last_column - bounds.first_column + 1;
     if (static_cast<std::uint64_t>(height) * width > MAX_GRID_CELLS) {
         throw std::runtime_error("The sheet's used range is too large to read (" +
                                  std::to_string(height) + " rows by " + std::to_string(width) +

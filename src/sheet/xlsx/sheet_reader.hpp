@@ -24,9 +24,10 @@ struct SheetBounds {
 
 struct SheetContents {
     SheetBounds bounds;
-    // Starts at the box's first row and column. Trailing rows and columns that hold no value
-    // are left out: they are empty in every cell, and dropping them keeps a sheet whose
-    // formatting reaches row 1,048,576 readable.
+    // The box's columns, from its first row down to the last row that holds a value. Trailing
+    // rows without a value are left out: every cell of them is empty, so the table read from
+    // the range is the same, and a sheet whose formatting reaches row 1,048,576 stays cheap
+    // to read. last_row still counts them, so the write-back clears down to them.
     UsedRange range;
 };
 

@@ -410,10 +410,17 @@ void emit_cell(SheetRewrite& rw, std::string_view name, std::uint32_t row, std::
                 append_iso_date_time(text, date_time);
                 break;
             }
-            append_number(text, *serial);
-            if (!date_styled && rw.input.can_add_date_styles) {
+            if (!date_styled) {
+                if (!rw.input.can_add_date_styles) {
+                    // A bare serial would show as a plain number where a date stood.
+                    throw std::runtime_error(
+                        "The workbook cannot be saved: its styles part has no cell formats that "
+                        "a date format could be added to, so the date in cell " +
+                        cell_reference(row, column) + " would show as a plain number.");
+                }
                 style = date_style_for(rw, style.value_or(0), date_format_for(date_time));
             }
+            append_number(text, *serial);
             break;
         }
         case PendingKind::empty:
@@ -828,7 +835,8 @@ void start_formula(SheetRewrite& rw, std::size_t begin, std::size_t end, const c
         if (old_last.row != last.row || old_last.column != last.column) {
             std::string range = cell_reference(first.row, first.column);
             if (first.row != last.row || first.column != last.column) {
-                range += ":" + cell_reference(last.row, last.column);
+                range += ':';
+                range += cell_reference(last.row, last.column);
             }
             const AttributeEdit edit{"ref", range};
             copy_to(rw, begin);

@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <cstring>
-#include <random>
-#include <string>
+#include <string_view>
+
+#include "sheet/leftover_files.hpp"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -28,6 +29,7 @@ using PathChar = char;
 #endif
 
 constexpr std::size_t MAX_PENDING_PATH = 4096;
+constexpr std::string_view SAVE_SUFFIX = ".dedupe-save";
 
 // The only process-wide state of the engine: what an interrupt must clean up. Written before
 // the file exists and read from a signal handler, hence a fixed buffer and an atomic flag.
@@ -37,17 +39,11 @@ std::atomic<bool> pending{false};
 }  // namespace
 
 std::filesystem::path temporary_path_for(const std::filesystem::path& workbook) {
-    std::random_device device;
-    const unsigned long long token = (static_cast<unsigned long long>(device()) << 32U) ^ device();
-    char hex[17];
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) {
-        hex[i] = DIGITS[(token >> (4U * static_cast<unsigned>(i))) & 0xFU];
-    }
-    hex[16] = '\0';
-    std::filesystem::path name = workbook.filename();
-    name += std::string(".") + hex + ".dedupe-save";
-    return workbook.parent_path() / name;
+    return leftover_path(workbook, SAVE_SUFFIX);
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& workbook) noexcept {
+    remove_stale_leftovers(workbook.parent_path(), workbook.filename(), SAVE_SUFFIX);
 }
 
 void register_pending_temporary_file(const std::filesystem::path& path) noexcept {

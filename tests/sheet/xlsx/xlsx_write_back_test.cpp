@@ -196,6 +196,29 @@ TEST(XlsxWriteBack, DatesWrittenIntoPlainCellsGetADateFormat) {
         << "a copy of the cell's own format with a date format: " << styles;
 }
 
+// Without a cellXfs table to add to, a date in a plain cell could only be saved as a bare
+// serial, shown as a number: the save is refused and the file stays as it was.
+TEST(XlsxWriteBack, RefusesADateThatCouldOnlyShowAsANumber) {
+    test::WorkbookLayout layout;
+    layout.shared_strings = {"When"};
+    layout.styles = std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + test::MAIN_NS +
+                    "\"><cellXfs count=\"0\"/></styleSheet>";
+    layout.sheets = {
+        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>")}};
+    Fixture fixture(layout);
+    const std::string original = zip_text(fixture.path, SHEET);
+    try {
+        fixture.write_back({{CellValue::date_time(date_time(2024, 1, 5))}});
+        ADD_FAILURE() << "the save went through";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cell A2 would show as a plain number"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(zip_text(fixture.path, SHEET), original);
+}
+
 TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
     test::WorkbookLayout layout;
     layout.shared_strings = {"Name", "Beta", "Alpha"};
