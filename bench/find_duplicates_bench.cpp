@@ -11,9 +11,14 @@ namespace dedupe {
 namespace {
 
 TransactionTable realistic_table(std::size_t rows) {
-    static const char* const MERCHANTS[] = {"Coffee Shop", "GROCERY MART #1234", "Fuel Station",
-                                            "Online Marketplace Purchase", "Pharmacy", "Café Crème",
-                                            "Electric Utility Payment", "Restaurant"};
+    static const char* const MERCHANTS[] = {"Coffee Shop",
+                                            "GROCERY MART #1234",
+                                            "Fuel Station",
+                                            "Online Marketplace Purchase",
+                                            "Pharmacy",
+                                            "Café Crème",
+                                            "Electric Utility Payment",
+                                            "Restaurant"};
     static const char* const ACCOUNTS[] = {"Checking", "Savings", "Credit Card", "Joint Account"};
     std::mt19937_64 random(42);
     std::vector<CellValue> cells;

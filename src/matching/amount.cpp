@@ -15,7 +15,9 @@ namespace {
 
 // The information separators U+001C..U+001F count as white space elsewhere but are not stripped
 // from a numeral, so "\x1c12" stays a text.
-bool is_numeral_padding(char32_t c) { return is_white_space(c) && !(c >= 0x1C && c <= 0x1F); }
+bool is_numeral_padding(char32_t c) {
+    return is_white_space(c) && !(c >= 0x1C && c <= 0x1F);
+}
 
 std::string_view trim_numeral_padding(std::string_view text) {
     std::size_t begin = 0;
@@ -43,7 +45,9 @@ std::string_view trim_numeral_padding(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct NumeralShape {
     bool valid = false;
@@ -52,7 +56,8 @@ struct NumeralShape {
     long long magnitude = 0;
 };
 
-// Checks the decimal-numeral grammar: [+-] digits [. digits] | [+-] . digits, then [eE [+-] digits].
+// Checks the decimal-numeral grammar: [+-] digits [. digits] | [+-] . digits, then [eE [+-]
+// digits].
 NumeralShape check_numeral(std::string_view text) {
     constexpr long long SATURATION = 1'000'000'000LL;
     NumeralShape shape;

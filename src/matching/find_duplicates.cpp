@@ -1,9 +1,9 @@
 #include "matching/find_duplicates.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
-#include <functional>
 
 #include "matching/key_component.hpp"
 #include "sheet/fixed_names.hpp"

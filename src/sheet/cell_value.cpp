@@ -49,7 +49,8 @@ void append_finite_number(std::string& out, double value) {
     std::array<char, 32> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::scientific);
-    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::string_view scientific(buffer.data(),
+                                      static_cast<std::size_t>(result.ptr - buffer.data()));
     const std::size_t e_position = scientific.find('e');
     std::string digits;
     for (const char c : scientific.substr(0, e_position)) {

@@ -17,7 +17,7 @@ using Date = std::chrono::year_month_day;
 // Texts are immutable and shared, so copying a table or a row never copies their characters
 // and a workbook's shared strings are held once however many cells use them.
 class CellValue {
-public:
+  public:
     CellValue() = default;
 
     static CellValue number(double value) { return CellValue(value); }
@@ -47,7 +47,7 @@ public:
     // Same kind and same value; texts compare by content, numbers as doubles (NaN never equal).
     friend bool operator==(const CellValue& left, const CellValue& right);
 
-private:
+  private:
     using TextPointer = std::shared_ptr<const std::string>;
     template <typename T>
     explicit CellValue(T value) : value_(std::move(value)) {}

@@ -37,7 +37,7 @@ struct CellRectangle {
 };
 
 class Worksheet {
-public:
+  public:
     virtual ~Worksheet() = default;
 
     // All values of the used range, read in one operation.
@@ -52,7 +52,7 @@ public:
 };
 
 class Workbook {
-public:
+  public:
     virtual ~Workbook() = default;
 
     // The worksheet named name, as the spreadsheet application would match it; throws when
@@ -65,7 +65,7 @@ public:
 };
 
 class SpreadsheetApplication {
-public:
+  public:
     virtual ~SpreadsheetApplication() = default;
 
     virtual std::unique_ptr<Workbook> open(const std::filesystem::path& path) = 0;

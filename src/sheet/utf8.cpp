@@ -8,7 +8,9 @@ unsigned char byte_at(std::string_view text, std::size_t position) {
     return static_cast<unsigned char>(text[position]);
 }
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0U) == 0x80U;
+}
 
 }  // namespace
 
@@ -53,8 +55,8 @@ char32_t decode_utf8(std::string_view text, std::size_t& position) {
             break;
         }
         const unsigned char next = byte_at(text, position + consumed);
-        const bool in_range = consumed == 1 ? (next >= second_low && next <= second_high)
-                                            : is_continuation(next);
+        const bool in_range =
+            consumed == 1 ? (next >= second_low && next <= second_high) : is_continuation(next);
         if (!in_range) {
             break;
         }

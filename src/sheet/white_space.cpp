@@ -59,6 +59,8 @@ std::string_view trim_white_space(std::string_view utf8) {
     return utf8.substr(begin, end - begin);
 }
 
-bool is_all_white_space(std::string_view utf8) { return trim_white_space(utf8).empty(); }
+bool is_all_white_space(std::string_view utf8) {
+    return trim_white_space(utf8).empty();
+}
 
 }  // namespace dedupe

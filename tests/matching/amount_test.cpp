@@ -71,10 +71,20 @@ TEST(AmountNumber, OtherKinds) {
 
 TEST(TwoDecimals, RoundsTheStoredValueWithTiesToEven) {
     const std::pair<double, std::string> cases[] = {
-        {0.125, "0.12"},   {0.375, "0.38"},    {0.625, "0.62"},   {0.875, "0.88"},
-        {2.675, "2.67"},   {0.015, "0.01"},    {12.345, "12.35"}, {-0.004, "-0.00"},
-        {-0.0, "-0.00"},   {12.5, "12.50"},    {-3, "-3.00"},     {0.5, "0.50"},
-        {1e20, "100000000000000000000.00"},    {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {0.125, "0.12"},
+        {0.375, "0.38"},
+        {0.625, "0.62"},
+        {0.875, "0.88"},
+        {2.675, "2.67"},
+        {0.015, "0.01"},
+        {12.345, "12.35"},
+        {-0.004, "-0.00"},
+        {-0.0, "-0.00"},
+        {12.5, "12.50"},
+        {-3, "-3.00"},
+        {0.5, "0.50"},
+        {1e20, "100000000000000000000.00"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
         {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"},
     };

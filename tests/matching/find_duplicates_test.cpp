@@ -9,8 +9,12 @@ namespace {
 
 using Positions = std::vector<std::size_t>;
 
-CellValue t(const char* text) { return CellValue::text(text); }
-CellValue n(double number) { return CellValue::number(number); }
+CellValue t(const char* text) {
+    return CellValue::text(text);
+}
+CellValue n(double number) {
+    return CellValue::number(number);
+}
 
 // Rows of Date, Amount, Account, Full Description, Category.
 TransactionTable table_of(std::vector<std::vector<CellValue>> rows) {
@@ -32,7 +36,8 @@ TEST(FindDuplicates, SelectsTheUncategorisedCopies) {
     const CellValue d = t("2024-01-05");
     const SelectionCase cases[] = {
         {"one categorised, one not",
-         table_of({{d, n(5), t("Chk"), t("Shop"), t("Food")}, {d, n(5), t("Chk"), t("Shop"), CellValue()}}),
+         table_of({{d, n(5), t("Chk"), t("Shop"), t("Food")},
+                   {d, n(5), t("Chk"), t("Shop"), CellValue()}}),
          {1}},
         {"two categorised stay, the uncategorised goes",
          table_of({{d, n(5), t("Chk"), t("Shop"), t("Food")},
@@ -65,7 +70,8 @@ TEST(FindDuplicates, SelectsTheUncategorisedCopies) {
                    {d, t(""), t("a"), t("b"), CellValue()}}),
          {}},
         {"-0.00 is not 0.00",
-         table_of({{d, n(-0.004), t("a"), t("b"), t("Food")}, {d, n(0.004), t("a"), t("b"), CellValue()},
+         table_of({{d, n(-0.004), t("a"), t("b"), t("Food")},
+                   {d, n(0.004), t("a"), t("b"), CellValue()},
                    {d, t("-0"), t("a"), t("b"), CellValue()}}),
          {2}},
         {"one row", table_of({{d, n(1), t("a"), t("b"), CellValue()}}), {}},
@@ -91,19 +97,22 @@ TEST(FindDuplicates, ResultIsAscendingOverTheWholeTable) {
     const auto row = [](const char* key, CellValue category) {
         return std::vector<CellValue>{t("2024-01-05"), n(1), t("a"), t(key), std::move(category)};
     };
-    const auto table = table_of({row("x", t("Food")), row("y", t("Fun")), row("p", CellValue()),
-                                 row("y", CellValue()), row("q", CellValue()), row("x", CellValue())});
+    const auto table =
+        table_of({row("x", t("Food")), row("y", t("Fun")), row("p", CellValue()),
+                  row("y", CellValue()), row("q", CellValue()), row("x", CellValue())});
     EXPECT_EQ(duplicates_in(table), (Positions{3, 5}));
 }
 
 TEST(FindDuplicates, WithoutKeyColumnsEveryRowIsOneGroup) {
-    const TransactionTable categorised({"Memo", "Category"},
-                                       std::vector<std::vector<CellValue>>{
-                                           {t("a"), CellValue()}, {t("b"), t("Food")}, {t("c"), CellValue()}});
+    const TransactionTable categorised(
+        {"Memo", "Category"},
+        std::vector<std::vector<CellValue>>{
+            {t("a"), CellValue()}, {t("b"), t("Food")}, {t("c"), CellValue()}});
     EXPECT_EQ(duplicates_in(categorised), (Positions{0, 2}));
     const TransactionTable uncategorised(
         {"Memo", "Category"},
-        std::vector<std::vector<CellValue>>{{t("a"), CellValue()}, {t("b"), CellValue()}, {t("c"), CellValue()}});
+        std::vector<std::vector<CellValue>>{
+            {t("a"), CellValue()}, {t("b"), CellValue()}, {t("c"), CellValue()}});
     EXPECT_EQ(duplicates_in(uncategorised), (Positions{1, 2}));
 }
 

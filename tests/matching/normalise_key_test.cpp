@@ -13,7 +13,8 @@ namespace {
 using namespace std::chrono;
 
 CellValue at(int y, unsigned m, unsigned d, int hour = 0) {
-    return CellValue::date_time(local_days(year_month_day{std::chrono::year(y), month(m), day(d)}) + hours(hour));
+    return CellValue::date_time(local_days(year_month_day{std::chrono::year(y), month(m), day(d)}) +
+                                hours(hour));
 }
 
 struct KeyCase {

@@ -12,7 +12,8 @@ using namespace std::chrono;
 
 DateTime at(int year, unsigned month, unsigned day, int hour, int minute, int second,
             int microsecond = 0) {
-    return local_days(year_month_day{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)}) +
+    return local_days(year_month_day{std::chrono::year(year), std::chrono::month(month),
+                                     std::chrono::day(day)}) +
            hours(hour) + minutes(minute) + seconds(second) + microseconds(microsecond);
 }
 
@@ -47,7 +48,8 @@ TEST(TextForm, FollowsTheNotationRules) {
         {CellValue::text("  as is "), "  as is "},
         {CellValue::date_time(at(2024, 1, 5, 14, 30, 12)), "2024-01-05 14:30:12"},
         {CellValue::date_time(at(2024, 1, 5, 14, 30, 12, 500)), "2024-01-05 14:30:12.000500"},
-        {CellValue::date(year_month_day{std::chrono::year(2024), January, std::chrono::day(5)}), "2024-01-05"},
+        {CellValue::date(year_month_day{std::chrono::year(2024), January, std::chrono::day(5)}),
+         "2024-01-05"},
     };
     for (const auto& test_case : cases) {
         EXPECT_EQ(text_form(test_case.value), test_case.expected);
@@ -74,7 +76,8 @@ TEST(IsBlank, EmptyNanAndWhiteSpaceOnly) {
         {CellValue::text("0"), false},
         {CellValue::boolean(false), false},
         {CellValue::date_time(at(2024, 1, 5, 0, 0, 0)), false},
-        {CellValue::date(year_month_day{std::chrono::year(2024), January, std::chrono::day(5)}), false},
+        {CellValue::date(year_month_day{std::chrono::year(2024), January, std::chrono::day(5)}),
+         false},
         {CellValue::text("\u200b"), false},
         {CellValue::text("\u2060"), false},
         {CellValue::text("\ufeff"), false},

@@ -10,7 +10,9 @@
 namespace dedupe {
 namespace {
 
-CellValue t(const char* text) { return CellValue::text(text); }
+CellValue t(const char* text) {
+    return CellValue::text(text);
+}
 
 std::vector<CellValue> header_of(std::initializer_list<const char*> labels) {
     std::vector<CellValue> header;
@@ -30,7 +32,9 @@ TEST(MakeUniqueColumns, SuffixesRepeatsAndCountsNonBlankLabels) {
         {header_of({"Date", "Amount", "Amount", "Category", "Amount"}),
          {"Date", "Amount", "Amount.1", "Category", "Amount.2"},
          {{"Amount", 3}}},
-        {header_of({"Amount", "Amount", "Amount.1"}), {"Amount", "Amount.1", "Amount.1"}, {{"Amount", 2}}},
+        {header_of({"Amount", "Amount", "Amount.1"}),
+         {"Amount", "Amount.1", "Amount.1"},
+         {{"Amount", 2}}},
         {{CellValue(), CellValue()}, {"", ".1"}, {}},
         {header_of({" ", " "}), {" ", " .1"}, {}},
         {{CellValue::number(12), CellValue::number(12)}, {"12.0", "12.0.1"}, {{"12.0", 2}}},
@@ -47,14 +51,15 @@ TEST(WarnDuplicateHeaders, PrintsTheBlockExactly) {
     std::ostringstream one;
     warn_duplicate_headers(one, {{"Amount", 3}});
     const std::string rule(64, '!');
-    EXPECT_EQ(one.str(), "\n" + rule +
-                             "\n"
-                             "  WARNING: Duplicate column header in the Transactions sheet\n"
-                             "    - \"Amount\"  (appears 3 times)\n"
-                             "  The script will still work (columns are matched by position), but a\n"
-                             "  duplicate header is usually an accidental extra column. Consider\n"
-                             "  deleting the redundant column in your sheet.\n" +
-                             rule + "\n\n");
+    EXPECT_EQ(one.str(),
+              "\n" + rule +
+                  "\n"
+                  "  WARNING: Duplicate column header in the Transactions sheet\n"
+                  "    - \"Amount\"  (appears 3 times)\n"
+                  "  The script will still work (columns are matched by position), but a\n"
+                  "  duplicate header is usually an accidental extra column. Consider\n"
+                  "  deleting the redundant column in your sheet.\n" +
+                  rule + "\n\n");
     std::ostringstream two;
     warn_duplicate_headers(two, {{"Memo", 2}, {"Amount", 12}, {"\u00c9t\u00e9", 2}});
     EXPECT_NE(two.str().find("column headers in the"), std::string::npos);

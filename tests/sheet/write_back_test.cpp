@@ -8,9 +8,10 @@
 namespace dedupe {
 namespace {
 
-// A sheet kept as a map from (row, column) to value, recording how often it was cleared and written.
+// A sheet kept as a map from (row, column) to value, recording how often it was cleared and
+// written.
 class MapSheet : public Worksheet {
-public:
+  public:
     std::map<std::pair<std::size_t, std::size_t>, CellValue> cells;
     int clears = 0;
     int writes = 0;
@@ -40,7 +41,9 @@ public:
     }
 };
 
-CellValue n(double number) { return CellValue::number(number); }
+CellValue n(double number) {
+    return CellValue::number(number);
+}
 
 TEST(WriteBack, KeptRowsMoveUpAndTheRestIsCleared) {
     MapSheet sheet;

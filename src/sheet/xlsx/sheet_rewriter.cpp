@@ -54,7 +54,8 @@ struct Lookup {
 
 }  // namespace
 
-struct SheetRewrite {
+// One per save: its members stay grouped by the element they track, not packed for size.
+struct SheetRewrite {  // NOLINT(clang-analyzer-optin.performance.Padding)
     RewriteInput input;
     std::unique_ptr<ZipEntryStream> stream;
     XmlRun run;
@@ -66,6 +67,7 @@ struct SheetRewrite {
     std::string* out = nullptr;
     bool finished = false;
     bool checked_encoding = false;
+    bool fast = false;  // the fast scanner goes over the part, not expat
 
     int depth = 0;
     bool sheet_data_seen = false;
@@ -78,9 +80,9 @@ struct SheetRewrite {
     std::uint32_t next_new_row = 1;
     std::uint32_t last_written_row = 0;
 
-    bool in_row = false;
     std::uint32_t row = 0;
     std::uint32_t column = 0;
+    bool in_row = false;
     bool row_touched = false;
     bool row_opened = false;
     std::string row_name;
@@ -115,7 +117,6 @@ struct SheetRewrite {
     // The current event's bytes, from expat or from the fast scanner.
     std::size_t event_begin = 0;
     std::size_t event_end = 0;
-    bool fast = false;
     FastScanner scanner;
 };
 

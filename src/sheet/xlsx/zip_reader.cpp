@@ -1,5 +1,6 @@
 #include "sheet/xlsx/zip_reader.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "sheet/xlsx/limits.hpp"
@@ -136,10 +137,21 @@ std::size_t read_zip_entry_stream(ZipEntryStream& stream, char* buffer, std::siz
     return static_cast<std::size_t>(count);
 }
 
+namespace {
+
+// Most parts are a few KB: a buffer of the declared size (plus one byte, to see the end in the
+// same read) spares them the full chunk. The caps still count what is really inflated.
+std::size_t buffer_size_for(const ZipEntryStream& stream) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(READ_CHUNK_BYTES, stream.entry.size + 1));
+}
+
+}  // namespace
+
 void read_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
                     const std::function<void(const char*, std::size_t)>& sink) {
     const auto stream = open_zip_entry_stream(archive, index, max_bytes);
-    std::string buffer(READ_CHUNK_BYTES, '\0');
+    std::string buffer(buffer_size_for(*stream), '\0');
     while (const std::size_t count = read_zip_entry_stream(*stream, buffer.data(), buffer.size())) {
         sink(buffer.data(), count);
     }
@@ -157,7 +169,7 @@ void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes
     run.part_name = stream->entry.name;
     // XML_Parse reads straight from this buffer; XML_GetBuffer would reallocate its own one
     // (and with it fault in fresh pages) on most pieces.
-    std::string buffer(READ_CHUNK_BYTES, '\0');
+    std::string buffer(buffer_size_for(*stream), '\0');
     for (;;) {
         const std::size_t count = read_zip_entry_stream(*stream, buffer.data(), buffer.size());
         feed_xml(run, buffer.data(), count, count == 0);
