@@ -3,23 +3,11 @@
 #include <cstring>
 
 #include "sheet/utf8.hpp"
+#include "sheet/xlsx/hex_digit.hpp"
 
 namespace dedupe::xlsx {
 
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // The code unit of an _xHHHH_ escape starting at text[at], or -1.
 long escape_at(std::string_view text, std::size_t at) {
@@ -28,7 +16,7 @@ long escape_at(std::string_view text, std::size_t at) {
     }
     long value = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hex_digit(text[i]);
+        const int digit = hex_digit_value(text[i]);
         if (digit < 0) {
             return -1;
         }
@@ -44,7 +32,7 @@ bool starts_escape_shape(std::string_view text, std::size_t at) {
         return false;
     }
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        if (hex_digit(text[i]) < 0) {
+        if (hex_digit_value(text[i]) < 0) {
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sheet/utf8.hpp"
+#include "sheet/xlsx/hex_digit.hpp"
 
 namespace dedupe::xlsx {
 
@@ -110,11 +111,8 @@ void parse_attributes(FastScanner& scanner, std::string_view tag, std::size_t at
 void append_code_point(std::string& out, std::string_view digits, int base) {
     unsigned long value = 0;
     for (const char c : digits) {
-        const int digit = (c >= '0' && c <= '9')   ? c - '0'
-                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                   : 99;
-        if (digit >= base || value > 0x10FFFF) {
+        const int digit = hex_digit_value(c);
+        if (digit < 0 || digit >= base || value > 0x10FFFF) {
             throw FastScanUnsupported();
         }
         value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);

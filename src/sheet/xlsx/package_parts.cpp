@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sheet/xlsx/hex_digit.hpp"
 #include "sheet/xlsx/xml_parser.hpp"
 
 namespace dedupe::xlsx {
@@ -107,27 +108,14 @@ void relationships_end(RelationshipsReader& reader, const char* name) {
     --reader.depth;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string percent_decode(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-            hex_value(text[i + 2]) >= 0) {
-            decoded.push_back(
-                static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
+            hex_digit_value(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 +
+                                                hex_digit_value(text[i + 2])));
             i += 2;
         } else {
             decoded.push_back(text[i]);

@@ -219,6 +219,27 @@ TEST(XlsxWriteBack, RefusesADateThatCouldOnlyShowAsANumber) {
     EXPECT_EQ(zip_text(fixture.path, SHEET), original);
 }
 
+// The save's tokenizer leaves a comment among the rows to expat, which goes over the sheet
+// again from the start; the result is the same save.
+TEST(XlsxWriteBack, UnusualMarkupAmongTheRowsIsSavedThroughExpat) {
+    test::WorkbookLayout layout;
+    layout.shared_strings = {"Amount"};
+    layout.sheets = {
+        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><!-- kept -->"
+                                   "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>"
+                                   "<row r=\"4\"><c r=\"A4\"><v>3</v></c></row>")}};
+    Fixture fixture(layout);
+    fixture.write_back({{CellValue::number(1)}, {CellValue::number(3)}});
+    const auto rows = rows_of(fixture.read());
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(describe(rows[1]), describe(GridRow{CellValue::number(1)}));
+    EXPECT_EQ(describe(rows[2]), describe(GridRow{CellValue::number(3)}));
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find("<!-- kept -->"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("r=\"A4\""), std::string::npos) << xml;
+}
+
 TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
     test::WorkbookLayout layout;
     layout.shared_strings = {"Name", "Beta", "Alpha"};
