@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(folder);
             const auto seeds = dedupe::fuzz::seeds_for(target.name, argv[1]);
             for (const dedupe::fuzz::Seed& seed : seeds) {
-                dedupe::fuzz::write_bytes(folder / ("seed-" + seed.name), seed.bytes);
+                dedupe::write_file_bytes(folder / ("seed-" + seed.name), seed.bytes);
             }
             std::printf("%-12s %zu seeds\n", std::string(target.name).c_str(), seeds.size());
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/temp_folder.hpp"
+#include "support/file_bytes.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,15 +17,6 @@ namespace dedupe {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::string workbook_bytes() {
     std::string bytes = "PK\x03\x04";
@@ -38,17 +30,17 @@ TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
     const testing::TempFolder folder;
     const fs::path workbook = folder.path() / "Budget.xlsm";
     const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
-    write_file(workbook, workbook_bytes());
+    write_file_bytes(workbook, workbook_bytes());
     const auto old_time = fs::last_write_time(workbook) - std::chrono::hours(24 * 400) +
                           std::chrono::nanoseconds(123456789);
     fs::last_write_time(workbook, old_time);
     fs::permissions(workbook,
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    write_file(backup, "an older backup of another size");
+    write_file_bytes(backup, "an older backup of another size");
 
     copy_backup(workbook, backup);
 
-    EXPECT_EQ(read_file(backup), workbook_bytes());
+    EXPECT_EQ(read_file_bytes(backup), workbook_bytes());
     // The workbook's time as the file system keeps it (Windows in steps of 100 ns).
     EXPECT_EQ(fs::last_write_time(backup), fs::last_write_time(workbook));
     EXPECT_LT(fs::last_write_time(backup),
@@ -63,7 +55,7 @@ TEST(RunBackupCopyTest, CarriesTheFileAttributes) {
     const testing::TempFolder folder;
     const fs::path workbook = folder.path() / "Budget.xlsx";
     const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
-    write_file(workbook, workbook_bytes());
+    write_file_bytes(workbook, workbook_bytes());
     ASSERT_NE(SetFileAttributesW(workbook.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
 
     copy_backup(workbook, backup);
@@ -76,7 +68,7 @@ TEST(RunBackupCopyTest, CarriesTheFileAttributes) {
 TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
     const testing::TempFolder folder;
     const fs::path workbook = folder.path() / "Budget.xlsx";
-    write_file(workbook, workbook_bytes());
+    write_file_bytes(workbook, workbook_bytes());
     const fs::path in_the_way = folder.path() / "Budget.backup-20240102-030405.xlsx";
     fs::create_directory(in_the_way);
     const struct {
@@ -110,7 +102,7 @@ TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
 TEST(RunBackupCopyTest, ACopyThatDiffersIsNoBackup) {
     const testing::TempFolder folder;
     const fs::path original = folder.path() / "original.xlsx";
-    write_file(original, workbook_bytes());
+    write_file_bytes(original, workbook_bytes());
     std::string changed_byte = workbook_bytes();
     changed_byte[150000] = static_cast<char>(changed_byte[150000] ^ 1);
     const struct {
@@ -125,7 +117,7 @@ TEST(RunBackupCopyTest, ACopyThatDiffersIsNoBackup) {
     };
     for (const auto& test_case : cases) {
         const fs::path copy = folder.path() / "copy.xlsx";
-        write_file(copy, test_case.copy);
+        write_file_bytes(copy, test_case.copy);
         if (test_case.matches) {
             EXPECT_NO_THROW(check_backup_matches(original, copy));
         } else {

@@ -19,6 +19,7 @@
 
 #include "app/child_process.hpp"
 #include "app/temp_folder.hpp"
+#include "support/file_bytes.hpp"
 
 namespace dedupe {
 namespace {
@@ -72,11 +73,6 @@ fs::path fixture() {
 
 fs::path helper_script(const char* name) {
     return fs::path(DEDUPE_SOURCE_DIR) / "tests" / "app" / name;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // Python with openpyxl: the system's interpreter, which the Debian package serves.
@@ -218,7 +214,7 @@ class WholeProgramTest : public ::testing::Test {
 
     void expect_workbook(Afterwards afterwards) const {
         if (afterwards == Afterwards::unchanged) {
-            EXPECT_EQ(read_file(workbook_), read_file(original()));
+            EXPECT_EQ(read_file_bytes(workbook_), read_file_bytes(original()));
         } else {
             EXPECT_EQ(first_difference(sheet_rows(workbook_), sheet_rows(original(), DELETED_ROWS)),
                       "");
@@ -231,7 +227,7 @@ class WholeProgramTest : public ::testing::Test {
         if (!timestamp.empty()) {
             const fs::path backup = folder_.path() / ("Budget.backup-" + timestamp + ".xlsx");
             names.push_back(backup.filename().string());
-            EXPECT_EQ(read_file(backup), read_file(original()));
+            EXPECT_EQ(read_file_bytes(backup), read_file_bytes(original()));
             EXPECT_EQ(fs::last_write_time(backup), workbook_time_);
             EXPECT_EQ(fs::status(backup).permissions(),
                       fs::status(original()).permissions() | fs::perms::group_read);
@@ -362,8 +358,8 @@ TEST_F(WholeProgramTest, PowerShellDragForm) {
                  timestamp));
     expect_normal_end(result);
     EXPECT_EQ(first_difference(sheet_rows(workbook), sheet_rows(original(), DELETED_ROWS)), "");
-    EXPECT_EQ(read_file(folder_.path() / ("Bob's Budget.backup-" + timestamp + ".xlsx")),
-              read_file(original()));
+    EXPECT_EQ(read_file_bytes(folder_.path() / ("Bob's Budget.backup-" + timestamp + ".xlsx")),
+              read_file_bytes(original()));
 }
 
 // A backup that cannot be written: a folder already stands at every name the backup could

@@ -22,7 +22,7 @@ constexpr std::size_t PAGE = 4096;
 constexpr std::string_view BACKUP_NAME = "book.backup-20240229-134510.xlsx";
 
 TEST(FaultBackup, DiskFullAtEveryFillLevelLeavesNoPartialBackup) {
-    const std::string original = read_bytes(BUDGET_WORKBOOK);
+    const std::string original = read_file_bytes(BUDGET_WORKBOOK);
     const std::size_t first = (original.size() / PAGE + 1) * PAGE;
     int failed = 0;
     int copied = 0;
@@ -39,7 +39,7 @@ TEST(FaultBackup, DiskFullAtEveryFillLevelLeavesNoPartialBackup) {
         try {
             copy_backup(path, backup);
             ++copied;
-            EXPECT_EQ(read_bytes(backup), original);
+            EXPECT_EQ(read_file_bytes(backup), original);
             EXPECT_EQ(stray_files(disk.path(), {"book.xlsx", std::string(BACKUP_NAME)}),
                       std::vector<std::string>{});
         } catch (const std::runtime_error& error) {
@@ -48,7 +48,7 @@ TEST(FaultBackup, DiskFullAtEveryFillLevelLeavesNoPartialBackup) {
             EXPECT_FALSE(fs::exists(backup)) << "a partial backup was left";
             EXPECT_EQ(stray_files(disk.path(), {"book.xlsx"}), std::vector<std::string>{});
         }
-        EXPECT_EQ(read_bytes(path), original);
+        EXPECT_EQ(read_file_bytes(path), original);
     }
     std::printf("backup on a full disk: %d copies failed cleanly, %d succeeded\n", failed, copied);
     EXPECT_GT(failed, 0);
@@ -63,7 +63,7 @@ TEST(FaultBackup, BackupNameTakenByAFolderFailsCleanly) {
     fs::create_directories(backup / "inside");
     EXPECT_THROW(copy_backup(path, backup), std::runtime_error);
     EXPECT_TRUE(fs::is_directory(backup / "inside"));
-    EXPECT_EQ(read_bytes(path), read_bytes(BUDGET_WORKBOOK));
+    EXPECT_EQ(read_file_bytes(path), read_file_bytes(BUDGET_WORKBOOK));
     EXPECT_EQ(stray_files(folder.path(), {"book.xlsx", std::string(BACKUP_NAME)}),
               std::vector<std::string>{});
 }
@@ -72,7 +72,7 @@ TEST(FaultBackup, BackupNameTakenByAFolderFailsCleanly) {
 // on without a backup must leave the workbook alone; answering yes may save or fail, but
 // never half-way.
 TEST(FaultBackup, ToolOnAFullDiskKeepsTheWorkbook) {
-    const std::string original = read_bytes(BUDGET_WORKBOOK);
+    const std::string original = read_file_bytes(BUDGET_WORKBOOK);
     const UsedRange expected = [] {
         TemporaryFolder folder("fault-expected");
         const fs::path path = folder.path() / "book.xlsx";
@@ -109,7 +109,7 @@ TEST(FaultBackup, ToolOnAFullDiskKeepsTheWorkbook) {
                 const bool is_backup = name.starts_with("book.backup-") && name.ends_with(".xlsx");
                 EXPECT_TRUE(is_backup) << "left behind: " << name;
                 if (is_backup) {
-                    EXPECT_EQ(read_bytes(disk.path() / name), original) << "backup differs";
+                    EXPECT_EQ(read_file_bytes(disk.path() / name), original) << "backup differs";
                 }
             }
         }

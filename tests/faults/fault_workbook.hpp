@@ -26,10 +26,6 @@ inline const fs::path BUDGET_WORKBOOK =
     fs::path(DEDUPE_FIXTURES_DIR) / "transactions" / "budget-300-excel-style.xlsx";
 inline constexpr std::string_view SHEET = "Transactions";
 
-inline std::string read_bytes(const fs::path& path) {
-    return fuzz::read_bytes(path);
-}
-
 inline UsedRange read_range(const fs::path& path) {
     auto engine = start_builtin_engine();
     auto workbook = engine->open(path);
@@ -86,7 +82,7 @@ inline std::string range_difference(const UsedRange& expected, const UsedRange& 
             const CellValue have = fuzz::value_at(actual, row, column);
             if (!(want == have)) {
                 return "row " + std::to_string(row) + " column " + std::to_string(column) +
-                       " reads " + fuzz::describe(have) + " instead of " + fuzz::describe(want);
+                       " reads " + describe(have) + " instead of " + describe(want);
             }
         }
     }
@@ -111,7 +107,7 @@ inline Verdict judge(const fs::path& path, const std::string& original, const Us
         }
         return Verdict::damaged;
     }
-    if (read_bytes(path) == original) {
+    if (read_file_bytes(path) == original) {
         return Verdict::original;
     }
     try {

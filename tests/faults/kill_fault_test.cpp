@@ -72,12 +72,12 @@ const Reference& reference() {
         TemporaryFolder folder("kill-reference");
         const fs::path path = folder.path() / "book.xlsx";
         fs::copy_file(BUDGET_WORKBOOK, path);
-        run.original = read_bytes(path);
+        run.original = read_file_bytes(path);
         const ChildResult traced =
             run_killed_at_call(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), 0);
         run.file_calls = traced.file_calls;
         run.output = traced.output;
-        if (read_bytes(path) != run.original) {
+        if (read_file_bytes(path) != run.original) {
             run.expected = read_range(path);
         }
         fs::remove_all(folder.path());
@@ -110,7 +110,7 @@ void check_after_kill(const fs::path& folder, const std::string& point, Tally& t
     for (const std::string& name : stray_files(folder, {"book.xlsx"})) {
         if (is_backup_name(name)) {
             ++tally.backups;
-            EXPECT_EQ(read_bytes(folder / name), expected.original)
+            EXPECT_EQ(read_file_bytes(folder / name), expected.original)
                 << point << ": the backup " << name << " differs from the original";
         } else {
             ++tally.leftovers[leftover_kind(name)];
@@ -217,7 +217,7 @@ TEST(FaultKill, RunningAgainAfterAKillSucceeds) {
         run_killed_at_call(TOOL, {"book.xlsx"}, ANSWERS, folder.path(), point);
         const std::set<std::string> kinds = leftover_kinds(folder.path());
         if (std::includes(tried.begin(), tried.end(), kinds.begin(), kinds.end()) ||
-            read_bytes(path) != reference().original) {
+            read_file_bytes(path) != reference().original) {
             continue;
         }
         tried.insert(kinds.begin(), kinds.end());

@@ -52,7 +52,7 @@ std::string try_save(Workbook& workbook) {
 }
 
 TEST(FaultSave, DiskFullAtEveryFillLevelLeavesOriginalOrRewritten) {
-    const std::string original = read_bytes(BUDGET_WORKBOOK);
+    const std::string original = read_file_bytes(BUDGET_WORKBOOK);
     const std::size_t first = (original.size() / PAGE + 1) * PAGE;
     int failed = 0;
     int saved = 0;
@@ -95,7 +95,7 @@ TEST(FaultSave, ReadOnlyFileSystemFailsCleanly) {
     }
     const fs::path path = disk.path() / "book.xlsx";
     fs::copy_file(BUDGET_WORKBOOK, path);
-    const std::string original = read_bytes(path);
+    const std::string original = read_file_bytes(path);
     OpenRewrite opened = open_and_rewrite(path);
     ASSERT_TRUE(disk.set_read_only(true));
     const std::string message = try_save(*opened.workbook);
@@ -135,7 +135,7 @@ TEST(FaultSave, WorkbookOrFolderReplacedBeforeSaveIsRefused) {
         TemporaryFolder folder("fault-replace");
         const fs::path path = folder.path() / "book.xlsx";
         fs::copy_file(BUDGET_WORKBOOK, path);
-        const std::string original = read_bytes(path);
+        const std::string original = read_file_bytes(path);
         OpenRewrite opened = open_and_rewrite(path);
         replacement.act(path);
         const std::string message = try_save(*opened.workbook);
@@ -143,14 +143,14 @@ TEST(FaultSave, WorkbookOrFolderReplacedBeforeSaveIsRefused) {
         std::printf("%s: %s\n", replacement.name.c_str(), message.c_str());
         const fs::path moved_folder = folder.path().string() + ".moved";
         if (fs::exists(moved_folder)) {
-            EXPECT_EQ(read_bytes(moved_folder / "book.xlsx"), original);
+            EXPECT_EQ(read_file_bytes(moved_folder / "book.xlsx"), original);
             EXPECT_EQ(stray_files(moved_folder, {"book.xlsx"}), std::vector<std::string>{});
             if (fs::exists(folder.path())) {
                 EXPECT_EQ(stray_files(folder.path(), {}), std::vector<std::string>{});
             }
             fs::remove_all(moved_folder);
         } else if (fs::exists(folder.path() / "moved.xlsx")) {
-            EXPECT_EQ(read_bytes(folder.path() / "moved.xlsx"), original);
+            EXPECT_EQ(read_file_bytes(folder.path() / "moved.xlsx"), original);
             EXPECT_TRUE(fs::is_directory(path) && fs::is_empty(path));
             EXPECT_EQ(stray_files(folder.path(), {"book.xlsx", "moved.xlsx"}),
                       std::vector<std::string>{});
@@ -182,15 +182,15 @@ TEST(FaultSave, FileChangedOnDiskBetweenOpenAndSaveIsRefused) {
         {"one byte changed, size and modification time kept",
          [](const fs::path& path) {
              const auto time = fs::last_write_time(path);
-             std::string bytes = read_bytes(path);
+             std::string bytes = read_file_bytes(path);
              bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
              overwrite(path, bytes);
              fs::last_write_time(path, time);
          }},
         {"replaced by another program's save",
          [](const fs::path& path) {
-             overwrite(path, read_bytes(fs::path(DEDUPE_FIXTURES_DIR) / "transactions" /
-                                        "budget-300-libreoffice.xlsx"));
+             overwrite(path, read_file_bytes(fs::path(DEDUPE_FIXTURES_DIR) / "transactions" /
+                                             "budget-300-libreoffice.xlsx"));
          }},
         {"modification time touched only",
          [](const fs::path& path) {
@@ -205,14 +205,14 @@ TEST(FaultSave, FileChangedOnDiskBetweenOpenAndSaveIsRefused) {
         fs::copy_file(BUDGET_WORKBOOK, path);
         OpenRewrite opened = open_and_rewrite(path);
         change.act(path);
-        const std::string theirs = read_bytes(path);
+        const std::string theirs = read_file_bytes(path);
         const std::string message = try_save(*opened.workbook);
         std::printf("%s: %s\n", change.name.c_str(), message.empty() ? "saved" : message.c_str());
         if (change.must_refuse) {
             EXPECT_FALSE(message.empty()) << "someone else's edit was overwritten";
         }
         if (!message.empty()) {
-            EXPECT_EQ(read_bytes(path), theirs) << "the other program's file was changed";
+            EXPECT_EQ(read_file_bytes(path), theirs) << "the other program's file was changed";
         }
         EXPECT_EQ(stray_files(folder.path(), {"book.xlsx"}), std::vector<std::string>{});
     }
@@ -238,7 +238,7 @@ TEST(FaultSave, FailureAtTheFinalRenameLeavesNoSaveFile) {
         TemporaryFolder folder("fault-rename");
         const fs::path path = folder.path() / "book.xlsx";
         fs::copy_file(BUDGET_WORKBOOK, path);
-        const std::string original = read_bytes(path);
+        const std::string original = read_file_bytes(path);
         xlsx::WorkbookState state = xlsx::load_workbook(path);
         const auto sheet_index = xlsx::find_worksheet(state.info.sheets, SHEET);
         ASSERT_TRUE(sheet_index.has_value());
@@ -259,7 +259,7 @@ TEST(FaultSave, FailureAtTheFinalRenameLeavesNoSaveFile) {
                      std::runtime_error);
         EXPECT_TRUE(called);
         const bool moved = fs::exists(folder.path() / "moved.xlsx");
-        EXPECT_EQ(read_bytes(moved ? folder.path() / "moved.xlsx" : path), original);
+        EXPECT_EQ(read_file_bytes(moved ? folder.path() / "moved.xlsx" : path), original);
         EXPECT_EQ(stray_files(folder.path(), {"book.xlsx", "moved.xlsx"}),
                   std::vector<std::string>{});
     }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "fuzz/fuzz_targets.hpp"
@@ -35,7 +36,7 @@ std::size_t replay(std::string_view target_name) {
     if (fs::is_directory(kept)) {
         for (const auto& item : fs::directory_iterator(kept)) {
             if (item.is_regular_file() && item.path().filename() != "README.md") {
-                replay_one(target, item.path().filename().string(), read_bytes(item.path()),
+                replay_one(target, item.path().filename().string(), read_file_bytes(item.path()),
                            scratch);
                 ++count;
             }
@@ -49,36 +50,32 @@ std::size_t replay(std::string_view target_name) {
     return count;
 }
 
-TEST(FuzzRegressions, Workbook) {
-    EXPECT_GT(replay("workbook"), 50u);
+// Each target with the fewest inputs it must have replayed: the whole-file and part targets
+// are seeded from every fixture, the small functions from a few texts.
+struct ReplayCase {
+    const char* target;
+    std::size_t more_than;
+};
+
+void PrintTo(const ReplayCase& replay_case, std::ostream* out) {
+    *out << replay_case.target;
 }
-TEST(FuzzRegressions, Package) {
-    EXPECT_GT(replay("package"), 20u);
+
+class FuzzRegressions : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(FuzzRegressions, ReplaysEveryKeptInputAndSeed) {
+    EXPECT_GT(replay(GetParam().target), GetParam().more_than);
 }
-TEST(FuzzRegressions, Zip) {
-    EXPECT_GT(replay("zip"), 50u);
-}
-TEST(FuzzRegressions, XmlParts) {
-    EXPECT_GT(replay("xml_parts"), 20u);
-}
-TEST(FuzzRegressions, XlsxFields) {
-    EXPECT_GT(replay("xlsx_fields"), 0u);
-}
-TEST(FuzzRegressions, Utf8) {
-    EXPECT_GT(replay("utf8"), 0u);
-}
-TEST(FuzzRegressions, UpperCase) {
-    EXPECT_GT(replay("upper_case"), 0u);
-}
-TEST(FuzzRegressions, CleanPath) {
-    EXPECT_GT(replay("clean_path"), 0u);
-}
-TEST(FuzzRegressions, Amount) {
-    EXPECT_GT(replay("amount"), 0u);
-}
-TEST(FuzzRegressions, TextForm) {
-    EXPECT_GT(replay("text_form"), 0u);
-}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions,
+                         testing::Values(ReplayCase{"workbook", 50}, ReplayCase{"package", 20},
+                                         ReplayCase{"zip", 50}, ReplayCase{"xml_parts", 20},
+                                         ReplayCase{"xlsx_fields", 0}, ReplayCase{"utf8", 0},
+                                         ReplayCase{"upper_case", 0}, ReplayCase{"clean_path", 0},
+                                         ReplayCase{"amount", 0}, ReplayCase{"text_form", 0}),
+                         [](const testing::TestParamInfo<ReplayCase>& case_info) {
+                             return std::string(case_info.param.target);
+                         });
 
 }  // namespace
 }  // namespace dedupe::fuzz

@@ -137,7 +137,7 @@ inline std::vector<Seed> seeds_for(std::string_view target, const fs::path& fixt
     std::vector<Seed> seeds;
     if (target == "workbook" || target == "zip") {
         for (const fs::path& file : fixture_files(fixtures_folder)) {
-            seeds.push_back({file.filename().string(), read_bytes(file)});
+            seeds.push_back({file.filename().string(), read_file_bytes(file)});
         }
         return seeds;
     }

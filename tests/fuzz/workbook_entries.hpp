@@ -18,6 +18,8 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/serial_date.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
+#include "support/cell_description.hpp"
+#include "support/file_bytes.hpp"
 
 // The workbook reader end to end over arbitrary files: open, find the sheet, read the used range,
 // then clear and write a small block as the tool's write-back does and save. Beyond not
@@ -29,19 +31,6 @@ namespace dedupe::fuzz {
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view FUZZ_WORKBOOK_NAME = "fuzz.xlsx";
-
-inline std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        throw std::logic_error("cannot write the fuzz workbook " + path.string());
-    }
-}
 
 inline CellValue value_at(const UsedRange& range, std::size_t row, std::size_t column) {
     if (row < range.first_row || column < range.first_column ||
@@ -165,16 +154,6 @@ inline CellValue expected_after(const UsedRange& before, const FuzzEdit& edit, s
     return value_at(before, row, column);
 }
 
-inline std::string describe(const CellValue& value) {
-    const char* kind = value.is_empty()       ? "empty"
-                       : value.is_number()    ? "number"
-                       : value.is_text()      ? "text"
-                       : value.is_date_time() ? "date-time"
-                       : value.is_date()      ? "date"
-                                              : "boolean";
-    return std::string(kind) + " '" + text_form(value) + "'";
-}
-
 // A value written reads back as itself, with one exception that keeps the serial number: a
 // number written into a cell whose format shows dates reads back as that serial's date-time (the
 // cell keeps its style, as in the spreadsheet application). Where the styles part cannot take a
@@ -241,7 +220,7 @@ inline void check_message(const std::runtime_error& error) {
 
 // Runs the whole read, edit and save over the workbook at path, alone in its folder.
 inline void exercise_workbook(const fs::path& path) {
-    const std::string original = read_bytes(path);
+    const std::string original = read_file_bytes(path);
     auto engine = start_builtin_engine();
     std::unique_ptr<Workbook> workbook;
     try {
@@ -271,7 +250,7 @@ inline void exercise_workbook(const fs::path& path) {
         workbook->save();
     } catch (const std::runtime_error& error) {
         check_message(error);
-        fuzz_check(read_bytes(path) == original,
+        fuzz_check(read_file_bytes(path) == original,
                    std::string("a failed save changed the workbook: ") + error.what());
         check_folder_clean(path.parent_path());
         return;
@@ -286,7 +265,7 @@ inline void workbook_entry(std::string_view bytes, const fs::path& scratch_folde
     fs::remove_all(scratch_folder);
     fs::create_directories(scratch_folder);
     const fs::path path = scratch_folder / FUZZ_WORKBOOK_NAME;
-    write_bytes(path, bytes);
+    write_file_bytes(path, bytes);
     exercise_workbook(path);
 }
 

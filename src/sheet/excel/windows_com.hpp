@@ -2,9 +2,6 @@
 
 // The Windows and COM headers, included one way everywhere in the automation engine.
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // windows.h first: these rely on its types.
 #include <ole2.h>

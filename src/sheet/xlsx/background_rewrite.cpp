@@ -106,7 +106,11 @@ bool next_rewritten_piece(BackgroundRewrite& background, std::string& out) {
     background.ready.pop_front();
     background.changed.notify_all();
     lock.unlock();
-    out.append(piece);
+    if (out.empty()) {
+        out.swap(piece);  // no copy; out's old buffer goes back as a spare
+    } else {
+        out.append(piece);
+    }
     lock.lock();
     background.spare.push_back(std::move(piece));
     return true;

@@ -4,38 +4,13 @@
 
 #include "sheet/utf8.hpp"
 #include "sheet/xlsx/hex_digit.hpp"
+#include "sheet/xlsx/raw_tag.hpp"
 
 namespace dedupe::xlsx {
 
 namespace {
 
 constexpr std::string_view OTHER_NAMESPACE = "urn:not-spreadsheetml";
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::size_t find(std::string_view window, std::size_t from, std::string_view what) {
-    return window.find(what, from);
-}
-
-// The '>' that ends the tag starting at begin, quotes respected; npos while incomplete.
-std::size_t tag_end(std::string_view window, std::size_t begin) {
-    char quote = 0;
-    for (std::size_t i = begin + 1; i < window.size(); ++i) {
-        const char c = window[i];
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
 
 bool is_spreadsheet_prefix(const FastScanner& scanner, std::string_view prefix, bool& known) {
     for (auto it = scanner.prefixes.rbegin(); it != scanner.prefixes.rend(); ++it) {
@@ -59,28 +34,10 @@ void end_scope(FastScanner& scanner) {
 void parse_attributes(FastScanner& scanner, std::string_view tag, std::size_t at, int depth) {
     scanner.attribute_bytes.clear();
     scanner.attribute_offsets.clear();
-    for (;;) {
-        while (at < tag.size() && is_space(tag[at])) {
-            ++at;
-        }
-        if (at >= tag.size() || tag[at] == '/' || tag[at] == '>') {
-            break;
-        }
-        const std::size_t name_start = at;
-        while (at < tag.size() && tag[at] != '=' && !is_space(tag[at])) {
-            ++at;
-        }
-        const std::string_view name = tag.substr(name_start, at - name_start);
-        while (at < tag.size() && (is_space(tag[at]) || tag[at] == '=')) {
-            ++at;
-        }
-        const char quote = at < tag.size() ? tag[at] : '"';
-        const std::size_t value_start = ++at;
-        while (at < tag.size() && tag[at] != quote) {
-            ++at;
-        }
-        const std::string_view value = tag.substr(value_start, at - value_start);
-        ++at;
+    RawAttribute attribute;
+    while (next_raw_attribute(tag, at, attribute)) {
+        const std::string_view name = attribute.name;
+        const std::string_view value = attribute.value;
         if (value.find('&') != std::string_view::npos ||
             value.find('<') != std::string_view::npos) {
             throw FastScanUnsupported();
@@ -181,7 +138,7 @@ bool skip_special(FastScanner& scanner, std::string_view window, std::size_t& at
     if (scanner.depth >= 2) {
         throw FastScanUnsupported();
     }
-    const std::size_t close = find(window, at + 2, closing);
+    const std::size_t close = window.find(closing, at + 2);
     if (close == std::string_view::npos) {
         return false;
     }
@@ -191,14 +148,10 @@ bool skip_special(FastScanner& scanner, std::string_view window, std::size_t& at
 
 void start_element(FastScanner& scanner, std::string_view tag, std::size_t begin) {
     const FastScanHandlers& handlers = scanner.handlers;
-    std::size_t name_end = 1;
-    while (name_end < tag.size() && !is_space(tag[name_end]) && tag[name_end] != '/' &&
-           tag[name_end] != '>') {
-        ++name_end;
-    }
+    const std::size_t name_end = raw_name_end(tag);
     const std::string_view qualified = tag.substr(1, name_end - 1);
     const int depth = scanner.depth + 1;
-    const bool self_closing = tag[tag.size() - 2] == '/';
+    const bool self_closing = is_self_closing(tag);
     const bool inspected = depth == 1 || handlers.inspects(handlers.context, depth);
     static const char* const NO_ATTRIBUTES[] = {nullptr};
     const char* const* attributes = NO_ATTRIBUTES;

@@ -128,13 +128,8 @@ std::string percent_decode(std::string_view text) {
 
 ContentTypes parse_content_types(std::string_view xml, std::string_view part_name) {
     ContentTypesReader reader;
-    XmlRun run;
-    run.context = &reader;
-    run.part_name = part_name;
-    reader.run = &run;
-    XmlParser parser = make_xml_parser(run);
-    set_element_handlers<ContentTypesReader, content_types_start, content_types_end>(run.parser);
-    feed_xml(run, xml.data(), xml.size(), true);
+    parse_xml_part<ContentTypesReader, content_types_start, content_types_end>(reader, xml,
+                                                                               part_name);
     return std::move(reader.types);
 }
 
@@ -161,13 +156,8 @@ std::string content_type_of(const ContentTypes& types, std::string_view part_nam
 
 Relationships parse_relationships(std::string_view xml, std::string_view part_name) {
     RelationshipsReader reader;
-    XmlRun run;
-    run.context = &reader;
-    run.part_name = part_name;
-    reader.run = &run;
-    XmlParser parser = make_xml_parser(run);
-    set_element_handlers<RelationshipsReader, relationships_start, relationships_end>(run.parser);
-    feed_xml(run, xml.data(), xml.size(), true);
+    parse_xml_part<RelationshipsReader, relationships_start, relationships_end>(reader, xml,
+                                                                                part_name);
     return std::move(reader.relationships);
 }
 

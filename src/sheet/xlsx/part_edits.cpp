@@ -10,22 +10,10 @@ namespace dedupe::xlsx {
 
 namespace {
 
-// Length of the start tag at the beginning of element, quotes respected.
+// Length of the start tag at the beginning of element.
 std::size_t start_tag_length(std::string_view element) {
-    char quote = 0;
-    for (std::size_t i = 0; i < element.size(); ++i) {
-        const char c = element[i];
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
-        }
-    }
-    return element.size();
+    const std::size_t end = tag_end(element, 0);
+    return end == std::string_view::npos ? element.size() : end + 1;
 }
 
 struct CalcChainReader {
@@ -145,16 +133,10 @@ std::optional<std::string> remove_calc_chain_entries(std::string_view xml,
                                                      const std::vector<CellPosition>& removed,
                                                      bool& changed) {
     CalcChainReader reader;
-    XmlRun run;
-    run.context = &reader;
-    run.part_name = part_name;
-    reader.run = &run;
     reader.sheet_id = sheet_id;
     reader.removed = &removed;
     reader.xml = xml;
-    XmlParser parser = make_xml_parser(run);
-    set_element_handlers<CalcChainReader, calc_chain_start, calc_chain_end>(run.parser);
-    feed_xml(run, xml.data(), xml.size(), true);
+    parse_xml_part<CalcChainReader, calc_chain_start, calc_chain_end>(reader, xml, part_name);
     changed = reader.removed_any;
     if (reader.kept == 0) {
         return std::nullopt;

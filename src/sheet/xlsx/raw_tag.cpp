@@ -4,64 +4,11 @@ namespace dedupe::xlsx {
 
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-struct RawAttribute {
-    std::string_view name;
-    std::string_view value;
-    std::size_t begin = 0;  // the whitespace before the name
-    std::size_t end = 0;    // after the closing quote
-};
-
-std::size_t name_end(std::string_view tag) {
-    std::size_t at = 1;
-    while (at < tag.size() && !is_space(tag[at]) && tag[at] != '/' && tag[at] != '>') {
-        ++at;
-    }
-    return at;
-}
-
-// Reads the attribute at or after at; false at the end of the tag.
-bool next_attribute(std::string_view tag, std::size_t& at, RawAttribute& attribute) {
-    attribute.begin = at;
-    while (at < tag.size() && is_space(tag[at])) {
-        ++at;
-    }
-    if (at >= tag.size() || tag[at] == '/' || tag[at] == '>') {
-        at = attribute.begin;
-        return false;
-    }
-    const std::size_t name_start = at;
-    while (at < tag.size() && tag[at] != '=' && !is_space(tag[at])) {
-        ++at;
-    }
-    attribute.name = tag.substr(name_start, at - name_start);
-    while (at < tag.size() && (is_space(tag[at]) || tag[at] == '=')) {
-        ++at;
-    }
-    if (at >= tag.size()) {
-        return false;
-    }
-    const char quote = tag[at];
-    const std::size_t value_start = ++at;
-    while (at < tag.size() && tag[at] != quote) {
-        ++at;
-    }
-    attribute.value = tag.substr(value_start, at - value_start);
-    if (at < tag.size()) {
-        ++at;
-    }
-    attribute.end = at;
-    return true;
-}
-
 // Where the attributes end: the whitespace before "/>" or ">".
 std::size_t attributes_end(std::string_view tag) {
-    std::size_t at = name_end(tag);
+    std::size_t at = raw_name_end(tag);
     RawAttribute attribute;
-    while (next_attribute(tag, at, attribute)) {
+    while (next_raw_attribute(tag, at, attribute)) {
     }
     return at;
 }
@@ -77,7 +24,7 @@ void append_attribute(std::string& out, std::string_view name, std::string_view 
 }  // namespace
 
 std::string_view raw_tag_name(std::string_view tag) {
-    return tag.substr(1, name_end(tag) - 1);
+    return tag.substr(1, raw_name_end(tag) - 1);
 }
 
 std::string_view name_prefix(std::string_view qualified_name) {
@@ -91,9 +38,9 @@ bool is_self_closing(std::string_view tag) {
 }
 
 std::optional<std::string_view> raw_attribute(std::string_view tag, std::string_view name) {
-    std::size_t at = name_end(tag);
+    std::size_t at = raw_name_end(tag);
     RawAttribute attribute;
-    while (next_attribute(tag, at, attribute)) {
+    while (next_raw_attribute(tag, at, attribute)) {
         if (attribute.name == name) {
             return attribute.value;
         }
@@ -103,11 +50,11 @@ std::optional<std::string_view> raw_attribute(std::string_view tag, std::string_
 
 void append_edited_tag(std::string& out, std::string_view tag, std::span<const AttributeEdit> edits,
                        TagEnding ending) {
-    const std::size_t after_name = name_end(tag);
+    const std::size_t after_name = raw_name_end(tag);
     out.append(tag.substr(0, after_name));
     std::size_t at = after_name;
     RawAttribute attribute;
-    while (next_attribute(tag, at, attribute)) {
+    while (next_raw_attribute(tag, at, attribute)) {
         const AttributeEdit* match = nullptr;
         for (const AttributeEdit& edit : edits) {
             if (edit.name == attribute.name) {

@@ -343,8 +343,7 @@ void open_cell(std::string& out, std::string_view name, std::uint32_t row, std::
 }
 
 bool needs_space_preserved(std::string_view text) {
-    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    return !text.empty() && (is_space(text.front()) || is_space(text.back()));
+    return !text.empty() && (is_xml_space(text.front()) || is_xml_space(text.back()));
 }
 
 void emit_cell(SheetRewrite& rw, std::string_view name, std::uint32_t row, std::uint32_t column,

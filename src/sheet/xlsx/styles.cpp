@@ -73,13 +73,7 @@ void styles_end(StylesReader& reader, const char*) {
 
 StyleTable parse_styles(std::string_view xml, std::string_view part_name) {
     StylesReader reader;
-    XmlRun run;
-    run.context = &reader;
-    run.part_name = part_name;
-    reader.run = &run;
-    XmlParser parser = make_xml_parser(run);
-    set_element_handlers<StylesReader, styles_start, styles_end>(run.parser);
-    feed_xml(run, xml.data(), xml.size(), true);
+    parse_xml_part<StylesReader, styles_start, styles_end>(reader, xml, part_name);
     StyleTable table = std::move(reader.table);
     table.present = true;
     table.xf_is_date.reserve(reader.xf_formats.size());

@@ -126,4 +126,19 @@ void set_text_handler(XML_Parser parser) {
     XML_SetCharacterDataHandler(parser, text_handler<Context, Text>);
 }
 
+// Parses a whole part held in memory with the element handlers over reader, whose run member
+// (an XmlRun*) points at the parse while it lasts.
+template <typename Reader, void (*Start)(Reader&, const char*, const char**),
+          void (*End)(Reader&, const char*)>
+void parse_xml_part(Reader& reader, std::string_view xml, std::string_view part_name) {
+    XmlRun run;
+    run.context = &reader;
+    run.part_name = part_name;
+    reader.run = &run;
+    const XmlParser parser = make_xml_parser(run);
+    set_element_handlers<Reader, Start, End>(run.parser);
+    feed_xml(run, xml.data(), xml.size(), true);
+    reader.run = nullptr;
+}
+
 }  // namespace dedupe::xlsx

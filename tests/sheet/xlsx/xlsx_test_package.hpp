@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sheet/spreadsheet.hpp"
+#include "support/cell_description.hpp"
 
 // Small packages written from XML strings, and helpers to look inside saved ones.
 namespace dedupe::xlsx::test {
@@ -244,16 +245,7 @@ inline std::vector<GridRow> rows_of(const UsedRange& range) {
     return rows;
 }
 
-// Each cell as "kind:text form", so that failures print readably.
-inline std::string describe(const CellValue& value) {
-    const char* kind = value.is_empty()       ? "empty"
-                       : value.is_number()    ? "number"
-                       : value.is_text()      ? "text"
-                       : value.is_date_time() ? "date-time"
-                       : value.is_date()      ? "date"
-                                              : "boolean";
-    return std::string(kind) + ":" + text_form(value);
-}
+using dedupe::describe;
 
 inline std::vector<std::string> describe(const GridRow& row) {
     std::vector<std::string> cells;
