@@ -127,6 +127,8 @@ class Package:
         self.calc_chain_part = self._part_of_type("calcChain")
         self.shared_strings_part = self._part_of_type("sharedStrings")
         self.styles_part = self._part_of_type("styles")
+        self.pivot_cache_parts = [part for kind, part in self.relationships.values()
+                                  if kind == "pivotCacheDefinition"]
 
     def _part_of_type(self, kind):
         return next((part for part_kind, part in self.relationships.values() if part_kind == kind),
@@ -298,6 +300,27 @@ def appended_only(before, after):
     return True
 
 
+def without_flag(data, element_name, flag):
+    """The part in canonical form without flag on its first element_name, and whether the flag
+    was on; an element holding nothing but the flag goes with it."""
+    root = ElementTree.fromstring(data)
+    parents = {child: parent for parent in root.iter() for child in parent}
+    found = next((e for e in root.iter() if local_name(e.tag) == element_name), None)
+    on = found is not None and found.get(flag) in ("1", "true")
+    if found is not None:
+        found.attrib.pop(flag, None)
+        if not found.attrib and len(found) == 0 and found in parents:
+            parents[found].remove(found)
+    return ElementTree.canonicalize(ElementTree.tostring(root)), on
+
+
+def only_flag_set(before, after, element_name, flag):
+    """True when after is before with flag="1" set on its element_name, and nothing else."""
+    old, _ = without_flag(before, element_name, flag)
+    new, on = without_flag(after, element_name, flag)
+    return on and old == new
+
+
 def relationship_set(data, drop_type=None):
     return {(e.get("Id"), e.get("Type"), e.get("Target"), e.get("TargetMode"))
             for e in ElementTree.fromstring(data).iter()
@@ -380,10 +403,24 @@ def check_package(outcome):
                 outcome.notes.append("calcChain removed")
             else:
                 outcome.fail(f"{calc_entry} removed though the sheet had no formula")
+        workbook_entry = package.entry(package.workbook_part)
+        if not without_flag(read_pair(package.workbook_part)[1], "calcPr", "fullCalcOnLoad")[1]:
+            outcome.fail(f"{workbook_entry} does not ask for a recalculation on opening")
+        cache_entries = {package.entry(part): part for part in package.pivot_cache_parts}
         for name in changed:
             if name == sheet_entry:
                 continue
-            if name == calc_entry and formulas:
+            if name == workbook_entry:
+                if not only_flag_set(*read_pair(package.workbook_part), "calcPr",
+                                     "fullCalcOnLoad"):
+                    outcome.fail(f"{name} changed beyond asking for a recalculation on opening")
+            elif name in cache_entries:
+                if only_flag_set(*read_pair(cache_entries[name]), "pivotCacheDefinition",
+                                 "refreshOnLoad"):
+                    outcome.notes.append(f"{name}: refreshes on opening")
+                else:
+                    outcome.fail(f"{name} changed beyond refreshing on opening")
+            elif name == calc_entry and formulas:
                 outcome.notes.append(f"{name} changed")
             elif name == package.entry(package.shared_strings_part):
                 if appended_only(*read_pair(package.shared_strings_part)):

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "sheet/xlsx/pending_edits.hpp"
 #include "sheet/xlsx/raw_tag.hpp"
 #include "sheet/xlsx/xml_parser.hpp"
 
@@ -19,7 +20,7 @@ std::size_t start_tag_length(std::string_view element) {
 struct CalcChainReader {
     XmlRun* run = nullptr;
     std::uint32_t sheet_id = 0;
-    const std::vector<CellPosition>* removed = nullptr;
+    const std::vector<CellRectangle>* areas = nullptr;
     std::string_view xml;
     std::string out;
     std::size_t copied = 0;
@@ -29,11 +30,10 @@ struct CalcChainReader {
     int depth = 0;
 };
 
-bool is_removed(const std::vector<CellPosition>& removed, const CellPosition& cell) {
-    return std::binary_search(removed.begin(), removed.end(), cell,
-                              [](const CellPosition& a, const CellPosition& b) {
-                                  return a.row != b.row ? a.row < b.row : a.column < b.column;
-                              });
+bool is_edited(const std::vector<CellRectangle>& areas, const CellPosition& cell) {
+    return std::any_of(areas.begin(), areas.end(), [&](const CellRectangle& area) {
+        return covers(area, cell.row, cell.column);
+    });
 }
 
 void calc_chain_start(CalcChainReader& reader, const char* name, const char** attributes) {
@@ -52,7 +52,7 @@ void calc_chain_start(CalcChainReader& reader, const char* name, const char** at
     const char* reference = find_attribute(attributes, "r");
     CellPosition cell;
     if (reader.current_sheet == reader.sheet_id && reference != nullptr &&
-        parse_cell_reference(reference, cell) && is_removed(*reader.removed, cell)) {
+        parse_cell_reference(reference, cell) && is_edited(*reader.areas, cell)) {
         // Entries are empty elements; the whole tag goes.
         reader.out.append(reader.xml.substr(reader.copied, begin - reader.copied));
         reader.copied = end;
@@ -130,11 +130,11 @@ std::string minimal_styles(bool strict, const std::vector<DateStyleRequest>& req
 std::optional<std::string> remove_calc_chain_entries(std::string_view xml,
                                                      std::string_view part_name,
                                                      std::uint32_t sheet_id,
-                                                     const std::vector<CellPosition>& removed,
+                                                     const std::vector<CellRectangle>& areas,
                                                      bool& changed) {
     CalcChainReader reader;
     reader.sheet_id = sheet_id;
-    reader.removed = &removed;
+    reader.areas = &areas;
     reader.xml = xml;
     parse_xml_part<CalcChainReader, calc_chain_start, calc_chain_end>(reader, xml, part_name);
     changed = reader.removed_any;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/cell_reference.hpp"
 #include "sheet/xlsx/package_parts.hpp"
 #include "sheet/xlsx/sheet_rewriter.hpp"
@@ -23,13 +24,13 @@ std::string add_date_styles(std::string_view xml, const StyleTable& styles,
 // A styles part for a package that has none: the default format, then the requested ones.
 std::string minimal_styles(bool strict, const std::vector<DateStyleRequest>& requests);
 
-// calcChain.xml without the entries of the given cells of sheet sheet_id (an entry without i
-// belongs to the sheet of the entry before it). nullopt when no entry remains, since the
-// part must then go. removed must be sorted by row, then column.
+// calcChain.xml without the entries of sheet sheet_id that lie in the edited areas, whose
+// cells hold no formula after the rewrite (an entry without i belongs to the sheet of the
+// entry before it). nullopt when no entry remains, since the part must then go.
 std::optional<std::string> remove_calc_chain_entries(std::string_view xml,
                                                      std::string_view part_name,
                                                      std::uint32_t sheet_id,
-                                                     const std::vector<CellPosition>& removed,
+                                                     const std::vector<CellRectangle>& areas,
                                                      bool& changed);
 
 std::string remove_range(std::string_view xml, const ByteRange& range);

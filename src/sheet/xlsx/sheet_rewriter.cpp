@@ -778,6 +778,12 @@ bool intersects(const CellRectangle& area, const CellPosition& first, const Cell
            area.first_column <= last.column && area.last_column >= first.column;
 }
 
+[[noreturn]] void throw_partial_array_change(const CellPosition& anchor) {
+    throw std::runtime_error("The array formula at " + cell_reference(anchor.row, anchor.column) +
+                             " would be changed in part, which the spreadsheet application does "
+                             "not allow either; nothing was saved.");
+}
+
 // The array range minus the edited areas, which must leave a rectangle: the application
 // refuses to change part of an array as well.
 void shrink_array(const SheetRewrite& rw, CellPosition& first, CellPosition& last) {
@@ -795,12 +801,21 @@ void shrink_array(const SheetRewrite& rw, CellPosition& first, CellPosition& las
                    area.first_column > first.column) {
             last.column = static_cast<std::uint32_t>(area.first_column - 1);
         } else {
-            throw std::runtime_error(
-                "The array formula at " + cell_reference(first.row, first.column) +
-                " would be changed in part, which the spreadsheet application does not allow "
-                "either; nothing was saved.");
+            throw_partial_array_change(first);
         }
     }
+}
+
+// An array whose anchor is rewritten must go whole: its other cells would be left holding
+// bare values that the application still counts as parts of the array.
+bool inside_one_edit(const SheetRewrite& rw, const CellPosition& first, const CellPosition& last) {
+    for (const SheetEdit& edit : rw.input.edits->edits) {
+        if (covers(edit.area, first.row, first.column) &&
+            covers(edit.area, last.row, last.column)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void start_formula(SheetRewrite& rw, std::size_t begin, std::size_t end, const char** attributes) {
@@ -811,8 +826,14 @@ void start_formula(SheetRewrite& rw, std::size_t begin, std::size_t end, const c
     rw.in_formula = true;
     rw.formula_text.clear();
     rw.capture_master = false;
+    CellPosition first;
+    CellPosition last;
+    const bool is_array = type && (*type == "array" || *type == "dataTable") && ref &&
+                          parse_range_reference(*ref, first, last);
     if (rw.mode == CellMode::regenerate) {
-        rw.result.removed_formulas.push_back({rw.row, rw.cell_column});
+        if (is_array && !inside_one_edit(rw, first, last)) {
+            throw_partial_array_change(first);
+        }
         if (type && *type == "shared" && ref && shared_index) {
             rw.capture_master = true;
             rw.formula_shared_index = std::string(*shared_index);
@@ -826,10 +847,7 @@ void start_formula(SheetRewrite& rw, std::size_t begin, std::size_t end, const c
         rw.formula_shared_index = std::string(*shared_index);
         return;
     }
-    CellPosition first;
-    CellPosition last;
-    if (type && (*type == "array" || *type == "dataTable") && ref &&
-        parse_range_reference(*ref, first, last)) {
+    if (is_array) {
         const CellPosition old_last = last;
         shrink_array(rw, first, last);
         if (old_last.row != last.row || old_last.column != last.column) {

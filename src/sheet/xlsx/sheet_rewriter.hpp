@@ -40,7 +40,6 @@ struct RewriteInput {
 };
 
 struct RewriteResult {
-    std::vector<CellPosition> removed_formulas;
     std::vector<DateStyleRequest> date_styles;
 };
 

@@ -41,6 +41,8 @@ void refuse_non_workbook_type(std::string_view type, std::string_view part) {
 struct WorkbookReader {
     std::vector<SheetEntry> sheets;
     std::vector<std::string> sheet_relationship_ids;
+    std::vector<DefinedName> defined_names;
+    bool in_defined_name = false;
     bool date1904 = false;
     bool strict = false;
     bool root_checked = false;
@@ -82,11 +84,24 @@ void workbook_start(WorkbookReader& reader, const char* name, const char** attri
         }
         reader.sheets.push_back(std::move(sheet));
         reader.sheet_relationship_ids.emplace_back(id != nullptr ? id : "");
+    } else if (element.local == "definedName" && reader.depth == 3) {
+        const char* defined = find_attribute(attributes, "name");
+        reader.defined_names.push_back({defined != nullptr ? defined : "", ""});
+        reader.in_defined_name = true;
     }
 }
 
 void workbook_end(WorkbookReader& reader, const char*) {
+    if (reader.depth == 3) {
+        reader.in_defined_name = false;
+    }
     --reader.depth;
+}
+
+void workbook_text(WorkbookReader& reader, std::string_view text) {
+    if (reader.in_defined_name) {
+        reader.defined_names.back().formula.append(text);
+    }
 }
 
 SheetKind sheet_kind(std::string_view kind) {
@@ -143,6 +158,8 @@ void resolve_workbook_relationships(WorkbookInfo& info, const std::vector<std::s
                                                       : nullptr;
         if (slot != nullptr && slot->empty()) {
             *slot = resolve_target(folder, relationship.target);
+        } else if (kind == "pivotCacheDefinition") {
+            info.pivot_cache_parts.push_back(resolve_target(folder, relationship.target));
         }
     }
 }
@@ -175,12 +192,14 @@ WorkbookInfo load_workbook_info(const Package& package) {
     run.context = &reader;
     XmlParser parser = make_xml_parser(run);
     set_element_handlers<WorkbookReader, workbook_start, workbook_end>(run.parser);
+    set_text_handler<WorkbookReader, workbook_text>(run.parser);
     parse_zip_entry(package.zip.get(), require_part(package, info.workbook_part),
                     MAX_SMALL_PART_BYTES, run);
     if (!reader.root_checked) {
         throw std::runtime_error("The file is not a workbook (its main part is empty).");
     }
     info.sheets = std::move(reader.sheets);
+    info.defined_names = std::move(reader.defined_names);
     info.date1904 = reader.date1904;
     info.strict = reader.strict;
     const std::string relationships_part = relationships_part_for(info.workbook_part);

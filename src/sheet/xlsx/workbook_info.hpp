@@ -7,8 +7,9 @@
 #include "sheet/xlsx/package.hpp"
 #include "sheet/xlsx/package_parts.hpp"
 
-// What the workbook part and its relationships say: the sheets in tab order, the date system
-// and where the styles, shared strings and calculation chain live. Found through the package
+// What the workbook part and its relationships say: the sheets in tab order, the date system,
+// the defined names and where the styles, shared strings, calculation chain and pivot caches
+// live. Found through the package
 // relationships, never by assumed part names.
 namespace dedupe::xlsx {
 
@@ -19,6 +20,11 @@ struct SheetEntry {
     std::uint32_t sheet_id = 0;
     SheetKind kind = SheetKind::unknown;
     std::string part;  // resolved part name; empty when the relationship is missing
+};
+
+struct DefinedName {
+    std::string name;
+    std::string formula;
 };
 
 struct WorkbookInfo {
@@ -33,6 +39,8 @@ struct WorkbookInfo {
     std::string styles_part;
     std::string shared_strings_part;
     std::string calc_chain_part;
+    std::vector<std::string> pivot_cache_parts;
+    std::vector<DefinedName> defined_names;
 };
 
 // Throws a clear message for packages that are no spreadsheet (.xlsb, presentations, ...).

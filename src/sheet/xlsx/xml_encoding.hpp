@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Small parts are edited as UTF-8 text. A part stored as UTF-16 (allowed by XML, and met in
+// the field) is turned into the same document in UTF-8 before an edit, so that byte positions
+// and inserted markup mean what they say.
+namespace dedupe::xlsx {
+
+// The part's XML in UTF-8: UTF-8 input comes back unchanged; UTF-16 (either byte order, with
+// or without a byte-order mark) is decoded and its declaration's encoding becomes "UTF-8".
+std::string as_utf8_xml(std::string bytes, const std::string& part_name);
+
+}  // namespace dedupe::xlsx
