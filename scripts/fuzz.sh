@@ -7,6 +7,9 @@
 # Usage: scripts/fuzz.sh [seconds-per-target]       (default 60)
 #   FUZZ_TARGETS="workbook zip"  runs only those targets
 #   FUZZ_JOBS=N                  build parallelism (default 2)
+#   FUZZ_PARALLEL=N              runs N targets at a time (default 1)
+#   FUZZ_KEEP_CORPUS=1           merges each target's corpus into tests/fuzz/corpus/<target>,
+#                                which later runs also start from
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -48,39 +51,74 @@ rm -rf "$build/seeds"
 scratch_root="$(mktemp -d "${FUZZ_SCRATCH:-/dev/shm}/dedupe-fuzz.XXXXXX")"
 trap 'rm -rf "$scratch_root"' EXIT
 
-summary=()
-total_findings=0
-for target in $targets; do
-  corpus="$build/corpus/$target"
-  findings="$build/findings/$target"
-  regressions="$root/tests/fuzz/regressions/$target"
+# One target's run: its summary line goes to $build/summary/<target>.
+run_target() {
+  local target="$1"
+  local corpus="$build/corpus/$target"
+  local findings="$build/findings/$target"
+  local regressions="$root/tests/fuzz/regressions/$target"
+  local kept="$root/tests/fuzz/corpus/$target"
   mkdir -p "$corpus" "$findings" "$regressions"
-  log="$build/logs/$target.log"
-  mkdir -p "$(dirname "$log")"
+  local log="$build/logs/$target.log"
+  mkdir -p "$(dirname "$log")" "$build/summary"
+  local before after status
   before=$(find "$findings" -type f | wc -l)
   echo "== $target: ${seconds}s"
+  local seeds=("$corpus" "$build/seeds/$target" "$regressions")
+  [ -d "$kept" ] && seeds+=("$kept")
   set +e
   TMPDIR="$scratch_root" ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
     "$build/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
     -max_len=262144 -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$corpus" "$build/seeds/$target" "$regressions" > "$log" 2>&1
+    "${seeds[@]}" > "$log" 2>&1
   status=$?
   set -e
+  local executions speed coverage
   executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
   after=$(find "$findings" -type f | wc -l)
-  new=$((after - before))
-  total_findings=$((total_findings + new))
+  local new=$((after - before))
+  local corpus_size
   corpus_size=$(find "$corpus" -type f | wc -l)
-  summary+=("$(printf '%-12s %12s %8s/s %7s %9s  %s' "$target" "${executions:-?}" "${speed:-?}" \
-    "$corpus_size" "$new" "exit $status")")
+  printf '%-12s %12s %8s/s %7s %9s  %s  (%s)\n' "$target" "${executions:-?}" "${speed:-?}" \
+    "$corpus_size" "$new" "exit $status" "${coverage:-cov ?}" > "$build/summary/$target"
   if [ "$new" -gt 0 ]; then
     grep -E 'ERROR|FINDING|SUMMARY|Test unit written' "$log" | head -8 || true
   fi
+  if [ -n "${FUZZ_KEEP_CORPUS:-}" ]; then
+    # The corpus kept in the repository: the inputs that reach new coverage, merged down.
+    mkdir -p "$kept"
+    TMPDIR="$scratch_root" "$build/fuzz_$target" -merge=1 -timeout=30 -rss_limit_mb=4096 \
+      -max_len=262144 "$kept" "$corpus" > "$build/logs/$target.merge.log" 2>&1 || true
+  fi
+}
+
+# FUZZ_PARALLEL=N runs the targets in N lanes at once (one core each).
+lanes="${FUZZ_PARALLEL:-1}"
+rm -rf "$build/summary"
+read -r -a target_list <<< "$targets"
+pids=()
+for ((lane = 0; lane < lanes; ++lane)); do
+  (
+    for ((i = lane; i < ${#target_list[@]}; i += lanes)); do
+      run_target "${target_list[$i]}"
+    done
+  ) &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid"
 done
 
+total_findings=0
 echo
 printf '%-12s %12s %10s %7s %9s\n' target executions speed corpus findings
-printf '%s\n' "${summary[@]}"
+for target in "${target_list[@]}"; do
+  line="$(cat "$build/summary/$target" 2>/dev/null || echo "$target: no summary")"
+  echo "$line"
+  count=$(echo "$line" | awk '{print $5}')
+  [[ "$count" =~ ^[0-9]+$ ]] && total_findings=$((total_findings + count))
+done
 echo "findings: $total_findings (in $build/findings)"
 [ "$total_findings" -eq 0 ]

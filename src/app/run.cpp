@@ -11,6 +11,7 @@
 #include "app/utf8_path.hpp"
 #include "matching/find_duplicates.hpp"
 #include "matching/key_columns.hpp"
+#include "platform/file_checks.hpp"
 #include "report/count_format.hpp"
 #include "report/print_report.hpp"
 #include "sheet/fixed_names.hpp"
@@ -148,6 +149,8 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
         out << "\nNo uncategorised duplicates found \u2014 leaving the workbook unchanged.\n";
         return false;
     }
+    // The save would refuse a read-only file; said now, the user's answer is not asked in vain.
+    refuse_read_only_workbook(utf8_path(workbook_path));
     // The backup's name carries the time the question was put, not the time of the copy.
     const std::string backup = backup_path(workbook_path, platform.read_timestamp());
     const std::string count = format_count(delete_positions.size());

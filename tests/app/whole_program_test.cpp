@@ -20,6 +20,7 @@
 #include "app/child_process.hpp"
 #include "app/temp_folder.hpp"
 #include "support/file_bytes.hpp"
+#include "support/package_consistency.hpp"
 
 namespace dedupe {
 namespace {
@@ -188,8 +189,9 @@ class WholeProgramTest : public ::testing::Test {
     }
 
     // The timestamp in the backup's name, checked to be the run's local time under TZ.
-    std::string backup_timestamp(const ProgramRun& result) const {
-        const std::string marker = "Budget.backup-";
+    std::string backup_timestamp(const ProgramRun& result,
+                                 const std::string& workbook_name = "Budget") const {
+        const std::string marker = workbook_name + ".backup-";
         const std::size_t at = result.transcript.find(marker);
         if (at == std::string::npos) {
             return "";
@@ -218,6 +220,7 @@ class WholeProgramTest : public ::testing::Test {
         } else {
             EXPECT_EQ(first_difference(sheet_rows(workbook_), sheet_rows(original(), DELETED_ROWS)),
                       "");
+            EXPECT_CONSISTENT(workbook_);
         }
     }
 
@@ -358,6 +361,7 @@ TEST_F(WholeProgramTest, PowerShellDragForm) {
                  timestamp));
     expect_normal_end(result);
     EXPECT_EQ(first_difference(sheet_rows(workbook), sheet_rows(original(), DELETED_ROWS)), "");
+    EXPECT_CONSISTENT(workbook);
     EXPECT_EQ(read_file_bytes(folder_.path() / ("Bob's Budget.backup-" + timestamp + ".xlsx")),
               read_file_bytes(original()));
 }
@@ -420,6 +424,79 @@ TEST_F(WholeProgramTest, FailedSaveGoesThroughTheRunGuard) {
     expect_normal_end(result);
     expect_workbook(Afterwards::unchanged);
     expect_folder("");
+}
+
+// A link to the workbook: the file it reaches is rewritten and the link stays; the backup is
+// named after the link, as the user knows the workbook, and holds the workbook's content.
+TEST_F(WholeProgramTest, SavesThroughASymbolicLink) {
+    const fs::path real = folder_.path() / "real";
+    fs::create_directory(real);
+    const fs::path target = real / "Budget.xlsx";
+    fs::rename(workbook_, target);
+    const fs::path link = folder_.path() / "Link.xlsx";
+    fs::create_symlink("real/Budget.xlsx", link);
+    const auto permissions = fs::status(target).permissions();
+    const ProgramRun result = run_program(link.string() + "\ny\n\n");
+    const std::string timestamp = backup_timestamp(result, "Link");
+    EXPECT_EQ(
+        result.transcript,
+        expected(PROMPT + REPORT + QUESTION +
+                     "Backup of the original saved to:\n  {dir}/Link.backup-{ts}.xlsx\n" + DONE,
+                 timestamp));
+    expect_normal_end(result);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(fs::read_symlink(link), "real/Budget.xlsx");
+    EXPECT_EQ(first_difference(sheet_rows(link), sheet_rows(original(), DELETED_ROWS)), "");
+    EXPECT_CONSISTENT(link);
+    EXPECT_EQ(fs::status(target).permissions(), permissions);
+    const fs::path backup = folder_.path() / ("Link.backup-" + timestamp + ".xlsx");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup)));
+    EXPECT_EQ(read_file_bytes(backup), read_file_bytes(original()));
+    EXPECT_EQ(fs::last_write_time(backup), workbook_time_);
+    EXPECT_EQ(folder_.names(),
+              (std::vector<std::string>{backup.filename().string(), "Link.xlsx", "real"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
+}
+
+// A read-only workbook is refused before the question, through the run's error path; the file
+// keeps its bytes and its mode, and no backup or save file is written.
+TEST_F(WholeProgramTest, ReadOnlyWorkbookIsLeftAlone) {
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(workbook_, read_only);
+    const ProgramRun result = run_program(workbook_.string() + "\n\n\n");
+    EXPECT_EQ(result.transcript,
+              PROMPT + REPORT +
+                  "An error occurred: The workbook file is read-only, so it cannot be saved; "
+                  "clear its read-only setting (file properties, or chmod u+w) and run the tool "
+                  "again.\nPress enter to continue...Press enter to close the window...");
+    expect_normal_end(result);
+    expect_workbook(Afterwards::unchanged);
+    EXPECT_EQ(fs::status(workbook_).permissions(), read_only);
+    expect_folder("");
+}
+
+// The lock file of a spreadsheet application that has the workbook open stops the run at
+// opening, and the lock file stays.
+TEST_F(WholeProgramTest, WorkbookOpenInASpreadsheetApplication) {
+    for (const std::string lock : {"~$Budget.xlsx", ".~lock.Budget.xlsx#"}) {
+        SCOPED_TRACE(lock);
+        use_workbook(fixture());
+        write_file_bytes(folder_.path() / lock, "someone");
+        const ProgramRun result = run_program(workbook_.string() + "\n\n");
+        EXPECT_EQ(result.transcript,
+                  expected(PROMPT +
+                               "An error occurred opening the workbook: The workbook is open in "
+                               "another program (its lock file '{dir}/" +
+                               lock +
+                               "' is there); close it there first. If it is not open anywhere, "
+                               "that file is left over from a crash and may be deleted.\n"
+                               "Press enter to quit...",
+                           ""));
+        expect_normal_end(result);
+        expect_workbook(Afterwards::unchanged);
+        expect_folder("", {lock});
+        fs::remove(folder_.path() / lock);
+    }
 }
 
 // Ctrl+C while the program waits at the console: nothing more is printed, the workbook is
@@ -508,6 +585,7 @@ Delete these 6 uncategorised duplicate rows and save? (y/n): )" +
     expect_normal_end(result);
     EXPECT_EQ(first_difference(sheet_rows(workbook_), sheet_rows(original(), "5,11,14,16,17,19")),
               "");
+    EXPECT_CONSISTENT(workbook_);
     expect_folder(timestamp);
 }
 

@@ -171,6 +171,10 @@ def check_all(outcomes, work_dir):
         shutil.rmtree(profile_dir, ignore_errors=True)
     for outcome in outcomes:
         case = outcome.case
+        if case.package.holds_pivot_table(case.sheet_part):
+            # LibreOffice draws a pivot table afresh from its cache on loading, over the cells.
+            outcome.notes.append("holds a pivot table, which LibreOffice redraws; not compared")
+            continue
         before_csv = sheet_csv(outcome.original, case.sheet, original_dir)
         if before_csv is None:
             if os.path.basename(case.source) in CANNOT_OPEN:

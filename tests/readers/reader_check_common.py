@@ -58,6 +58,7 @@ class Outcome:
     kept_rows: list = field(default_factory=list)
     failures: list = field(default_factory=list)
     notes: list = field(default_factory=list)
+    refused: bool = False
 
     def fail(self, message):
         self.failures.append(message)
@@ -129,6 +130,9 @@ class Package:
         self.styles_part = self._part_of_type("styles")
         self.pivot_cache_parts = [part for kind, part in self.relationships.values()
                                   if kind == "pivotCacheDefinition"]
+
+    def holds_pivot_table(self, sheet_part):
+        return any(kind == "pivotTable" for kind, _ in self._relationships(sheet_part).values())
 
     def _part_of_type(self, kind):
         return next((part for part_kind, part in self.relationships.values() if part_kind == kind),
@@ -233,6 +237,16 @@ def collect_cases(fixtures_dir, generator, work_dir, only=None):
 # Rewriting
 
 
+# Rewrites the engine refuses, with a part of its message: a table's header row stands among
+# what the tool takes for data rows (below titles, or further down the sheet).
+REFUSED_REWRITES = {
+    ("excel2013-pivot-on-table-structured-refs-cross-sheet.xlsx", "Table"):
+        "'SmallCity' (row 2) lies among the rows to rewrite",
+    ("excelize-abs-target-table-comments-offset.xlsx", "Sheet1"):
+        "'Table1' (row 21) lies among the rows to rewrite",
+}
+
+
 def rewrite(case, tool, work_dir):
     """Copies the workbook twice (original, rewritten) and rewrites the second copy."""
     outcome = Outcome(case)
@@ -250,6 +264,13 @@ def rewrite(case, tool, work_dir):
         return outcome
     if result.returncode != 0:
         message = result.stderr.decode("utf-8", "replace").strip().splitlines()
+        expected = REFUSED_REWRITES.get((os.path.basename(case.source), case.sheet))
+        if expected and any(expected in line for line in message):
+            with open(case.source, "rb") as old, open(outcome.rewritten, "rb") as new:
+                if old.read() == new.read():
+                    outcome.refused = True
+                    outcome.notes.append(f"refused as expected ({expected}), file unchanged")
+                    return outcome
         outcome.fail(f"xlsx_rewrite exited with {result.returncode}: "
                      + (" | ".join(message[-3:]) if message else "no message"))
         return outcome
@@ -404,7 +425,9 @@ def check_package(outcome):
             else:
                 outcome.fail(f"{calc_entry} removed though the sheet had no formula")
         workbook_entry = package.entry(package.workbook_part)
-        if not without_flag(read_pair(package.workbook_part)[1], "calcPr", "fullCalcOnLoad")[1]:
+        rewritten = bool(changed) or calc_removed
+        if rewritten and not without_flag(read_pair(package.workbook_part)[1], "calcPr",
+                                          "fullCalcOnLoad")[1]:
             outcome.fail(f"{workbook_entry} does not ask for a recalculation on opening")
         cache_entries = {package.entry(part): part for part in package.pivot_cache_parts}
         for name in changed:
@@ -515,6 +538,10 @@ def same_value(expected, actual, date1904, digits=None):
     digits: significant digits the reader shows of a number (None = all)."""
     if expected is None or actual is None:
         return expected is None and actual is None
+    # LibreOffice shows a boolean under a number or date format as 1 or 0 in that format.
+    for value, other in ((expected, actual), (actual, expected)):
+        if value[0] == "bool" and other[0] in ("number", "moment", "time", "duration"):
+            return same_value(("number", 1.0 if value[1] else 0.0), other, date1904, digits)
     if expected[0] == "number" and actual[0] == "number":
         if digits is None:
             return expected[1] == actual[1]
@@ -650,9 +677,10 @@ def run_check(description, check_all):
         cases = collect_cases(arguments.fixtures, arguments.generate, work_dir, arguments.only)
         outcomes = [rewrite(case, arguments.rewrite, work_dir) for case in cases]
         for outcome in outcomes:
-            if not outcome.failures:
+            if not outcome.failures and not outcome.refused:
                 check_package(outcome)
-        check_all([outcome for outcome in outcomes if not outcome.failures], work_dir)
+        check_all([outcome for outcome in outcomes
+                   if not outcome.failures and not outcome.refused], work_dir)
         return report(outcomes)
     finally:
         if arguments.keep:

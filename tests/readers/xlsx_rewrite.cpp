@@ -8,7 +8,8 @@
 //   the end; positions past either end are ignored), or "every:N" for positions 0, N, 2N, ...
 //
 // Prints one JSON object describing the range, then the kept rows, one JSON array per line,
-// each cell as [kind, text form].
+// each cell as [kind, text form]. The saved package is then checked for consistency: each fault
+// the save added to those the workbook already had goes to stderr, and the exit status is 3.
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +27,8 @@
 #include "sheet/cell_value.hpp"
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "support/file_bytes.hpp"
+#include "support/package_consistency.hpp"
 
 namespace {
 
@@ -198,6 +201,15 @@ void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_text) {
     print(rewrite, rows.size());
 }
 
+// The faults the save added on stderr; false when there are any.
+bool save_added_no_fault(const char* path, const std::string& original) {
+    const auto added = dedupe::test::faults_added(original, path);
+    for (const std::string& fault : added) {
+        std::cerr << "xlsx_rewrite: inconsistent save: " << fault << '\n';
+    }
+    return added.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,6 +217,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << argv[0] << " WORKBOOK SHEET DROP\n";
         return 2;
     }
+    const std::string original = dedupe::read_file_bytes(argv[1]);
     try {
         const auto application = dedupe::start_builtin_engine();
         const auto workbook = application->open(argv[1]);
@@ -222,5 +235,5 @@ int main(int argc, char** argv) {
         std::cerr << "xlsx_rewrite: " << error.what() << '\n';
         return 1;
     }
-    return 0;
+    return save_added_no_fault(argv[1], original) ? 0 : 3;
 }

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 
+// The save refuses a read-only workbook with the same check as the run makes before its question.
+#include "platform/file_checks.hpp"
+
 // The few file operations an atomic save needs, for POSIX and Windows.
 namespace dedupe::xlsx {
 
@@ -17,5 +20,16 @@ void close_file(int descriptor) noexcept;
 void copy_owner(int descriptor, const std::filesystem::path& model) noexcept;
 // Makes a rename in folder durable (POSIX only; Windows needs nothing).
 void sync_folder(const std::filesystem::path& folder) noexcept;
+
+// Puts replacement (a file in the same folder) in the place of replaced, keeping replaced's
+// permissions; throws a message for the user when it cannot, and replaced is then as it was.
+// On Windows replacement first takes replaced's creation time and its user-set attributes (hidden,
+// system, not content-indexed), and then ReplaceFileW also keeps the access rights (ACL), as the
+// spreadsheet application's own save does.
+void replace_file(const std::filesystem::path& replacement, const std::filesystem::path& replaced);
+
+// The file that path finally names, symbolic links in its last component followed: a save
+// replaces that file, so that the link stays a link. Other paths come back unchanged.
+std::filesystem::path final_link_target(const std::filesystem::path& path);
 
 }  // namespace dedupe::xlsx

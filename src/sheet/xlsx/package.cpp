@@ -7,8 +7,14 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
+#include "sheet/xlsx/file_output.hpp"
 #include "sheet/xlsx/limits.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace dedupe::xlsx {
 
@@ -121,7 +127,72 @@ void refuse_open_document(const Package& package) {
     }
 }
 
+// The lock file folder / (prefix + name + suffix), if one is there.
+std::optional<std::filesystem::path> lock_file(const std::filesystem::path& folder,
+                                               std::string_view prefix,
+                                               const std::filesystem::path& name,
+                                               std::string_view suffix) {
+    std::filesystem::path lock = folder / std::filesystem::path(prefix);
+    lock += name.native();
+    lock += std::filesystem::path(suffix).native();
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(lock, error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+        return std::nullopt;
+    }
+    return lock;
+}
+
 }  // namespace
+
+void refuse_if_open_elsewhere(const std::filesystem::path& path) {
+    // Excel opens the path it is given; LibreOffice follows links first.
+    std::vector<std::filesystem::path> workbooks = {path};
+    const std::filesystem::path target = final_link_target(path);
+    if (target != path) {
+        workbooks.push_back(target);
+    }
+    for (const std::filesystem::path& workbook : workbooks) {
+        const std::filesystem::path folder = workbook.parent_path();
+        const std::filesystem::path name = workbook.filename();
+        auto lock = lock_file(folder, "~$", name, "");
+        if (!lock) {
+            lock = lock_file(folder, ".~lock.", name, "#");
+        }
+        if (lock) {
+            throw std::runtime_error(open_elsewhere_message(lock));
+        }
+    }
+    if (held_open_elsewhere(target)) {
+        throw std::runtime_error(open_elsewhere_message(std::nullopt));
+    }
+}
+
+std::string open_elsewhere_message(const std::optional<std::filesystem::path>& lock_file) {
+    if (!lock_file) {
+        return "The workbook is open in another program, which keeps the file in use; close it "
+               "there first.";
+    }
+    return "The workbook is open in another program (its lock file '" + display_path(*lock_file) +
+           "' is there); close it there first. If it is not open anywhere, that file is left over "
+           "from a crash and may be deleted.";
+}
+
+bool held_open_elsewhere([[maybe_unused]] const std::filesystem::path& path) {
+#ifdef _WIN32
+    // Refused when another handle may write, or does not let the file be renamed: exactly the
+    // handles that a spreadsheet application keeps on an open workbook.
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+    }
+    CloseHandle(handle);
+#endif
+    return false;
+}
 
 std::string display_path(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -162,6 +233,7 @@ Package open_package(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(status)) {
         throw std::runtime_error("'" + display_path(path) + "' is a folder, not a workbook file.");
     }
+    refuse_if_open_elsewhere(path);
     Package package;
     package.path = path;
     package.stamp = stamp_file(path);

@@ -33,6 +33,18 @@ struct Package {
 // OOXML zip package (legacy or encrypted compound files, OpenDocument, plain text, damage).
 Package open_package(const std::filesystem::path& path);
 
+// Throws a message for the user when the workbook is open in another program, where a save of
+// ours would be lost or fail: a spreadsheet application's lock file stands beside it, or (on
+// Windows) another program holds the file open. Excel names its owner file "~$" + the file
+// name (only Word shortens long names), LibreOffice ".~lock." + the file name + "#", beside a
+// link's target rather than the link.
+void refuse_if_open_elsewhere(const std::filesystem::path& path);
+// What the user reads then, naming the lock file when there is one.
+std::string open_elsewhere_message(const std::optional<std::filesystem::path>& lock_file);
+// Whether another program has the file open for writing, or without letting it be renamed
+// (Windows share modes; always false elsewhere, where nothing says so).
+bool held_open_elsewhere(const std::filesystem::path& path);
+
 // The size and modification time of the file now.
 FileStamp stamp_file(const std::filesystem::path& path);
 // The whole file, for the change check before saving.

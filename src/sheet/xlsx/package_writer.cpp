@@ -9,10 +9,14 @@
 #include "sheet/xlsx/background_rewrite.hpp"
 #include "sheet/xlsx/fast_xml_scanner.hpp"
 #include "sheet/xlsx/file_output.hpp"
+#include "sheet/xlsx/full_calculation.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/part_edits.hpp"
+#include "sheet/xlsx/pivot_refresh.hpp"
 #include "sheet/xlsx/sheet_rewriter.hpp"
+#include "sheet/xlsx/table_part.hpp"
 #include "sheet/xlsx/temporary_files.hpp"
+#include "sheet/xlsx/xml_encoding.hpp"
 
 namespace dedupe::xlsx {
 
@@ -181,7 +185,7 @@ NewPart& part_to_edit(SavePlan& plan, const Package& package, std::string_view n
     NewPart part;
     if (const auto index = find_part(package, name)) {
         part.name = entry_name(package, name);
-        part.content = read_part(package, name);
+        part.content = as_utf8_xml(read_part(package, name), part.name);
         part.existing = true;
         part.index = *index;
     } else {
@@ -227,19 +231,23 @@ void drop_calc_chain(SavePlan& plan, const WorkbookState& state) {
     }
 }
 
-void plan_calc_chain(
-    SavePlan& plan, const WorkbookState& state,
-    const std::vector<std::pair<std::uint32_t, std::vector<CellPosition>>>& removed) {
+// The edited areas of each rewritten sheet, by sheetId as the calculation chain names sheets.
+using EditedAreas = std::vector<std::pair<std::uint32_t, std::vector<CellRectangle>>>;
+
+// Every cell in an edited area holds a constant after the rewrite, so its entry goes; an entry
+// for a cell without a formula makes the application repair the file.
+void plan_calc_chain(SavePlan& plan, const WorkbookState& state, const EditedAreas& edited) {
     const WorkbookInfo& info = state.info;
     if (info.calc_chain_part.empty() || !find_part(state.package, info.calc_chain_part)) {
         return;
     }
-    std::string content = read_part(state.package, info.calc_chain_part);
+    std::string content =
+        as_utf8_xml(read_part(state.package, info.calc_chain_part), info.calc_chain_part);
     bool any_change = false;
-    for (const auto& [sheet_id, cells] : removed) {
+    for (const auto& [sheet_id, areas] : edited) {
         bool changed = false;
         auto kept =
-            remove_calc_chain_entries(content, info.calc_chain_part, sheet_id, cells, changed);
+            remove_calc_chain_entries(content, info.calc_chain_part, sheet_id, areas, changed);
         if (!kept) {
             drop_calc_chain(plan, state);  // no entry left, and the part may not be empty
             return;
@@ -249,6 +257,88 @@ void plan_calc_chain(
     }
     if (any_change) {
         part_to_edit(plan, state.package, info.calc_chain_part).content = std::move(content);
+    }
+}
+
+void plan_full_calculation(SavePlan& plan, const WorkbookState& state) {
+    NewPart& workbook = part_to_edit(plan, state.package, state.info.workbook_part);
+    workbook.content = with_full_calculation_on_load(workbook.content, workbook.name);
+}
+
+std::vector<TablePart> tables_on_sheet(const Package& package, const std::string& sheet_part) {
+    std::vector<TablePart> tables;
+    const std::string rels_part = relationships_part_for(sheet_part);
+    if (!find_part(package, rels_part)) {
+        return tables;
+    }
+    const Relationships relationships =
+        parse_relationships(as_utf8_xml(read_part(package, rels_part), rels_part), rels_part);
+    for (const Relationship& relationship : relationships.items) {
+        if (relationship.external || relationship_kind(relationship.type) != "table") {
+            continue;
+        }
+        const std::string table = resolve_target(part_folder(sheet_part), relationship.target);
+        if (find_part(package, table)) {
+            tables.push_back(read_table_part(as_utf8_xml(read_part(package, table), table), table));
+        }
+    }
+    return tables;
+}
+
+std::vector<std::string> table_names(const std::vector<TablePart>& tables) {
+    std::vector<std::string> names;
+    for (const TablePart& table : tables) {
+        names.insert(names.end(), table.names.begin(), table.names.end());
+    }
+    return names;
+}
+
+// A table's header cells name its columns. Rewriting them would rename the columns under the
+// formulas and pivot tables that use them, so such a rewrite is refused, as for arrays.
+void refuse_table_header_changes(const std::vector<TablePart>& tables, const SheetEdits& edits) {
+    for (const TablePart& table : tables) {
+        if (!table.has_range || table.header_rows == 0) {
+            continue;
+        }
+        for (const SheetEdit& edit : edits.edits->edits) {
+            const CellRectangle& area = edit.area;
+            if (area.first_row <= table.first.row && area.last_row >= table.first.row &&
+                area.first_column <= table.last.column && area.last_column >= table.first.column) {
+                throw std::runtime_error(
+                    "The header row of the table '" +
+                    (table.names.empty() ? std::string("?") : table.names.front()) + "' (row " +
+                    std::to_string(table.first.row) +
+                    ") lies among the rows to rewrite, which would rename its columns; nothing "
+                    "was saved.");
+            }
+        }
+    }
+}
+
+// Pivot caches fed from a rewritten sheet still hold the old records; they refresh on opening.
+void plan_pivot_refresh(SavePlan& plan, const WorkbookState& state, const WorkbookEdits& edits) {
+    if (state.info.pivot_cache_parts.empty()) {
+        return;
+    }
+    std::vector<SheetSources> rewritten;
+    for (const SheetEdits& sheet_edits : edits) {
+        const SheetEntry& sheet = state.info.sheets.at(sheet_edits.sheet);
+        rewritten.push_back({sheet.name, table_names(tables_on_sheet(state.package, sheet.part)),
+                             &state.info.defined_names});
+    }
+    for (const std::string& cache : state.info.pivot_cache_parts) {
+        if (!find_part(state.package, cache)) {
+            continue;
+        }
+        const std::string xml = as_utf8_xml(read_part(state.package, cache), cache);
+        const PivotCacheSource source = read_pivot_cache_source(xml, cache);
+        const bool fed =
+            std::any_of(rewritten.begin(), rewritten.end(),
+                        [&](const SheetSources& sheet) { return reads_sheet(source, sheet); });
+        if (fed) {
+            NewPart& part = part_to_edit(plan, state.package, cache);
+            part.content = with_refresh_on_load(part.content, part.name);
+        }
     }
 }
 
@@ -356,9 +446,15 @@ void add_small_part(zip_t* archive, const Package& package, const NewPart& part)
 void write_package(const WorkbookState& state, const SavePlan& plan, ArchiveOutput& output,
                    const SaveHooks& hooks) {
     const Package& package = state.package;
+    // Through a link the file it reaches is replaced, from a save file in that file's folder.
+    const std::filesystem::path target = final_link_target(package.path);
+    // A workbook that is read-only or open in an application is refused before anything is
+    // written.
+    refuse_read_only_workbook(target);
+    refuse_if_open_elsewhere(package.path);
     output.original = package.bytes.get();
-    output.workbook = package.path;
-    remove_stale_temporary_files(package.path);
+    output.workbook = target;
+    remove_stale_temporary_files(target);
     ArchiveGuard guard{output};
     zip_source_t* source = make_archive_output_source(output);
     zip_error_t error;
@@ -395,19 +491,10 @@ void write_package(const WorkbookState& state, const SavePlan& plan, ArchiveOutp
     if (hooks.before_replace) {
         hooks.before_replace(output.temporary);
     }
-    std::error_code error_code;
-    std::filesystem::permissions(output.temporary,
-                                 std::filesystem::status(package.path).permissions(), error_code);
-    if (!error_code) {
-        std::filesystem::rename(output.temporary, package.path, error_code);
-    }
-    if (error_code) {
-        throw std::runtime_error("The saved copy could not replace the workbook (" +
-                                 error_code.message() + "); the workbook is unchanged.");
-    }
+    replace_file(output.temporary, target);
     clear_pending_temporary_file();
     output.temporary.clear();
-    sync_folder(package.path.parent_path());
+    sync_folder(target.parent_path());
 }
 
 }  // namespace
@@ -421,10 +508,11 @@ void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const
     }
     SavePlan plan;
     std::vector<DateStyleRequest> date_styles;
-    std::vector<std::pair<std::uint32_t, std::vector<CellPosition>>> removed_formulas;
+    EditedAreas edited_areas;
     std::uint32_t next_style = first_new_style(state.styles);
     for (const SheetEdits& sheet_edits : edits) {
         const SheetEntry& sheet = state.info.sheets.at(sheet_edits.sheet);
+        refuse_table_header_changes(tables_on_sheet(package, sheet.part), sheet_edits);
         RewriteInput input;
         input.archive = package.zip.get();
         input.entry = require_part(package, sheet.part);
@@ -447,12 +535,16 @@ void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const
         const RewriteResult& result = sheet_rewrite_result(*rewrite);
         date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
         next_style += static_cast<std::uint32_t>(result.date_styles.size());
-        if (!result.removed_formulas.empty()) {
-            removed_formulas.emplace_back(sheet.sheet_id, result.removed_formulas);
+        std::vector<CellRectangle> areas;
+        for (const SheetEdit& edit : sheet_edits.edits->edits) {
+            areas.push_back(edit.area);
         }
+        edited_areas.emplace_back(sheet.sheet_id, std::move(areas));
     }
     plan_styles(plan, state, date_styles);
-    plan_calc_chain(plan, state, removed_formulas);
+    plan_calc_chain(plan, state, edited_areas);
+    plan_full_calculation(plan, state);
+    plan_pivot_refresh(plan, state, edits);
     ArchiveOutput output;
     write_package(state, plan, output, hooks);
 }

@@ -158,36 +158,4 @@ std::string with_refresh_on_load(std::string_view xml, std::string_view part_nam
     return out;
 }
 
-namespace {
-
-struct TableNamesReader {
-    XmlRun* run = nullptr;
-    int depth = 0;
-    std::vector<std::string> names;
-};
-
-void table_start(TableNamesReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
-    if (reader.depth != 1 || !is_spreadsheet_element(name, "table")) {
-        return;
-    }
-    for (const char* key : {"displayName", "name"}) {
-        if (const char* value = find_attribute(attributes, key)) {
-            reader.names.emplace_back(value);
-        }
-    }
-}
-
-void table_end(TableNamesReader& reader, const char*) {
-    --reader.depth;
-}
-
-}  // namespace
-
-std::vector<std::string> read_table_names(std::string_view xml, std::string_view part_name) {
-    TableNamesReader reader;
-    parse_xml_part<TableNamesReader, table_start, table_end>(reader, xml, part_name);
-    return std::move(reader.names);
-}
-
 }  // namespace dedupe::xlsx

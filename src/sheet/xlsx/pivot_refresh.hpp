@@ -32,7 +32,4 @@ bool reads_sheet(const PivotCacheSource& source, const SheetSources& sheet);
 // The cache definition with refreshOnLoad="1" on its root; every other byte as it was.
 std::string with_refresh_on_load(std::string_view xml, std::string_view part_name);
 
-// The names (displayName and name) that a table part gives its table.
-std::vector<std::string> read_table_names(std::string_view xml, std::string_view part_name);
-
 }  // namespace dedupe::xlsx

@@ -150,11 +150,12 @@ std::optional<DateTime> serial_to_date_time(double serial, bool date1904) {
     }
     // The fraction comes from the serial as stored: shifting it first would add a rounding.
     const double whole = std::floor(serial);
-    std::int64_t serial_day = static_cast<std::int64_t>(whole) +
-                              (date1904 ? static_cast<std::int64_t>(DAYS_1904_OFFSET) : 0);
-    if (static_cast<double>(serial_day) >= LAST_1900_SERIAL_DAY + 1) {
+    const double whole_1900 = whole + (date1904 ? DAYS_1904_OFFSET : 0.0);
+    // Compared while still a double: a serial far past any date does not fit an integer.
+    if (whole_1900 > LAST_1900_SERIAL_DAY) {
         return std::nullopt;
     }
+    std::int64_t serial_day = static_cast<std::int64_t>(whole_1900);
     std::int64_t micros = microseconds_of(serial, serial - whole);
     if (micros >= MICROSECONDS_PER_DAY) {
         micros -= MICROSECONDS_PER_DAY;

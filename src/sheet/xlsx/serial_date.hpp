@@ -14,7 +14,7 @@ namespace dedupe::xlsx {
 
 // Rounds to whole microseconds, snapping to the whole second or millisecond whenever the double
 // cannot tell them apart, so whole seconds always read exactly. nullopt for serials outside
-// the system's range (negative or past 9999-12-31), which stay numbers.
+// the system's range (negative, past 9999-12-31 however far, or not finite), which stay numbers.
 std::optional<DateTime> serial_to_date_time(double serial, bool date1904);
 
 // The serial that reads back as value; nullopt when the date system cannot hold it.

@@ -4,6 +4,7 @@
 
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
+#include "support/package_consistency.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -217,8 +218,67 @@ bool is_refused(const std::string& name) {
     return false;
 }
 
-std::vector<std::pair<std::string, std::string>> worksheets(const fs::path& path) {
-    const WorkbookState state = load_workbook(path);
+struct ShippedFault {
+    const char* file;
+    const char* part;
+    const char* fault;
+};
+
+// Faults the files already had in their source projects, which a rewrite may keep.
+const ShippedFault SHIPPED_FAULTS[] = {
+    // The excelize project's edits left E1 and E11:I11 outside the dimension.
+    {"excelize-abs-target-table-comments-offset.xlsx", "xl/worksheets/sheet2.xml",
+     "lies outside the dimension A1:D11"},
+    // Damaged on purpose: the sheet's CRC-32 does not match.
+    {"fuzz-bad-crc-part.xlsx", "xl/worksheets/sheet8.xml",
+     "cannot be read from the zip (CRC error)"},
+    // Its writer declared a theme it never added, and a dimension of A1 over A1:G5.
+    {"library-dim-a1-empty-sst-value.xlsx", "[Content_Types].xml",
+     "Override names the missing part /xl/theme/theme1.xml"},
+    {"library-dim-a1-empty-sst-value.xlsx", "xl/worksheets/sheet1.xml", "outside the dimension"},
+    // Zipped by hand with a stray macOS folder file.
+    {"root-level-parts-absolute-target.xlsx", "xl/.DS_Store", "has no content type"},
+    // A dimension of A1:B1 over cells in A3:C9, the reason the file is here; no theme either.
+    {"understated-dimension-a1-b1.xlsx", "xl/worksheets/sheet1.xml", "outside the dimension"},
+    {"understated-dimension-a1-b1.xlsx", "[Content_Types].xml",
+     "Override names the missing part /xl/theme/theme1.xml"},
+};
+
+bool is_shipped_fault(const std::string& file, const ShippedFault& shipped,
+                      const std::string& line) {
+    return file == shipped.file && line.starts_with(std::string(shipped.part) + ": ") &&
+           line.find(shipped.fault) != std::string::npos;
+}
+
+bool is_any_shipped_fault(const std::string& file, const std::string& line) {
+    return std::any_of(
+        std::begin(SHIPPED_FAULTS), std::end(SHIPPED_FAULTS),
+        [&](const ShippedFault& shipped) { return is_shipped_fault(file, shipped, line); });
+}
+
+// What a rewrite is checked against: the fixtures the engine reads are consistent as shipped,
+// but for the faults listed above.
+TEST(XlsxFixtures, EveryReadableFixtureIsConsistentAsShipped) {
+    for (const auto& entry : fs::directory_iterator(FIXTURES)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "MANIFEST.md" || is_refused(name)) {
+            continue;
+        }
+        const auto faults = dedupe::test::package_faults(entry.path());
+        for (const std::string& line : faults) {
+            EXPECT_TRUE(is_any_shipped_fault(name, line)) << name << ": " << line;
+        }
+        for (const ShippedFault& shipped : SHIPPED_FAULTS) {
+            const auto shows = [&](const std::string& line) {
+                return is_shipped_fault(name, shipped, line);
+            };
+            EXPECT_TRUE(name != shipped.file || std::any_of(faults.begin(), faults.end(), shows))
+                << name << " no longer has its fault " << shipped.fault;
+        }
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> worksheets(const WorkbookState& state) {
     std::vector<std::pair<std::string, std::string>> sheets;
     for (const SheetEntry& sheet : state.info.sheets) {
         if (sheet.kind == SheetKind::worksheet && find_part(state.package, sheet.part)) {
@@ -226,6 +286,23 @@ std::vector<std::pair<std::string, std::string>> worksheets(const fs::path& path
         }
     }
     return sheets;
+}
+
+// Beside the sheets, a rewrite edits the workbook part (the recalculation request) and the
+// pivot caches, which are all fed from some worksheet here.
+std::set<std::string> parts_a_rewrite_edits(const WorkbookState& state) {
+    std::set<std::string> parts = {"[Content_Types].xml", "xl/_rels/workbook.xml.rels",
+                                   "xl/calcChain.xml", "xl/styles.xml",
+                                   entry_name(state.package, state.info.workbook_part)};
+    for (const std::string& cache : state.info.pivot_cache_parts) {
+        parts.insert(entry_name(state.package, cache));
+    }
+    return parts;
+}
+
+// The saved copy's fault lines that the fixture did not have as shipped.
+std::string faults_the_save_added(const fs::path& fixture, const fs::path& saved) {
+    return dedupe::test::fault_lines(dedupe::test::faults_added(test::file_bytes(fixture), saved));
 }
 
 // Writes every worksheet's data rows back unchanged, as the run does when nothing is deleted.
@@ -247,9 +324,46 @@ void write_back_unchanged(Workbook& workbook, const std::string& name) {
     sheet.write_block(range.first_row + 1, range.first_column, cells, width);
 }
 
+struct HeaderRefusal {
+    const char* file;
+    const char* sheet;
+    const char* table;
+};
+
+// Sheets whose tables have their header row among what the tool takes for data rows (below
+// titles, or further down the sheet): a rewrite would rename the tables' columns.
+const HeaderRefusal HEADER_REFUSALS[] = {
+    {"excel2013-pivot-on-table-structured-refs-cross-sheet.xlsx", "Table", "'SmallCity' (row 2)"},
+    {"excelize-abs-target-table-comments-offset.xlsx", "Sheet1", "'Table1' (row 21)"},
+};
+
+bool header_refused(const std::string& file, const std::string& sheet) {
+    return std::any_of(std::begin(HEADER_REFUSALS), std::end(HEADER_REFUSALS),
+                       [&](const HeaderRefusal& r) { return file == r.file && sheet == r.sheet; });
+}
+
+TEST(XlsxRoundTrip, ATableHeaderAmongTheDataRowsIsNeverRewritten) {
+    auto engine = start_builtin_engine();
+    for (const HeaderRefusal& refusal : HEADER_REFUSALS) {
+        test::TemporaryFolder folder;
+        const fs::path path = folder.path / refusal.file;
+        fs::copy_file(FIXTURES / refusal.file, path);
+        try {
+            auto workbook = engine->open(path);
+            write_back_unchanged(*workbook, refusal.sheet);
+            workbook->save();
+            ADD_FAILURE() << refusal.file << ": the table header was rewritten";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find(std::string(refusal.table) + " lies among the rows to rewrite"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(test::file_bytes(path), test::file_bytes(FIXTURES / refusal.file));
+    }
+}
+
 TEST(XlsxRoundTrip, EveryReadableFixtureRoundTripsWithOtherEntriesByteIdentical) {
-    const std::set<std::string> may_change = {"[Content_Types].xml", "xl/_rels/workbook.xml.rels",
-                                              "xl/calcChain.xml", "xl/styles.xml"};
     auto engine = start_builtin_engine();
     for (const auto& entry : fs::directory_iterator(FIXTURES)) {
         const std::string name = entry.path().filename().string();
@@ -259,19 +373,23 @@ TEST(XlsxRoundTrip, EveryReadableFixtureRoundTripsWithOtherEntriesByteIdentical)
         test::TemporaryFolder folder;
         const fs::path path = folder.path / name;
         fs::copy_file(entry.path(), path);
-        const auto sheets = worksheets(path);
+        const WorkbookState state = load_workbook(path);
+        const auto sheets = worksheets(state);
         std::map<std::string, std::vector<GridRow>> before;
         {
             auto workbook = engine->open(path);
             for (const auto& [sheet, part] : sheets) {
                 before[sheet] = rows_of(workbook->sheet(sheet).read_used_range());
-                write_back_unchanged(*workbook, sheet);
+                if (!header_refused(name, sheet)) {
+                    write_back_unchanged(*workbook, sheet);
+                }
             }
             workbook->save();
             workbook->close();
         }
+        EXPECT_EQ(faults_the_save_added(entry.path(), path), "") << name;
         auto reopened = engine->open(path);
-        std::set<std::string> rewritten(may_change);
+        std::set<std::string> rewritten = parts_a_rewrite_edits(state);
         for (const auto& [sheet, part] : sheets) {
             EXPECT_EQ(test::describe(test::without_empty_margins(
                           rows_of(reopened->sheet(sheet).read_used_range()))),

@@ -47,11 +47,6 @@ TEST(XlsxRecalculation, PivotCachesFedFromTheSheetRefreshOnOpening) {
          "Tabelle1",
          {"xl/pivotCache/pivotCacheDefinition1.xml", "xl/pivotCache/pivotCacheDefinition2.xml"},
          {}},
-        // A table named in the cache, without a sheet.
-        {"excel2013-pivot-on-table-structured-refs-cross-sheet.xlsx",
-         "Table",
-         {"xl/pivotCache/pivotCacheDefinition1.xml"},
-         {}},
     };
     for (const PivotCase& c : cases) {
         CopiedFixture fixture(c.file);

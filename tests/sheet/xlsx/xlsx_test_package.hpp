@@ -89,6 +89,8 @@ struct WorkbookLayout {
     bool date1904 = false;
     std::string calc_chain;  // empty: none
     Parts extra;
+    std::string after_sheets;            // workbook children after <sheets>
+    std::string workbook_relationships;  // more <Relationship> elements of the workbook
 };
 
 inline std::string sheet_xml(const std::string& rows, const std::string& before = "",
@@ -140,7 +142,8 @@ inline Parts workbook_parts(const WorkbookLayout& layout) {
                  "spreadsheetml.worksheet+xml\"/>";
         sheets.emplace_back("xl/worksheets/sheet" + n + ".xml", layout.sheets[i].second);
     }
-    workbook += "</sheets></workbook>";
+    workbook += "</sheets>" + layout.after_sheets + "</workbook>";
+    rels += layout.workbook_relationships;
     rels += "<Relationship Id=\"rIdS\" Type=\"" + type + "styles\" Target=\"styles.xml\"/>";
     rels += "<Relationship Id=\"rIdT\" Type=\"" + type +
             "sharedStrings\" Target=\"sharedStrings.xml\"/>";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "sheet/xlsx/cell_reference.hpp"
@@ -38,12 +40,34 @@ TEST(XlsxSerialDate, ReadsSerialsAsTheApplicationShowsThem) {
         {0, true, date_time(1904, 1, 1)},
         {1000, true, date_time(1906, 9, 27)},
         {17816.607951388887, true, date_time(1952, 10, 11, 14, 35, 27)},
-        {-1, false, std::nullopt},
-        {2958466, false, std::nullopt},
-        {2957004, true, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(serial_to_date_time(c.serial, c.date1904), c.expected) << c.serial;
+    }
+}
+
+// Past either end no date is read, however far past: such a cell stays a number.
+TEST(XlsxSerialDate, ReadsNoDateOutsideTheDateRange) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    const DateTime last = date_time(9999, 12, 31, 23, 59, 59, 999960);
+    const SerialCase cases[] = {
+        {std::nextafter(2958466.0, 0.0), false, last},  // the largest serial before 10000-01-01
+        {std::nextafter(2957004.0, 0.0), true, last},
+        {2958466, false, std::nullopt},
+        {2957004, true, std::nullopt},
+        {9.3e18, false, std::nullopt},  // just past what a 64-bit day count holds
+        {9.3e18, true, std::nullopt},
+        {2.888888888888889e103, false, std::nullopt},
+        {std::numeric_limits<double>::max(), true, std::nullopt},
+        {INF, false, std::nullopt},
+        {-1, false, std::nullopt},
+        {-1e300, false, std::nullopt},
+        {-INF, true, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(serial_to_date_time(c.serial, c.date1904), c.expected)
+            << c.serial << (c.date1904 ? " (1904)" : "");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "support/package_consistency.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -48,6 +49,7 @@ struct Fixture {
         }
         sheet.write_block(range.first_row + 1, range.first_column, cells, width);
         workbook->save();
+        EXPECT_CONSISTENT(path);
     }
 
     UsedRange read(const char* sheet_name = "Transactions") {
