@@ -7,6 +7,7 @@
 # Usage: scripts/fuzz.sh [seconds-per-target]       (default 60)
 #   FUZZ_TARGETS="workbook zip"  runs only those targets
 #   FUZZ_JOBS=N                  build parallelism (default 2)
+#   FUZZ_BUILD=DIR               build folder (default build/fuzz)
 #   FUZZ_PARALLEL=N              runs N targets at a time (default 1)
 #   FUZZ_KEEP_CORPUS=1           merges each target's corpus into tests/fuzz/corpus/<target>,
 #                                which later runs also start from
@@ -14,7 +15,7 @@ set -euo pipefail
 
 seconds="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build/fuzz"
+build="${FUZZ_BUILD:-$root/build/fuzz}"
 fixtures="${DEDUPE_FIXTURES_DIR:-$root/tests/fixtures}"
 targets="${FUZZ_TARGETS:-workbook package zip xml_parts xlsx_fields utf8 upper_case clean_path amount text_form}"
 compiler="${CXX_FUZZ:-clang++-14}"

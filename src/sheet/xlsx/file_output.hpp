@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 
-// The save refuses a read-only workbook with the same check as the run makes before its question.
-#include "platform/file_checks.hpp"
-
 // The few file operations an atomic save needs, for POSIX and Windows.
 namespace dedupe::xlsx {
 

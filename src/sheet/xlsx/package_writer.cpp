@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/file_checks.hpp"
 #include "sheet/xlsx/archive_output.hpp"
 #include "sheet/xlsx/background_rewrite.hpp"
 #include "sheet/xlsx/fast_xml_scanner.hpp"
@@ -359,8 +360,11 @@ void plan_new_styles_part(SavePlan& plan, const WorkbookState& state,
     if (info.workbook_relationships_part.empty()) {
         return;  // nowhere to register it: dates keep the look of their cells
     }
-    const std::string folder(part_folder(info.workbook_part));
-    const std::string styles_name = folder + "styles.xml";
+    // A styles relationship whose part is missing gets the part where it points; otherwise the
+    // new part is registered beside the workbook part.
+    const bool registered = !info.styles_part.empty();
+    const std::string styles_name =
+        registered ? info.styles_part : std::string(part_folder(info.workbook_part)) + "styles.xml";
     if (find_part(state.package, styles_name)) {
         return;
     }
@@ -368,16 +372,27 @@ void plan_new_styles_part(SavePlan& plan, const WorkbookState& state,
     NewPart styles;
     styles.name = styles_name;
     styles.content = minimal_styles(strict, requests);
-    NewPart& rels = part_to_edit(plan, state.package, info.workbook_relationships_part);
-    const Relationships parsed = parse_relationships(rels.content, rels.name);
-    const std::string prefix(end_tag_prefix(rels.content, parsed.root_end_tag));
-    rels.content = insert_at(
-        rels.content, parsed.root_end_tag,
-        "<" + prefix + "Relationship Id=\"" + next_relationship_id(parsed) + "\" Type=\"" +
-            std::string(strict ? STRICT_STYLES_RELATIONSHIP_TYPE : STYLES_RELATIONSHIP_TYPE) +
-            "\" Target=\"styles.xml\"/>");
+    if (!registered) {
+        NewPart& rels = part_to_edit(plan, state.package, info.workbook_relationships_part);
+        const Relationships parsed = parse_relationships(rels.content, rels.name);
+        const std::string prefix(end_tag_prefix(rels.content, parsed.root_end_tag));
+        rels.content = insert_at(
+            rels.content, parsed.root_end_tag,
+            "<" + prefix + "Relationship Id=\"" + next_relationship_id(parsed) + "\" Type=\"" +
+                std::string(strict ? STRICT_STYLES_RELATIONSHIP_TYPE : STYLES_RELATIONSHIP_TYPE) +
+                "\" Target=\"styles.xml\"/>");
+    }
     NewPart& types = part_to_edit(plan, state.package, info.content_types_part);
-    const ContentTypes parsed_types = parse_content_types(types.content, types.name);
+    ContentTypes parsed_types = parse_content_types(types.content, types.name);
+    const std::string normalized = normalize_part_name(styles_name);
+    for (const ContentTypeOverride& entry : parsed_types.overrides) {
+        if (entry.part_name == normalized) {
+            // Replaced below, so that the part has exactly one override, of the styles type.
+            types.content = remove_range(types.content, entry.element);
+            parsed_types = parse_content_types(types.content, types.name);
+            break;
+        }
+    }
     const std::string types_prefix(end_tag_prefix(types.content, parsed_types.root_end_tag));
     types.content = insert_at(types.content, parsed_types.root_end_tag,
                               "<" + types_prefix + "Override PartName=\"/" + styles_name +

@@ -179,7 +179,7 @@ TEST(XlsxSaveTarget, KeepsTheWorkbooksAttributesAndCreationTime) {
          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
     };
     // 1 January 2001, long before any file of the test was written.
-    const FILETIME created{0x1A2B0000, 0x01C07385};
+    const FILETIME created{0xC89DC000, 0x01C07385};
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         test::TemporaryFolder folder;
