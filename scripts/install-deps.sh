@@ -5,9 +5,15 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev python3 python3-openpyxl
   libreoffice-calc-nogui)
-if [ "${1:-}" = "--tool-only" ]; then
-  packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev)
-fi
+tool_packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev)
+# CPack's .deb takes its Depends from dpkg-shlibdeps (dpkg-dev), which it runs on the files that
+# file(1) finds to be ELF programs.
+package_packages=(dpkg-dev file)
+packages+=("${package_packages[@]}")
+case "${1:-}" in
+  --tool-only) packages=("${tool_packages[@]}") ;;
+  --package) packages=("${tool_packages[@]}" "${package_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <stdexcept>
 
 #include "sheet/xlsx/part_edits.hpp"
@@ -27,14 +26,6 @@ struct WorkbookLayoutReader {
     ByteRange preceding_start_tag;  // of that element, for the namespace prefix
 };
 
-std::size_t byte_index(const XmlRun& run) {
-    return static_cast<std::size_t>(XML_GetCurrentByteIndex(run.parser));
-}
-
-std::size_t byte_end(const XmlRun& run) {
-    return byte_index(run) + static_cast<std::size_t>(XML_GetCurrentByteCount(run.parser));
-}
-
 void layout_start(WorkbookLayoutReader& reader, const char* name, const char**) {
     ++reader.depth;
     if (reader.depth != 2) {
@@ -45,24 +36,20 @@ void layout_start(WorkbookLayoutReader& reader, const char* name, const char**) 
         return;
     }
     if (element.local == "calcPr" && reader.calc_pr.end == 0) {
-        reader.calc_pr = {byte_index(*reader.run), byte_end(*reader.run)};
+        reader.calc_pr = {event_begin(*reader.run), event_end(*reader.run)};
     } else if (std::find(BEFORE_CALC_PR.begin(), BEFORE_CALC_PR.end(), element.local) !=
                BEFORE_CALC_PR.end()) {
         reader.in_preceding = true;
-        reader.preceding_start_tag = {byte_index(*reader.run), byte_end(*reader.run)};
+        reader.preceding_start_tag = {event_begin(*reader.run), event_end(*reader.run)};
     }
 }
 
 void layout_end(WorkbookLayoutReader& reader, const char*) {
     if (reader.depth == 2 && reader.in_preceding) {
-        reader.insert_at = byte_end(*reader.run);
+        reader.insert_at = event_end(*reader.run);
         reader.in_preceding = false;
     }
     --reader.depth;
-}
-
-bool is_on(std::string_view value) {
-    return value == "1" || value == "true";
 }
 
 }  // namespace
@@ -72,17 +59,7 @@ std::string with_full_calculation_on_load(std::string_view workbook_xml,
     WorkbookLayoutReader reader;
     parse_xml_part<WorkbookLayoutReader, layout_start, layout_end>(reader, workbook_xml, part_name);
     if (reader.calc_pr.end != 0) {
-        const ByteRange& range = reader.calc_pr;
-        const std::string_view tag = workbook_xml.substr(range.begin, range.end - range.begin);
-        const auto current = raw_attribute(tag, "fullCalcOnLoad");
-        if (current && is_on(*current)) {
-            return std::string(workbook_xml);
-        }
-        std::string out(workbook_xml.substr(0, range.begin));
-        const AttributeEdit edit{"fullCalcOnLoad", "1"};
-        append_edited_tag(out, tag, std::span(&edit, 1));
-        out.append(workbook_xml.substr(range.end));
-        return out;
+        return with_flag_on(workbook_xml, reader.calc_pr, "fullCalcOnLoad");
     }
     if (reader.insert_at == 0) {
         throw std::runtime_error("The workbook is damaged: its part " + std::string(part_name) +

@@ -19,14 +19,6 @@ std::string lower_ascii(std::string_view text) {
     return lower;
 }
 
-std::size_t byte_index(const XmlRun& run) {
-    return static_cast<std::size_t>(XML_GetCurrentByteIndex(run.parser));
-}
-
-std::size_t byte_end(const XmlRun& run) {
-    return byte_index(run) + static_cast<std::size_t>(XML_GetCurrentByteCount(run.parser));
-}
-
 struct ContentTypesReader {
     XmlRun* run = nullptr;
     ContentTypes types;
@@ -50,7 +42,7 @@ void content_types_start(ContentTypesReader& reader, const char* name, const cha
         if (part != nullptr && type != nullptr) {
             reader.types.overrides.push_back({normalize_part_name(resolve_target("", part)),
                                               type,
-                                              {byte_index(*reader.run), 0}});
+                                              {event_begin(*reader.run), 0}});
         }
     }
 }
@@ -58,10 +50,10 @@ void content_types_start(ContentTypesReader& reader, const char* name, const cha
 void content_types_end(ContentTypesReader& reader, const char* name) {
     if (reader.depth == 2 && !reader.types.overrides.empty() &&
         reader.types.overrides.back().element.end == 0 && split_name(name).local == "Override") {
-        reader.types.overrides.back().element.end = byte_end(*reader.run);
+        reader.types.overrides.back().element.end = event_end(*reader.run);
     }
     if (reader.depth == 1) {
-        reader.types.root_end_tag = byte_index(*reader.run);
+        reader.types.root_end_tag = event_begin(*reader.run);
     }
     --reader.depth;
 }
@@ -93,17 +85,17 @@ void relationships_start(RelationshipsReader& reader, const char* name, const ch
     relationship.type = type != nullptr ? type : "";
     relationship.target = target != nullptr ? target : "";
     relationship.external = mode != nullptr && std::string_view(mode) == "External";
-    relationship.element.begin = byte_index(*reader.run);
+    relationship.element.begin = event_begin(*reader.run);
     reader.relationships.items.push_back(std::move(relationship));
 }
 
 void relationships_end(RelationshipsReader& reader, const char* name) {
     if (reader.depth == 2 && split_name(name).local == "Relationship" &&
         !reader.relationships.items.empty() && reader.relationships.items.back().element.end == 0) {
-        reader.relationships.items.back().element.end = byte_end(*reader.run);
+        reader.relationships.items.back().element.end = event_end(*reader.run);
     }
     if (reader.depth == 1) {
-        reader.relationships.root_end_tag = byte_index(*reader.run);
+        reader.relationships.root_end_tag = event_begin(*reader.run);
     }
     --reader.depth;
 }

@@ -41,9 +41,8 @@ void calc_chain_start(CalcChainReader& reader, const char* name, const char** at
     if (reader.depth != 2 || !is_spreadsheet_element(name, "c")) {
         return;
     }
-    const auto begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(reader.run->parser));
-    const std::size_t end =
-        begin + static_cast<std::size_t>(XML_GetCurrentByteCount(reader.run->parser));
+    const std::size_t begin = event_begin(*reader.run);
+    const std::size_t end = event_end(*reader.run);
     const char* sheet = find_attribute(attributes, "i");
     if (sheet != nullptr) {
         reader.current_sheet = 0;
@@ -143,6 +142,19 @@ std::optional<std::string> remove_calc_chain_entries(std::string_view xml,
     }
     reader.out.append(xml.substr(reader.copied));
     return std::move(reader.out);
+}
+
+std::string with_flag_on(std::string_view xml, const ByteRange& start_tag, std::string_view flag) {
+    const std::string_view tag = xml.substr(start_tag.begin, start_tag.end - start_tag.begin);
+    const auto current = raw_attribute(tag, flag);
+    if (current && (*current == "1" || *current == "true")) {
+        return std::string(xml);
+    }
+    std::string out(xml.substr(0, start_tag.begin));
+    const AttributeEdit edit{flag, "1"};
+    append_edited_tag(out, tag, std::span(&edit, 1));
+    out.append(xml.substr(start_tag.end));
+    return out;
 }
 
 std::string remove_range(std::string_view xml, const ByteRange& range) {

@@ -33,6 +33,10 @@ std::optional<std::string> remove_calc_chain_entries(std::string_view xml,
                                                      const std::vector<CellRectangle>& areas,
                                                      bool& changed);
 
+// xml with the boolean attribute flag set to "1" on the start tag at start_tag; unchanged when
+// the flag is on already.
+std::string with_flag_on(std::string_view xml, const ByteRange& start_tag, std::string_view flag);
+
 std::string remove_range(std::string_view xml, const ByteRange& range);
 std::string insert_at(std::string_view xml, std::size_t at, std::string_view text);
 

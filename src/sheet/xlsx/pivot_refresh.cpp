@@ -1,8 +1,6 @@
 #include "sheet/xlsx/pivot_refresh.hpp"
 
-#include <span>
-
-#include "sheet/xlsx/raw_tag.hpp"
+#include "sheet/xlsx/part_edits.hpp"
 #include "sheet/xlsx/sheet_name_match.hpp"
 #include "sheet/xlsx/xml_parser.hpp"
 
@@ -31,9 +29,8 @@ void cache_source_start(CacheSourceReader& reader, const char* name, const char*
         return;
     }
     if (reader.depth == 1) {
-        reader.root_begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(reader.run->parser));
-        reader.root_end = reader.root_begin +
-                          static_cast<std::size_t>(XML_GetCurrentByteCount(reader.run->parser));
+        reader.root_begin = event_begin(*reader.run);
+        reader.root_end = event_end(*reader.run);
     } else if (reader.depth == 2 && element.local == "cacheSource") {
         reader.in_cache_source = true;
     } else if (reader.depth == 3 && reader.in_cache_source && element.local == "worksheetSource") {
@@ -146,16 +143,7 @@ std::string with_refresh_on_load(std::string_view xml, std::string_view part_nam
     if (reader.root_end == 0) {
         return std::string(xml);  // no cache definition of this format: nothing to ask for
     }
-    const std::string_view tag = xml.substr(reader.root_begin, reader.root_end - reader.root_begin);
-    const auto current = raw_attribute(tag, "refreshOnLoad");
-    if (current && (*current == "1" || *current == "true")) {
-        return std::string(xml);
-    }
-    std::string out(xml.substr(0, reader.root_begin));
-    const AttributeEdit edit{"refreshOnLoad", "1"};
-    append_edited_tag(out, tag, std::span(&edit, 1));
-    out.append(xml.substr(reader.root_end));
-    return out;
+    return with_flag_on(xml, {reader.root_begin, reader.root_end}, "refreshOnLoad");
 }
 
 }  // namespace dedupe::xlsx

@@ -28,14 +28,6 @@ std::uint32_t parse_id(const char* text) {
     return value;
 }
 
-std::size_t position(const StylesReader& reader) {
-    return static_cast<std::size_t>(XML_GetCurrentByteIndex(reader.run->parser));
-}
-
-std::size_t token_end(const StylesReader& reader) {
-    return position(reader) + static_cast<std::size_t>(XML_GetCurrentByteCount(reader.run->parser));
-}
-
 void styles_start(StylesReader& reader, const char* name, const char** attributes) {
     ++reader.depth;
     const XmlName element = split_name(name);
@@ -48,20 +40,20 @@ void styles_start(StylesReader& reader, const char* name, const char** attribute
             code != nullptr && is_date_format_code(code);
     } else if (element.local == "cellXfs" && reader.depth == 2) {
         reader.cell_xfs_depth = reader.depth;
-        reader.table.cell_xfs_start_tag = {position(reader), token_end(reader)};
+        reader.table.cell_xfs_start_tag = {event_begin(*reader.run), event_end(*reader.run)};
     } else if (element.local == "xf" && reader.cell_xfs_depth != 0 &&
                reader.depth == reader.cell_xfs_depth + 1) {
         reader.xf_formats.push_back(parse_id(find_attribute(attributes, "numFmtId")));
-        reader.table.xf_elements.push_back({position(reader), 0});
+        reader.table.xf_elements.push_back({event_begin(*reader.run), 0});
     }
 }
 
 void styles_end(StylesReader& reader, const char*) {
     if (reader.cell_xfs_depth != 0) {
         if (reader.depth == reader.cell_xfs_depth + 1 && !reader.table.xf_elements.empty()) {
-            reader.table.xf_elements.back().end = token_end(reader);
+            reader.table.xf_elements.back().end = event_end(*reader.run);
         } else if (reader.depth == reader.cell_xfs_depth) {
-            reader.table.cell_xfs_end_tag = position(reader);
+            reader.table.cell_xfs_end_tag = event_begin(*reader.run);
             reader.table.cell_xfs_self_closing = XML_GetCurrentByteCount(reader.run->parser) == 0;
             reader.cell_xfs_depth = 0;
         }

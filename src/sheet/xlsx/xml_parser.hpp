@@ -59,6 +59,15 @@ struct XmlParserFree {
 };
 using XmlParser = std::unique_ptr<XML_ParserStruct, XmlParserFree>;
 
+// Where the event being handled starts and ends in the bytes fed so far (for an empty element's
+// end, both are the end of its tag).
+inline std::size_t event_begin(const XmlRun& run) {
+    return static_cast<std::size_t>(XML_GetCurrentByteIndex(run.parser));
+}
+inline std::size_t event_end(const XmlRun& run) {
+    return event_begin(run) + static_cast<std::size_t>(XML_GetCurrentByteCount(run.parser));
+}
+
 // A namespace-aware parser whose handlers receive &run; run.parser is set.
 XmlParser make_xml_parser(XmlRun& run);
 

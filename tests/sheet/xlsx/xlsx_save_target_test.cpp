@@ -31,17 +31,6 @@ const std::string READ_ONLY =
     "The workbook file is read-only, so it cannot be saved; clear its read-only setting (file "
     "properties, or chmod u+w) and run the tool again.";
 
-// A Transactions sheet of a header and two amounts.
-void write_book(const fs::path& path) {
-    test::WorkbookLayout layout;
-    layout.shared_strings = {"Amount"};
-    layout.sheets = {
-        {"Transactions", test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                         "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"
-                                         "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>")}};
-    test::write_zip(path, test::workbook_parts(layout));
-}
-
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -81,7 +70,7 @@ TEST(XlsxSaveTarget, SavesThroughSymbolicLinksWhichStayLinks) {
         fs::create_directories(folder.path / "real");
         fs::create_directories(folder.path / "hop");
         const fs::path target = folder.path / "real" / "Budget.xlsx";
-        write_book(target);
+        test::write_small_book(target);
         const auto permissions = fs::perms::owner_read | fs::perms::owner_write |
                                  fs::perms::group_read | fs::perms::others_read;
         fs::permissions(target, permissions);
@@ -131,7 +120,7 @@ TEST(XlsxSaveTarget, ARefusedSaveLeavesTheWorkbookAsItWas) {
         SCOPED_TRACE(test_case.name);
         test::TemporaryFolder folder;
         const fs::path path = folder.path / "Budget.xlsx";
-        write_book(path);
+        test::write_small_book(path);
         auto workbook = start_builtin_engine()->open(path);
         workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
         std::vector<std::string> names = {"Budget.xlsx"};
@@ -184,7 +173,7 @@ TEST(XlsxSaveTarget, KeepsTheWorkbooksAttributesAndCreationTime) {
         SCOPED_TRACE(test_case.name);
         test::TemporaryFolder folder;
         const fs::path path = folder.path / "Budget.xlsx";
-        write_book(path);
+        test::write_small_book(path);
         const HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
@@ -218,7 +207,7 @@ TEST(XlsxSaveTarget, AWorkbookHeldOpenElsewhereIsRefused) {
         SCOPED_TRACE(static_cast<int>(held));
         test::TemporaryFolder folder;
         const fs::path path = folder.path / "Budget.xlsx";
-        write_book(path);
+        test::write_small_book(path);
         const std::string bytes = test::file_bytes(path);
         HANDLE holder = INVALID_HANDLE_VALUE;
         const auto hold = [&] {
@@ -278,10 +267,10 @@ TEST(XlsxOpen, RefusesAWorkbookWhoseLockFileStandsBesideIt) {
         fs::create_directories(folder.path / "real");
         const fs::path path = folder.path / test_case.workbook;
         if (test_case.workbook == "Link.xlsx") {
-            write_book(folder.path / "real" / "Budget.xlsx");
+            test::write_small_book(folder.path / "real" / "Budget.xlsx");
             fs::create_symlink("real/Budget.xlsx", path);
         } else {
-            write_book(path);
+            test::write_small_book(path);
         }
         const fs::path lock = folder.path / test_case.lock;
         write_file_bytes(lock, "someone");

@@ -16,15 +16,7 @@ struct SavedBook {
     test::TemporaryFolder folder;
     fs::path path;
 
-    SavedBook() : path(folder.path / "budget.xlsx") {
-        test::WorkbookLayout layout;
-        layout.shared_strings = {"Amount"};
-        layout.sheets = {
-            {"Transactions", test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                             "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"
-                                             "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>")}};
-        test::write_zip(path, test::workbook_parts(layout));
-    }
+    SavedBook() : path(folder.path / "budget.xlsx") { test::write_small_book(path); }
 
     std::vector<fs::path> files() const {
         std::vector<fs::path> names;

@@ -179,6 +179,17 @@ inline Parts workbook_parts(const WorkbookLayout& layout) {
     return parts;
 }
 
+// A Transactions sheet of a header and two amounts.
+inline void write_small_book(const std::filesystem::path& path) {
+    WorkbookLayout layout;
+    layout.shared_strings = {"Amount"};
+    layout.sheets = {
+        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>")}};
+    write_zip(path, workbook_parts(layout));
+}
+
 struct ZipEntry {
     std::string raw;  // compressed bytes as stored
     std::uint32_t crc = 0;

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The packages as a user receives them: the .deb installs (into the machine as root, otherwise
+# unpacked into a scratch folder) and its program cleans a copy of the example workbook; the
+# .zip unpacks and its .exe does the same under Wine. Both carry the project's one version.
+#
+# Usage: tests/packaging/package_test.sh DEB ZIP        (scripts/package.sh builds both)
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+deb=$(realpath "$1")
+zip=$(realpath "$2")
+version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || { echo "no project(VERSION) in CMakeLists.txt" >&2; exit 2; }
+example="$root/examples/budget-example.xlsx"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+passed=0
+failed=0
+# check NAME COMMAND...: runs one check, its output shown only when it fails.
+check() {
+  local name=$1 log
+  shift
+  log="$scratch/check.log"
+  if "$@" >"$log" 2>&1; then
+    echo "ok   $name"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $name"
+    sed 's/^/     /' "$log"
+    failed=$((failed + 1))
+  fi
+}
+
+# expect_line TEXT: fails unless standard input holds TEXT as a whole line (CR ends allowed).
+expect_line() {
+  local input
+  input=$(tr -d '\r')
+  grep -qxF -- "$1" <<<"$input" && return 0
+  printf 'expected the line: %s\ngot:\n%s\n' "$1" "$input"
+  return 1
+}
+export -f expect_line
+
+# clean_example PATH_STYLE PROGRAM...: the whole dialogue on a copy of the example workbook,
+# answering y. The workbook must change and a backup identical to the original appear beside it.
+clean_example() {
+  local style=$1
+  shift
+  local work path output
+  work=$(mktemp -d "$scratch/run.XXXXXX")
+  cp "$example" "$work/"
+  path="$work/budget-example.xlsx"
+  # Under Wine the program sees the Unix file system as drive Z:.
+  [ "$style" = windows ] && path="Z:${path//\//\\}"
+  local status=0
+  output=$(printf '%s\ny\n\n' "$path" | "$@" 2>&1) || status=$?
+  if [ "$status" -ne 0 ]; then
+    printf 'exit status %s\n%s\n' "$status" "$output"
+    return 1
+  fi
+  expect_line "Done. Removed 6 duplicate rows." <<<"$output" || return 1
+  local backups=("$work"/budget-example.backup-*.xlsx)
+  [ -f "${backups[0]}" ] || { echo "no backup in $work:"; ls "$work"; return 1; }
+  cmp "$example" "${backups[0]}" || { echo "the backup differs from the original"; return 1; }
+  if cmp -s "$example" "$work/budget-example.xlsx"; then
+    echo "the workbook was not changed"
+    return 1
+  fi
+}
+
+deb_metadata() {
+  local field value
+  [ "$(dpkg-deb -f "$deb" Package)" = dedupe-transactions ] || { dpkg-deb -f "$deb"; return 1; }
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { dpkg-deb -f "$deb"; return 1; }
+  for field in Maintainer Section Description Architecture; do
+    value=$(dpkg-deb -f "$deb" "$field")
+    [ -n "$value" ] || { echo "no $field"; dpkg-deb -f "$deb"; return 1; }
+  done
+  # Depends comes from dpkg-shlibdeps: it names the libraries the program really links.
+  dpkg-deb -f "$deb" Depends | grep -E 'libc6 .*libzip4|libzip4.*libc6' ||
+    { dpkg-deb -f "$deb"; return 1; }
+  local listing
+  listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+  for file in ./usr/bin/dedupe-transactions ./usr/share/doc/dedupe-transactions/README.md \
+    ./usr/share/doc/dedupe-transactions/LICENSE \
+    ./usr/share/doc/dedupe-transactions/budget-example.xlsx; do
+    grep -qxF "$file" <<<"$listing" || { echo "missing $file in:"; echo "$listing"; return 1; }
+  done
+}
+
+# As root the package goes into the machine, as a user would install it, and comes out again
+# afterwards unless it was installed before; otherwise it is unpacked into a scratch root.
+installed_before=no
+dpkg-query -W -f='${Status}' dedupe-transactions 2>/dev/null | grep -q "install ok installed" &&
+  installed_before=yes
+if [ "$(id -u)" -eq 0 ]; then
+  install_deb() { dpkg -i "$deb"; }
+  program=/usr/bin/dedupe-transactions
+else
+  install_deb() { dpkg-deb -x "$deb" "$scratch/root"; }
+  program="$scratch/root/usr/bin/dedupe-transactions"
+fi
+
+check "deb: control fields, dependencies and files" deb_metadata
+check "deb: installs" install_deb
+check "deb: --version prints $version" \
+  bash -c '"$1" --version | expect_line "dedupe-transactions $2"' _ "$program" "$version"
+check "deb: installed program cleans the example workbook" clean_example unix "$program"
+if [ "$(id -u)" -eq 0 ] && [ "$installed_before" = no ]; then
+  dpkg -r dedupe-transactions >/dev/null
+fi
+
+# The .zip holds one folder named after itself, with the program, the texts and the example.
+unzipped="$scratch/zip"
+folder="$unzipped/$(basename "$zip" .zip)"
+zip_contents() {
+  mkdir -p "$unzipped"
+  (cd "$unzipped" && cmake -E tar xf "$zip") || return 1
+  local expected actual
+  expected=$(printf '%s\n' LICENSE.txt README.txt budget-example.xlsx dedupe-transactions.exe)
+  actual=$(cd "$unzipped" && find . -type f | sort | sed "s|^\./$(basename "$folder")/||")
+  [ "$actual" = "$expected" ] || { echo "contents:"; echo "$actual"; return 1; }
+  [[ "$(basename "$zip")" == *"-$version-win64.zip" ]] || { echo "name lacks version"; return 1; }
+  grep -q $'\r$' "$folder/README.txt" || { echo "README.txt has no CRLF line ends"; return 1; }
+}
+# Wine in the Windows build's own prefix (as its tests use), quiet and without its installers.
+export WINEPREFIX="${DEDUPE_WINEPREFIX:-$root/build/windows/wine-prefix}" WINEDEBUG=-all \
+  WINEDLLOVERRIDES="mscoree,mshtml="
+
+check "zip: unpacks to the .exe, README.txt, LICENSE.txt and the example" zip_contents
+check "zip: --version prints $version under Wine" \
+  bash -c 'wine "$1" --version | expect_line "dedupe-transactions $2"' _ \
+  "$folder/dedupe-transactions.exe" "$version"
+check "zip: .exe cleans the example workbook under Wine" \
+  clean_example windows wine "$folder/dedupe-transactions.exe"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
