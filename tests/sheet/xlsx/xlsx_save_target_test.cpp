@@ -40,14 +40,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
+using test::failure_of;
 
 std::vector<std::string> header_only() {
     return describe(std::vector<GridRow>{{CellValue::text(std::string("Amount"))}});

@@ -35,14 +35,7 @@ void save_with(const fs::path& path, const SaveHooks& hooks) {
     save_workbook(state, {{0, &edits}}, hooks);
 }
 
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
+using test::failure_of;
 
 TEST(XlsxSave, AFailureBeforeTheReplaceLeavesTheOriginalAndNoTemporaryFile) {
     SavedBook book;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -177,6 +178,16 @@ inline Parts workbook_parts(const WorkbookLayout& layout) {
     }
     parts.insert(parts.end(), layout.extra.begin(), layout.extra.end());
     return parts;
+}
+
+// The message of the std::runtime_error that action throws; empty when it throws none.
+inline std::string failure_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
 }
 
 // A Transactions sheet of a header and two amounts.
