@@ -316,16 +316,16 @@ void refuse_table_header_changes(const std::vector<TablePart>& tables, const She
     }
 }
 
-// Pivot caches fed from a rewritten sheet still hold the old records; they refresh on opening.
-void plan_pivot_refresh(SavePlan& plan, const WorkbookState& state, const WorkbookEdits& edits) {
+// Pivot caches fed from a rewritten sheet (given by name, with the tables on it) still hold the
+// old records; they refresh on opening.
+void plan_pivot_refresh(SavePlan& plan, const WorkbookState& state,
+                        const std::vector<std::pair<std::string, std::vector<TablePart>>>& sheets) {
     if (state.info.pivot_cache_parts.empty()) {
         return;
     }
     std::vector<SheetSources> rewritten;
-    for (const SheetEdits& sheet_edits : edits) {
-        const SheetEntry& sheet = state.info.sheets.at(sheet_edits.sheet);
-        rewritten.push_back({sheet.name, table_names(tables_on_sheet(state.package, sheet.part)),
-                             &state.info.defined_names});
+    for (const auto& [name, tables] : sheets) {
+        rewritten.push_back({name, table_names(tables), &state.info.defined_names});
     }
     for (const std::string& cache : state.info.pivot_cache_parts) {
         if (!find_part(state.package, cache)) {
@@ -337,8 +337,7 @@ void plan_pivot_refresh(SavePlan& plan, const WorkbookState& state, const Workbo
             std::any_of(rewritten.begin(), rewritten.end(),
                         [&](const SheetSources& sheet) { return reads_sheet(source, sheet); });
         if (fed) {
-            NewPart& part = part_to_edit(plan, state.package, cache);
-            part.content = with_refresh_on_load(part.content, part.name);
+            part_to_edit(plan, state.package, cache).content = with_refresh_on_load(xml, source);
         }
     }
 }
@@ -524,10 +523,12 @@ void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const
     SavePlan plan;
     std::vector<DateStyleRequest> date_styles;
     EditedAreas edited_areas;
+    std::vector<std::pair<std::string, std::vector<TablePart>>> rewritten_sheets;
     std::uint32_t next_style = first_new_style(state.styles);
     for (const SheetEdits& sheet_edits : edits) {
         const SheetEntry& sheet = state.info.sheets.at(sheet_edits.sheet);
-        refuse_table_header_changes(tables_on_sheet(package, sheet.part), sheet_edits);
+        rewritten_sheets.emplace_back(sheet.name, tables_on_sheet(package, sheet.part));
+        refuse_table_header_changes(rewritten_sheets.back().second, sheet_edits);
         RewriteInput input;
         input.archive = package.zip.get();
         input.entry = require_part(package, sheet.part);
@@ -559,7 +560,7 @@ void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const
     plan_styles(plan, state, date_styles);
     plan_calc_chain(plan, state, edited_areas);
     plan_full_calculation(plan, state);
-    plan_pivot_refresh(plan, state, edits);
+    plan_pivot_refresh(plan, state, rewritten_sheets);
     ArchiveOutput output;
     write_package(state, plan, output, hooks);
 }

@@ -1,5 +1,7 @@
 #include "sheet/xlsx/pivot_refresh.hpp"
 
+#include <utility>
+
 #include "sheet/xlsx/part_edits.hpp"
 #include "sheet/xlsx/sheet_name_match.hpp"
 #include "sheet/xlsx/xml_parser.hpp"
@@ -13,8 +15,6 @@ struct CacheSourceReader {
     int depth = 0;
     bool in_cache_source = false;
     PivotCacheSource source;
-    std::size_t root_begin = 0;
-    std::size_t root_end = 0;
 };
 
 std::string attribute_text(const char** attributes, std::string_view local) {
@@ -29,8 +29,7 @@ void cache_source_start(CacheSourceReader& reader, const char* name, const char*
         return;
     }
     if (reader.depth == 1) {
-        reader.root_begin = event_begin(*reader.run);
-        reader.root_end = event_end(*reader.run);
+        reader.source.root = {event_begin(*reader.run), event_end(*reader.run)};
     } else if (reader.depth == 2 && element.local == "cacheSource") {
         reader.in_cache_source = true;
     } else if (reader.depth == 3 && reader.in_cache_source && element.local == "worksheetSource") {
@@ -45,12 +44,6 @@ void cache_source_end(CacheSourceReader& reader, const char*) {
         reader.in_cache_source = false;
     }
     --reader.depth;
-}
-
-CacheSourceReader parse_cache_definition(std::string_view xml, std::string_view part_name) {
-    CacheSourceReader reader;
-    parse_xml_part<CacheSourceReader, cache_source_start, cache_source_end>(reader, xml, part_name);
-    return reader;
 }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -101,7 +94,9 @@ bool formula_reads_table(const std::string& formula, const std::vector<std::stri
 }  // namespace
 
 PivotCacheSource read_pivot_cache_source(std::string_view xml, std::string_view part_name) {
-    return parse_cache_definition(xml, part_name).source;
+    CacheSourceReader reader;
+    parse_xml_part<CacheSourceReader, cache_source_start, cache_source_end>(reader, xml, part_name);
+    return std::move(reader.source);
 }
 
 bool reads_sheet(const PivotCacheSource& source, const SheetSources& sheet) {
@@ -138,12 +133,11 @@ bool reads_sheet(const PivotCacheSource& source, const SheetSources& sheet) {
     return false;
 }
 
-std::string with_refresh_on_load(std::string_view xml, std::string_view part_name) {
-    const CacheSourceReader reader = parse_cache_definition(xml, part_name);
-    if (reader.root_end == 0) {
+std::string with_refresh_on_load(std::string_view xml, const PivotCacheSource& source) {
+    if (source.root.end == 0) {
         return std::string(xml);  // no cache definition of this format: nothing to ask for
     }
-    return with_flag_on(xml, {reader.root_begin, reader.root_end}, "refreshOnLoad");
+    return with_flag_on(xml, source.root, "refreshOnLoad");
 }
 
 }  // namespace dedupe::xlsx

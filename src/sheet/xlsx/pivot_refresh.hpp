@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/xlsx/package_parts.hpp"
 #include "sheet/xlsx/workbook_info.hpp"
 
 // A pivot table shows the records cached in its cache definition, not the sheet's cells. A
@@ -16,6 +17,7 @@ struct PivotCacheSource {
     std::string sheet;      // a range on this sheet (with ref)
     std::string name;       // or a table or defined name
     bool external = false;  // in another workbook (r:id)
+    ByteRange root;         // the definition's start tag; end 0 when the part holds none
 };
 
 PivotCacheSource read_pivot_cache_source(std::string_view xml, std::string_view part_name);
@@ -29,7 +31,8 @@ struct SheetSources {
 
 bool reads_sheet(const PivotCacheSource& source, const SheetSources& sheet);
 
-// The cache definition with refreshOnLoad="1" on its root; every other byte as it was.
-std::string with_refresh_on_load(std::string_view xml, std::string_view part_name);
+// The cache definition xml, whose source was read from it, with refreshOnLoad="1" on its root;
+// every other byte as it was.
+std::string with_refresh_on_load(std::string_view xml, const PivotCacheSource& source);
 
 }  // namespace dedupe::xlsx

@@ -55,8 +55,8 @@ TEST(PivotRefresh, TheCacheDefinitionGetsRefreshOnLoadAndKeepsTheRest) {
     std::string expected = before;
     expected.replace(expected.find(" refreshedBy=\"me\">"), 18,
                      " refreshedBy=\"me\" refreshOnLoad=\"1\">");
-    EXPECT_EQ(with_refresh_on_load(before, "c.xml"), expected);
-    EXPECT_EQ(with_refresh_on_load(expected, "c.xml"), expected);
+    EXPECT_EQ(with_refresh_on_load(before, read_pivot_cache_source(before, "c.xml")), expected);
+    EXPECT_EQ(with_refresh_on_load(expected, read_pivot_cache_source(expected, "c.xml")), expected);
 }
 
 }  // namespace
