@@ -1,6 +1,6 @@
 #include "app/answer.hpp"
 
-#include "sheet/white_space.hpp"
+#include "platform/white_space.hpp"
 
 namespace dedupe {
 

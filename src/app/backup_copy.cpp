@@ -11,8 +11,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/utf8_path.hpp"
-#include "sheet/leftover_files.hpp"
+#include "platform/leftover_files.hpp"
+#include "platform/utf8_path.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "app/clean_path.hpp"
 
-#include "sheet/white_space.hpp"
+#include "platform/white_space.hpp"
 
 namespace dedupe {
 

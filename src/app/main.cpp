@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/backup_copy.hpp"
-#include "app/console_input.hpp"
-#include "app/interrupt.hpp"
 #include "app/local_timestamp.hpp"
 #include "app/run.hpp"
+#include "platform/console_input.hpp"
+#include "platform/interrupt.hpp"
+#include "platform/temporary_files.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
-#include "sheet/xlsx/temporary_files.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,7 +25,7 @@
 
 #include <streambuf>
 
-#include "app/console_output.hpp"
+#include "platform/console_output.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #endif
 

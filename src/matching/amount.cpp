@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "sheet/utf8.hpp"
-#include "sheet/white_space.hpp"
+#include "platform/utf8.hpp"
+#include "platform/white_space.hpp"
 
 namespace dedupe {
 

@@ -2,9 +2,9 @@
 
 #include "matching/amount.hpp"
 #include "matching/upper_case.hpp"
+#include "platform/utf8.hpp"
+#include "platform/white_space.hpp"
 #include "sheet/fixed_names.hpp"
-#include "sheet/utf8.hpp"
-#include "sheet/white_space.hpp"
 
 namespace dedupe {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "sheet/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace dedupe {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "sheet/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace dedupe {
 

@@ -1,6 +1,6 @@
 #include "report/text_field.hpp"
 
-#include "sheet/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace dedupe {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "sheet/white_space.hpp"
+#include "platform/white_space.hpp"
 
 namespace dedupe {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "sheet/white_space.hpp"
+#include "platform/white_space.hpp"
 
 namespace dedupe {
 

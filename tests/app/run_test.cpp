@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/fake_spreadsheet.hpp"
-#include "app/interrupt.hpp"
+#include "platform/interrupt.hpp"
 
 namespace dedupe {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 #include <gtest/gtest.h>
 

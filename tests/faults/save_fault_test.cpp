@@ -15,9 +15,9 @@
 
 #include "faults/fault_workbook.hpp"
 #include "faults/tmpfs_mount.hpp"
-#include "sheet/xlsx/package_writer.hpp"
-#include "sheet/xlsx/pending_edits.hpp"
-#include "sheet/xlsx/sheet_name_match.hpp"
+#include "sheet/xlsx/package/sheet_name_match.hpp"
+#include "sheet/xlsx/save/package_writer.hpp"
+#include "sheet/xlsx/sheet/pending_edits.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 
 namespace dedupe::faults {

@@ -11,8 +11,8 @@
 #include "fuzz/fuzz_check.hpp"
 #include "matching/amount.hpp"
 #include "matching/upper_case.hpp"
+#include "platform/utf8.hpp"
 #include "sheet/cell_value.hpp"
-#include "sheet/utf8.hpp"
 
 // Entries for the small text functions every row passes through. Each takes arbitrary bytes and
 // checks, beyond not crashing, the property the rest of the program relies on.

@@ -16,7 +16,7 @@
 #include "sheet/cell_value.hpp"
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
-#include "sheet/xlsx/serial_date.hpp"
+#include "sheet/xlsx/sheet/serial_date.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "support/cell_description.hpp"
 #include "support/file_bytes.hpp"

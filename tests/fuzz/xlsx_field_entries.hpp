@@ -9,11 +9,11 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/text_entries.hpp"
-#include "sheet/xlsx/cell_reference.hpp"
-#include "sheet/xlsx/escaped_text.hpp"
-#include "sheet/xlsx/number_format.hpp"
-#include "sheet/xlsx/serial_date.hpp"
-#include "sheet/xlsx/sheet_name_match.hpp"
+#include "sheet/xlsx/package/number_format.hpp"
+#include "sheet/xlsx/package/sheet_name_match.hpp"
+#include "sheet/xlsx/sheet/cell_reference.hpp"
+#include "sheet/xlsx/sheet/serial_date.hpp"
+#include "sheet/xlsx/xml/escaped_text.hpp"
 
 // Entries for the small parsers and writers of cell fields. The first byte picks the function,
 // the rest is its input; each checks that what is written reads back as it was.

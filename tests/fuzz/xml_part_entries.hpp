@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "sheet/xlsx/package_parts.hpp"
-#include "sheet/xlsx/shared_strings.hpp"
-#include "sheet/xlsx/styles.hpp"
+#include "sheet/xlsx/package/package_parts.hpp"
+#include "sheet/xlsx/package/shared_strings.hpp"
+#include "sheet/xlsx/package/styles.hpp"
 
 // Entries for the parsers of the small XML parts. The first byte picks the parser, the rest is
 // the part. A malformed part must end in std::runtime_error; a parsed one must hand back byte

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "sheet/xlsx/xml_parser.hpp"
-#include "sheet/xlsx/zip_reader.hpp"
+#include "sheet/xlsx/package/zip_reader.hpp"
+#include "sheet/xlsx/xml/xml_parser.hpp"
 
 // Entry for the zip layer over arbitrary bytes: open in memory, list, inflate and stream each
 // entry into expat. Every refusal must be a std::runtime_error; an entry read to its end must

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "matching/upper_case.hpp"
-#include "sheet/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace dedupe {
 namespace {

@@ -15,13 +15,13 @@
 #include <string_view>
 #include <utility>
 
-#include "sheet/xlsx/cell_reference.hpp"
-#include "sheet/xlsx/escaped_text.hpp"
 #include "sheet/xlsx/limits.hpp"
-#include "sheet/xlsx/package.hpp"
-#include "sheet/xlsx/package_parts.hpp"
-#include "sheet/xlsx/rich_text.hpp"
-#include "sheet/xlsx/xml_parser.hpp"
+#include "sheet/xlsx/package/package.hpp"
+#include "sheet/xlsx/package/package_parts.hpp"
+#include "sheet/xlsx/sheet/cell_reference.hpp"
+#include "sheet/xlsx/xml/escaped_text.hpp"
+#include "sheet/xlsx/xml/rich_text.hpp"
+#include "sheet/xlsx/xml/xml_parser.hpp"
 
 namespace dedupe::test {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 
-#include "sheet/excel/wide_text.hpp"
+#include "platform/wide_text.hpp"
 
 namespace dedupe::excel {
 

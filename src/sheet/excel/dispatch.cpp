@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/wide_text.hpp"
 #include "sheet/excel/com_failure.hpp"
-#include "sheet/excel/wide_text.hpp"
 
 namespace dedupe::excel {
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/wide_text.hpp"
 #include "sheet/excel/text_protection.hpp"
 #include "sheet/excel/variant_date.hpp"
-#include "sheet/excel/wide_text.hpp"
 
 namespace dedupe::excel {
 

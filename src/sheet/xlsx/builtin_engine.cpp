@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "sheet/xlsx/package_writer.hpp"
-#include "sheet/xlsx/sheet_name_match.hpp"
-#include "sheet/xlsx/sheet_reader.hpp"
+#include "sheet/xlsx/package/sheet_name_match.hpp"
+#include "sheet/xlsx/save/package_writer.hpp"
+#include "sheet/xlsx/sheet/sheet_reader.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 
 namespace dedupe {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "sheet/xlsx/package.hpp"
-#include "sheet/xlsx/pending_edits.hpp"
-#include "sheet/xlsx/shared_strings.hpp"
-#include "sheet/xlsx/styles.hpp"
-#include "sheet/xlsx/workbook_info.hpp"
+#include "sheet/xlsx/package/package.hpp"
+#include "sheet/xlsx/package/shared_strings.hpp"
+#include "sheet/xlsx/package/styles.hpp"
+#include "sheet/xlsx/package/workbook_info.hpp"
+#include "sheet/xlsx/sheet/pending_edits.hpp"
 
 // Everything the engine knows about one open workbook.
 namespace dedupe::xlsx {

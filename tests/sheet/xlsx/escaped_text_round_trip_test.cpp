@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sheet/xlsx/escaped_text.hpp"
+#include "sheet/xlsx/xml/escaped_text.hpp"
 
 namespace dedupe::xlsx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sheet/xlsx/full_calculation.hpp"
+#include "sheet/xlsx/save/full_calculation.hpp"
 
 namespace dedupe::xlsx {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet/xlsx/pivot_refresh.hpp"
+#include "sheet/xlsx/save/pivot_refresh.hpp"
 
 namespace dedupe::xlsx {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "sheet/xlsx/fast_xml_scanner.hpp"
-#include "sheet/xlsx/sheet_reader.hpp"
-#include "sheet/xlsx/sheet_rewriter.hpp"
+#include "sheet/xlsx/sheet/sheet_reader.hpp"
+#include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
+#include "sheet/xlsx/xml/fast_xml_scanner.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {

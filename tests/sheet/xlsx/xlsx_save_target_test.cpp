@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sheet/xlsx/builtin_engine.hpp"
-#include "sheet/xlsx/package.hpp"
-#include "sheet/xlsx/package_writer.hpp"
+#include "sheet/xlsx/package/package.hpp"
+#include "sheet/xlsx/save/package_writer.hpp"
 #include "support/file_bytes.hpp"
 #include "xlsx_test_package.hpp"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/temporary_files.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
-#include "sheet/xlsx/package_writer.hpp"
-#include "sheet/xlsx/temporary_files.hpp"
+#include "sheet/xlsx/save/package_writer.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {

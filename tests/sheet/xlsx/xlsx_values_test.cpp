@@ -4,12 +4,12 @@
 #include <limits>
 #include <random>
 
-#include "sheet/xlsx/cell_reference.hpp"
-#include "sheet/xlsx/escaped_text.hpp"
-#include "sheet/xlsx/formula_shift.hpp"
-#include "sheet/xlsx/number_format.hpp"
-#include "sheet/xlsx/serial_date.hpp"
-#include "sheet/xlsx/sheet_name_match.hpp"
+#include "sheet/xlsx/package/number_format.hpp"
+#include "sheet/xlsx/package/sheet_name_match.hpp"
+#include "sheet/xlsx/sheet/cell_reference.hpp"
+#include "sheet/xlsx/sheet/formula_shift.hpp"
+#include "sheet/xlsx/sheet/serial_date.hpp"
+#include "sheet/xlsx/xml/escaped_text.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {

@@ -1,0 +1,87 @@
+#include "platform/interrupt.hpp"
+
+#include <atomic>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#endif
+
+namespace dedupe {
+
+namespace {
+
+// Process-wide state only because a signal handler has no other way to reach the run.
+// Lock-free atomics are safe both in a POSIX signal handler and from the thread on which
+// Windows runs console control handlers.
+std::atomic<bool> interrupt_flag{false};
+std::atomic<InterruptAction> interrupt_action{nullptr};
+static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<InterruptAction>::is_always_lock_free);
+
+void note_interrupt() {
+    interrupt_flag.store(true);
+    if (const InterruptAction action = interrupt_action.load()) {
+        action();
+    }
+}
+
+#ifdef _WIN32
+BOOL WINAPI on_console_control(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        note_interrupt();
+        return TRUE;
+    }
+    return FALSE;
+}
+#else
+extern "C" void on_interrupt_signal(int /*signal_number*/) {
+    note_interrupt();
+}
+#endif
+
+}  // namespace
+
+void install_interrupt_handler(InterruptAction on_interrupt) {
+    interrupt_action.store(on_interrupt);
+#ifdef _WIN32
+    SetConsoleCtrlHandler(on_console_control, TRUE);
+#else
+    struct sigaction previous {};
+    sigaction(SIGINT, nullptr, &previous);
+    // A program started with Ctrl+C ignored (in the background of a script) keeps it ignored.
+    if (previous.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_interrupt_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking console read must come back with EINTR so the run can stop.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+bool interrupt_requested() {
+    return interrupt_flag.load();
+}
+
+void throw_if_interrupted() {
+    if (interrupt_requested()) {
+        throw Interrupted();
+    }
+}
+
+void stop_for_interrupt() {
+#ifdef _WIN32
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+#else
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    std::_Exit(128 + SIGINT);
+#endif
+}
+
+}  // namespace dedupe

@@ -1,0 +1,152 @@
+#include "platform/leftover_files.hpp"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#endif
+
+namespace dedupe {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using NativeString = fs::path::string_type;
+using NativeChar = fs::path::value_type;
+
+constexpr std::size_t HEX_DIGITS = 16;
+// The longest process id in decimal: 32 bits on Windows, pid_t on POSIX.
+constexpr std::size_t MAX_PID_DIGITS = 10;
+#ifdef _WIN32
+constexpr std::uint64_t MAX_PROCESS_ID = 0xFFFFFFFFU;
+#else
+constexpr auto MAX_PROCESS_ID = static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max());
+#endif
+
+std::uint64_t own_process_id() noexcept {
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<std::uint64_t>(getpid());
+#endif
+}
+
+// Errs on the side of running: a file of a process that might be alive is never removed.
+bool is_running(std::uint64_t pid) noexcept {
+    if (pid == own_process_id()) {
+        return false;
+    }
+#ifdef _WIN32
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) {
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    DWORD exit_code = 0;
+    const BOOL queried = GetExitCodeProcess(process, &exit_code);
+    CloseHandle(process);
+    return queried == 0 || exit_code == STILL_ACTIVE;
+#else
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+bool is_digit(NativeChar c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_hex(NativeChar c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f');
+}
+
+// The writer's process id when name is prefix + anything + ".<pid>-<16 hex>" + suffix, else 0
+// (never a pid we write). The pid is the run of digits before the hex, so the split is unique.
+std::uint64_t writer_of(const NativeString& name, const NativeString& prefix,
+                        const NativeString& suffix) {
+    constexpr std::size_t SHORTEST_TAG = 1 + 1 + 1 + HEX_DIGITS;  // ".<digit>-<hex>"
+    if (name.size() < prefix.size() + SHORTEST_TAG + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return 0;
+    }
+    const std::size_t hex_start = name.size() - suffix.size() - HEX_DIGITS;
+    for (std::size_t i = hex_start; i < hex_start + HEX_DIGITS; ++i) {
+        if (!is_hex(name[i])) {
+            return 0;
+        }
+    }
+    const std::size_t digits_end = hex_start - 1;
+    if (name[digits_end] != '-') {
+        return 0;
+    }
+    std::size_t digits_start = digits_end;
+    while (digits_start > prefix.size() + 1 && is_digit(name[digits_start - 1])) {
+        --digits_start;
+    }
+    const std::size_t digits = digits_end - digits_start;
+    if (name[digits_start - 1] != '.' || digits == 0 || digits > MAX_PID_DIGITS ||
+        name[digits_start] == '0') {
+        return 0;
+    }
+    std::uint64_t pid = 0;
+    for (std::size_t i = digits_start; i < digits_end; ++i) {
+        pid = pid * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    }
+    return pid <= MAX_PROCESS_ID ? pid : 0;
+}
+
+void remove_if_stale(const fs::directory_entry& entry, const NativeString& prefix,
+                     const NativeString& suffix) {
+    const std::uint64_t pid = writer_of(entry.path().filename().native(), prefix, suffix);
+    if (pid == 0) {
+        return;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(entry.symlink_status(error)) || error || is_running(pid)) {
+        return;
+    }
+    fs::remove(entry.path(), error);
+}
+
+}  // namespace
+
+fs::path leftover_path(const fs::path& path, std::string_view suffix) {
+    std::random_device device;
+    const std::uint64_t token = (std::uint64_t{device()} << 32U) ^ device();
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string tag(1, '.');
+    tag += std::to_string(own_process_id());
+    tag += '-';
+    for (std::size_t i = 0; i < HEX_DIGITS; ++i) {
+        tag += DIGITS[(token >> (4U * i)) & 0xFU];
+    }
+    tag += suffix;
+    fs::path result = path;
+    result += tag;
+    return result;
+}
+
+void remove_stale_leftovers(const fs::path& folder, const fs::path& prefix,
+                            std::string_view suffix) noexcept {
+    try {
+        const NativeString native_suffix = fs::path(suffix).native();
+        std::error_code error;
+        fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+        for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+            remove_if_stale(*entries, prefix.native(), native_suffix);
+        }
+    } catch (...) {
+        // Out of memory while listing: the leftovers stay for a later run.
+    }
+}
+
+}  // namespace dedupe

@@ -1,0 +1,297 @@
+#include "sheet/xlsx/package/package.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_output.hpp"
+#include "sheet/xlsx/limits.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace dedupe::xlsx {
+
+namespace {
+
+constexpr std::string_view OLE_SIGNATURE = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr std::string_view ZIP_LOCAL_SIGNATURE = "PK\x03\x04";
+constexpr std::string_view ZIP_EMPTY_SIGNATURE = "PK\x05\x06";
+constexpr std::string_view ODF_MIME_PREFIX = "application/vnd.oasis.opendocument";
+
+bool contains_utf16le(std::string_view bytes, std::string_view ascii) {
+    std::string pattern;
+    for (const char c : ascii) {
+        pattern.push_back(c);
+        pattern.push_back('\0');
+    }
+    return bytes.find(pattern) != std::string_view::npos;
+}
+
+bool contains_ascii_folded(std::string_view bytes, std::string_view lower_needle) {
+    const auto it = std::search(bytes.begin(), bytes.end(), lower_needle.begin(),
+                                lower_needle.end(), [](char a, char b) {
+                                    const char folded = (a >= 'A' && a <= 'Z') ? char(a + 32) : a;
+                                    return folded == b;
+                                });
+    return it != bytes.end();
+}
+
+// Files that are not zip packages, told apart by their first bytes so the user learns what
+// to do instead of reading "not a zip archive".
+[[noreturn]] void refuse_non_zip(std::string_view bytes) {
+    if (bytes.substr(0, OLE_SIGNATURE.size()) == OLE_SIGNATURE) {
+        if (contains_utf16le(bytes, "EncryptedPackage") ||
+            contains_utf16le(bytes, "EncryptionInfo")) {
+            throw std::runtime_error(
+                "The workbook is password-protected; remove the password in the spreadsheet "
+                "application and save it as .xlsx first.");
+        }
+        throw std::runtime_error(
+            "The file is a legacy .xls workbook (or another old Office format); save it as "
+            ".xlsx first.");
+    }
+    const std::string_view head = bytes.substr(0, 4096);
+    if (contains_ascii_folded(head, "urn:schemas-microsoft-com:office:spreadsheet")) {
+        throw std::runtime_error(
+            "The file is an Excel 2003 XML spreadsheet, not an .xlsx workbook; save it as .xlsx "
+            "first.");
+    }
+    if (contains_ascii_folded(head, "<html") || contains_ascii_folded(head, "<!doctype html")) {
+        throw std::runtime_error(
+            "The file is a web page, not an .xlsx workbook; save it as .xlsx first.");
+    }
+    throw std::runtime_error(
+        "The file is not an .xlsx/.xlsm workbook (it is not a zip package; a text or CSV file "
+        "renamed to .xlsx, perhaps).");
+}
+
+std::string read_file_bytes(const std::filesystem::path& path, std::uintmax_t size) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("The file '" + display_path(path) + "' cannot be read (" +
+                                 std::strerror(errno) + ").");
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size ||
+        in.get() != std::char_traits<char>::eof()) {
+        throw std::runtime_error("The file '" + display_path(path) +
+                                 "' changed while it was being read; try again.");
+    }
+    return bytes;
+}
+
+void index_entries(Package& package) {
+    const zip_int64_t count = zip_get_num_entries(package.zip.get(), 0);
+    if (count <= 0) {
+        throw std::runtime_error("The file is an empty zip archive, not a workbook.");
+    }
+    if (static_cast<std::uint64_t>(count) > MAX_ZIP_ENTRIES) {
+        throw std::runtime_error("The file holds too many zip entries (" + std::to_string(count) +
+                                 ") to be a workbook.");
+    }
+    package.entries.reserve(static_cast<std::size_t>(count));
+    for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+        const ZipEntryInfo info = zip_entry_info(package.zip.get(), index);
+        if (info.encrypted) {
+            throw std::runtime_error("The workbook's zip entries are encrypted (" + info.name +
+                                     "), which workbooks never are.");
+        }
+        if (info.name.empty() || info.name.back() == '/' || info.name.back() == '\\') {
+            continue;  // folder entries
+        }
+        if (!package.entries.emplace(normalize_part_name(info.name), index).second) {
+            throw std::runtime_error("The file is damaged: it holds two parts named '" + info.name +
+                                     "'.");
+        }
+    }
+}
+
+void refuse_open_document(const Package& package) {
+    const auto mimetype = find_part(package, "mimetype");
+    if (!mimetype) {
+        return;
+    }
+    const std::string text = read_zip_entry_text(package.zip.get(), *mimetype, 4096);
+    if (text.rfind(ODF_MIME_PREFIX, 0) == 0) {
+        throw std::runtime_error(
+            "The file is an OpenDocument file (.ods), not an .xlsx workbook; save it as .xlsx "
+            "first.");
+    }
+}
+
+// The lock file folder / (prefix + name + suffix), if one is there.
+std::optional<std::filesystem::path> lock_file(const std::filesystem::path& folder,
+                                               std::string_view prefix,
+                                               const std::filesystem::path& name,
+                                               std::string_view suffix) {
+    std::filesystem::path lock = folder / std::filesystem::path(prefix);
+    lock += name.native();
+    lock += std::filesystem::path(suffix).native();
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(lock, error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+        return std::nullopt;
+    }
+    return lock;
+}
+
+}  // namespace
+
+void refuse_if_open_elsewhere(const std::filesystem::path& path) {
+    // Excel opens the path it is given; LibreOffice follows links first.
+    std::vector<std::filesystem::path> workbooks = {path};
+    const std::filesystem::path target = final_link_target(path);
+    if (target != path) {
+        workbooks.push_back(target);
+    }
+    for (const std::filesystem::path& workbook : workbooks) {
+        const std::filesystem::path folder = workbook.parent_path();
+        const std::filesystem::path name = workbook.filename();
+        auto lock = lock_file(folder, "~$", name, "");
+        if (!lock) {
+            lock = lock_file(folder, ".~lock.", name, "#");
+        }
+        if (lock) {
+            throw std::runtime_error(open_elsewhere_message(lock));
+        }
+    }
+    if (held_open_elsewhere(target)) {
+        throw std::runtime_error(open_elsewhere_message(std::nullopt));
+    }
+}
+
+std::string open_elsewhere_message(const std::optional<std::filesystem::path>& lock_file) {
+    if (!lock_file) {
+        return "The workbook is open in another program, which keeps the file in use; close it "
+               "there first.";
+    }
+    return "The workbook is open in another program (its lock file '" + display_path(*lock_file) +
+           "' is there); close it there first. If it is not open anywhere, that file is left over "
+           "from a crash and may be deleted.";
+}
+
+bool held_open_elsewhere([[maybe_unused]] const std::filesystem::path& path) {
+#ifdef _WIN32
+    // Refused when another handle may write, or does not let the file be renamed: exactly the
+    // handles that a spreadsheet application keeps on an open workbook.
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+    }
+    CloseHandle(handle);
+#endif
+    return false;
+}
+
+std::string display_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+FileStamp stamp_file(const std::filesystem::path& path) {
+    std::error_code error;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, error);
+    if (error) {
+        throw std::runtime_error("The file '" + display_path(path) + "' cannot be read (" +
+                                 error.message() + ").");
+    }
+    stamp.modified = std::filesystem::last_write_time(path, error);
+    if (error) {
+        throw std::runtime_error("The file '" + display_path(path) + "' cannot be read (" +
+                                 error.message() + ").");
+    }
+    return stamp;
+}
+
+std::string read_whole_file(const std::filesystem::path& path) {
+    const FileStamp stamp = stamp_file(path);
+    if (stamp.size > MAX_FILE_BYTES) {
+        throw std::runtime_error("The file '" + display_path(path) + "' is too large (" +
+                                 std::to_string(stamp.size) + " bytes).");
+    }
+    return read_file_bytes(path, stamp.size);
+}
+
+Package open_package(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        throw std::runtime_error("The file '" + display_path(path) + "' does not exist.");
+    }
+    if (std::filesystem::is_directory(status)) {
+        throw std::runtime_error("'" + display_path(path) + "' is a folder, not a workbook file.");
+    }
+    refuse_if_open_elsewhere(path);
+    Package package;
+    package.path = path;
+    package.stamp = stamp_file(path);
+    if (package.stamp.size > MAX_FILE_BYTES) {
+        throw std::runtime_error("The file is too large to be handled (" +
+                                 std::to_string(package.stamp.size) + " bytes).");
+    }
+    if (package.stamp.size == 0) {
+        throw std::runtime_error("The file is empty, not a workbook.");
+    }
+    package.bytes = std::make_shared<const std::string>(read_file_bytes(path, package.stamp.size));
+    const std::string_view bytes = *package.bytes;
+    if (bytes.substr(0, 4) != ZIP_LOCAL_SIGNATURE && bytes.substr(0, 4) != ZIP_EMPTY_SIGNATURE) {
+        refuse_non_zip(bytes);
+    }
+    package.zip = open_zip_in_memory(*package.bytes);
+    index_entries(package);
+    refuse_open_document(package);
+    if (!find_part(package, "[Content_Types].xml")) {
+        throw std::runtime_error(
+            "The file is a zip archive but not an Office Open XML workbook (it has no "
+            "[Content_Types].xml).");
+    }
+    return package;
+}
+
+std::string normalize_part_name(std::string_view name) {
+    std::string normalized;
+    normalized.reserve(name.size());
+    for (const char c : name) {
+        if (c == '\\') {
+            normalized.push_back('/');
+        } else if (c >= 'A' && c <= 'Z') {
+            normalized.push_back(static_cast<char>(c + ('a' - 'A')));
+        } else {
+            normalized.push_back(c);
+        }
+    }
+    const std::size_t first = normalized.find_first_not_of('/');
+    normalized.erase(0, first == std::string::npos ? normalized.size() : first);
+    return normalized;
+}
+
+std::optional<zip_uint64_t> find_part(const Package& package, std::string_view part_name) {
+    const auto it = package.entries.find(normalize_part_name(part_name));
+    if (it == package.entries.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+zip_uint64_t require_part(const Package& package, std::string_view part_name) {
+    const auto index = find_part(package, part_name);
+    if (!index) {
+        throw std::runtime_error("The workbook is damaged: its part /" + std::string(part_name) +
+                                 " is missing.");
+    }
+    return *index;
+}
+
+}  // namespace dedupe::xlsx

@@ -1,0 +1,187 @@
+#include "sheet/xlsx/package/zip_reader.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "sheet/xlsx/limits.hpp"
+
+namespace dedupe::xlsx {
+
+namespace {
+
+constexpr std::size_t READ_CHUNK_BYTES = std::size_t{256} << 10;
+
+std::string open_failure_message(int code) {
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            return "The file is damaged or is not a workbook: it is not a readable zip package.";
+        case ZIP_ER_INCONS:
+            return "The file is damaged: its zip structure is inconsistent.";
+        case ZIP_ER_EXISTS:
+            return "The file is damaged: it holds two zip entries with the same name.";
+        case ZIP_ER_MEMORY:
+            return "Out of memory while opening the workbook.";
+        default: {
+            zip_error_t error;
+            zip_error_init_with_code(&error, code);
+            std::string message = "The file cannot be opened as a zip package (" +
+                                  std::string(zip_error_strerror(&error)) + ").";
+            zip_error_fini(&error);
+            return message;
+        }
+    }
+}
+
+void count_inflated(ZipEntryStream& stream, std::size_t bytes) {
+    // libzip 1.7 does not compare what it inflates with the declared size, so count here.
+    stream.total += bytes;
+    const ZipEntryInfo& entry = stream.entry;
+    if (stream.total > entry.size) {
+        throw std::runtime_error("The workbook is damaged: its part " + entry.name +
+                                 " holds more data than its zip entry declares.");
+    }
+    if (stream.total > INFLATE_RATIO_GRACE_BYTES &&
+        stream.total / MAX_INFLATE_RATIO > entry.compressed_size) {
+        throw std::runtime_error("The workbook part " + entry.name +
+                                 " expands far more than real workbooks do; it is refused "
+                                 "as a possible decompression bomb.");
+    }
+}
+
+void check_complete(const ZipEntryStream& stream) {
+    if (stream.total != stream.entry.size) {
+        throw std::runtime_error("The workbook is damaged: its part " + stream.entry.name +
+                                 " is shorter than its zip entry declares.");
+    }
+}
+
+[[noreturn]] void throw_read_failure(const ZipEntryStream& stream) {
+    throw std::runtime_error("The workbook is damaged: its part " + stream.entry.name +
+                             " cannot be read (" +
+                             std::string(zip_file_strerror(stream.file.get())) + ").");
+}
+
+}  // namespace
+
+ZipHandle open_zip_in_memory(const std::string& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        zip_error_fini(&error);
+        throw std::runtime_error("Out of memory while opening the workbook.");
+    }
+    // Without ZIP_CHECKCONS: it refuses packages that Excel opens (data descriptors with odd
+    // offsets); duplicate names, the one inconsistency that matters here, are checked later.
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        const int code = zip_error_code_zip(&error);
+        zip_source_free(source);
+        zip_error_fini(&error);
+        throw std::runtime_error(open_failure_message(code));
+    }
+    zip_error_fini(&error);
+    return ZipHandle(archive);
+}
+
+ZipEntryInfo zip_entry_info(zip_t* archive, zip_uint64_t index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0) {
+        throw std::runtime_error("The workbook is damaged: a zip entry cannot be listed (" +
+                                 zip_error_text(archive) + ").");
+    }
+    ZipEntryInfo info;
+    info.name = (stat.valid & ZIP_STAT_NAME) != 0 && stat.name != nullptr ? stat.name : "";
+    info.size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+    info.compressed_size = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0;
+    info.method = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 ? stat.comp_method : 0;
+    info.encrypted =
+        (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
+    info.mtime = (stat.valid & ZIP_STAT_MTIME) != 0 ? stat.mtime : 0;
+    return info;
+}
+
+std::unique_ptr<ZipEntryStream> open_zip_entry_stream(zip_t* archive, zip_uint64_t index,
+                                                      std::uint64_t max_bytes) {
+    auto stream = std::make_unique<ZipEntryStream>();
+    stream->entry = zip_entry_info(archive, index);
+    const ZipEntryInfo& entry = stream->entry;
+    if (entry.encrypted) {
+        throw std::runtime_error("The workbook's zip entry " + entry.name +
+                                 " is encrypted, which workbooks never are.");
+    }
+    if (entry.size > max_bytes) {
+        throw std::runtime_error("The workbook part " + entry.name + " is too large to read (" +
+                                 std::to_string(entry.size) + " bytes; at most " +
+                                 std::to_string(max_bytes) + ").");
+    }
+    stream->file.reset(zip_fopen_index(archive, index, 0));
+    if (!stream->file) {
+        throw std::runtime_error("The workbook is damaged: its part " + entry.name +
+                                 " cannot be read (" + zip_error_text(archive) + ").");
+    }
+    return stream;
+}
+
+std::size_t read_zip_entry_stream(ZipEntryStream& stream, char* buffer, std::size_t size) {
+    const zip_int64_t count = zip_fread(stream.file.get(), buffer, size);
+    if (count < 0) {
+        throw_read_failure(stream);
+    }
+    if (count == 0) {
+        check_complete(stream);
+        return 0;
+    }
+    count_inflated(stream, static_cast<std::size_t>(count));
+    return static_cast<std::size_t>(count);
+}
+
+namespace {
+
+// Most parts are a few KB: a buffer of the declared size (plus one byte, to see the end in the
+// same read) spares them the full chunk. The caps still count what is really inflated.
+std::size_t buffer_size_for(const ZipEntryStream& stream) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(READ_CHUNK_BYTES, stream.entry.size + 1));
+}
+
+}  // namespace
+
+void read_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
+                    const std::function<void(const char*, std::size_t)>& sink) {
+    const auto stream = open_zip_entry_stream(archive, index, max_bytes);
+    std::string buffer(buffer_size_for(*stream), '\0');
+    while (const std::size_t count = read_zip_entry_stream(*stream, buffer.data(), buffer.size())) {
+        sink(buffer.data(), count);
+    }
+}
+
+std::string read_zip_entry_text(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes) {
+    std::string text;
+    read_zip_entry(archive, index, max_bytes,
+                   [&text](const char* data, std::size_t size) { text.append(data, size); });
+    return text;
+}
+
+void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes, XmlRun& run) {
+    const auto stream = open_zip_entry_stream(archive, index, max_bytes);
+    run.part_name = stream->entry.name;
+    // XML_Parse reads straight from this buffer; XML_GetBuffer would reallocate its own one
+    // (and with it fault in fresh pages) on most pieces.
+    std::string buffer(buffer_size_for(*stream), '\0');
+    for (;;) {
+        const std::size_t count = read_zip_entry_stream(*stream, buffer.data(), buffer.size());
+        feed_xml(run, buffer.data(), count, count == 0);
+        if (count == 0) {
+            break;
+        }
+    }
+}
+
+std::string zip_error_text(zip_t* archive) {
+    const char* text = zip_strerror(archive);
+    return text != nullptr ? text : "unknown zip error";
+}
+
+}  // namespace dedupe::xlsx

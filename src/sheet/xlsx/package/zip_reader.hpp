@@ -1,0 +1,69 @@
+#pragma once
+
+#include <zip.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "sheet/xlsx/xml/xml_parser.hpp"
+
+// Read access to a zip package held in memory, with the caps that keep decompression bombs and
+// damaged entries from doing harm.
+namespace dedupe::xlsx {
+
+struct ZipDiscard {
+    void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+
+// Opens bytes (which must outlive the handle) read-only; throws a clear message when the zip
+// structure cannot be read.
+ZipHandle open_zip_in_memory(const std::string& bytes);
+
+struct ZipEntryInfo {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint64_t compressed_size = 0;
+    std::uint16_t method = 0;
+    bool encrypted = false;
+    std::time_t mtime = 0;
+};
+
+ZipEntryInfo zip_entry_info(zip_t* archive, zip_uint64_t index);
+
+struct ZipFileClose {
+    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+
+// An entry being inflated piece by piece, with the bytes counted against its caps.
+struct ZipEntryStream {
+    ZipEntryInfo entry;
+    std::unique_ptr<zip_file_t, ZipFileClose> file;
+    std::uint64_t total = 0;
+};
+
+std::unique_ptr<ZipEntryStream> open_zip_entry_stream(zip_t* archive, zip_uint64_t index,
+                                                      std::uint64_t max_bytes);
+// Up to size bytes into buffer; 0 at the end of the entry.
+std::size_t read_zip_entry_stream(ZipEntryStream& stream, char* buffer, std::size_t size);
+
+// Inflates one entry and hands the bytes to sink piece by piece. Refuses entries declared or
+// found larger than max_bytes, entries that inflate to more than they declare, and ratios that
+// only a decompression bomb reaches.
+void read_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
+                    const std::function<void(const char*, std::size_t)>& sink);
+
+// The whole entry as a string (for the small parts).
+std::string read_zip_entry_text(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes);
+
+// Streams an entry straight into an XML parse (reading into expat's own buffer).
+void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes, XmlRun& run);
+
+// libzip's message for the archive's last error.
+std::string zip_error_text(zip_t* archive);
+
+}  // namespace dedupe::xlsx

@@ -1,0 +1,568 @@
+#include "sheet/xlsx/save/package_writer.hpp"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/file_checks.hpp"
+#include "platform/file_output.hpp"
+#include "platform/temporary_files.hpp"
+#include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/archive_output.hpp"
+#include "sheet/xlsx/save/background_rewrite.hpp"
+#include "sheet/xlsx/save/full_calculation.hpp"
+#include "sheet/xlsx/save/part_edits.hpp"
+#include "sheet/xlsx/save/pivot_refresh.hpp"
+#include "sheet/xlsx/save/table_part.hpp"
+#include "sheet/xlsx/sheet/sheet_rewriter.hpp"
+#include "sheet/xlsx/xml/fast_xml_scanner.hpp"
+#include "sheet/xlsx/xml/xml_encoding.hpp"
+
+namespace dedupe::xlsx {
+
+namespace {
+
+// libzip's default is level 9, several times slower than zlib's 6. The worksheet, by far the
+// largest part, gets 5: on a typical sheet a quarter less time than 6 for output about 1% larger.
+constexpr zip_uint32_t COMPRESSION_LEVEL = 6;
+constexpr zip_uint32_t SHEET_COMPRESSION_LEVEL = 5;
+constexpr std::string_view STYLES_CONTENT_TYPE =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr std::string_view STYLES_RELATIONSHIP_TYPE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::string_view STRICT_STYLES_RELATIONSHIP_TYPE =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/styles";
+
+[[noreturn]] void throw_changed_on_disk() {
+    throw std::runtime_error(
+        "The workbook file was changed on disk after it was opened (by another program?); "
+        "nothing was saved, so those changes are not overwritten.");
+}
+
+// --- the new worksheet, generated and deflated by libzip into memory ---
+
+struct GeneratorSource {
+    BackgroundRewrite* rewrite = nullptr;
+    std::string buffer;
+    std::size_t offset = 0;
+    bool done = false;
+    std::exception_ptr failure;
+    zip_error_t error{};
+};
+
+zip_int64_t generate(GeneratorSource& source, void* data, zip_uint64_t length) {
+    while (source.buffer.size() - source.offset < length && !source.done) {
+        if (source.offset > 0) {
+            source.buffer.erase(0, source.offset);
+            source.offset = 0;
+        }
+        source.done = !next_rewritten_piece(*source.rewrite, source.buffer);
+    }
+    const std::size_t count = std::min<std::size_t>(source.buffer.size() - source.offset,
+                                                    static_cast<std::size_t>(length));
+    std::copy_n(source.buffer.data() + source.offset, count, static_cast<char*>(data));
+    source.offset += count;
+    return static_cast<zip_int64_t>(count);
+}
+
+zip_int64_t generator_callback(void* state, void* data, zip_uint64_t length,
+                               zip_source_cmd_t command) {
+    auto& source = *static_cast<GeneratorSource*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_READ:
+            try {
+                return generate(source, data, length);
+            } catch (...) {
+                source.failure = std::current_exception();
+                zip_error_set(&source.error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
+            if (stat == nullptr) {
+                return -1;
+            }
+            zip_stat_init(stat);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+[[noreturn]] void throw_zip_failure(const std::string& what, zip_error_t& error) {
+    const std::string message = what + " (" + zip_error_strerror(&error) + ").";
+    zip_error_fini(&error);
+    throw std::runtime_error(message);
+}
+
+// Runs the rewrite through libzip's deflate into a one-entry archive in memory. Its entry is
+// then copied compressed into the workbook: no temporary file, and a known size, so the
+// workbook never gets the ZIP64 headers that an unknown size forces and Excel rejects.
+ZipHandle deflate_in_memory(SheetRewrite& rewrite) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (buffer == nullptr) {
+        throw_zip_failure("Out of memory while saving", error);
+    }
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        zip_source_free(buffer);
+        zip_source_free(buffer);
+        throw_zip_failure("The worksheet cannot be compressed", error);
+    }
+    const BackgroundRewriteHandle background = start_background_rewrite(rewrite);
+    GeneratorSource generator;
+    generator.rewrite = background.get();
+    zip_error_init(&generator.error);
+    zip_source_t* source = zip_source_function_create(generator_callback, &generator, &error);
+    const zip_int64_t index =
+        source == nullptr ? -1 : zip_file_add(archive, "part.xml", source, ZIP_FL_ENC_UTF_8);
+    if (index < 0 ||
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 SHEET_COMPRESSION_LEVEL) != 0 ||
+        zip_close(archive) != 0) {
+        if (index < 0 && source != nullptr) {
+            zip_source_free(source);
+        }
+        zip_discard(archive);
+        zip_source_free(buffer);
+        if (generator.failure) {
+            zip_error_fini(&error);
+            std::rethrow_exception(generator.failure);
+        }
+        throw_zip_failure("The worksheet cannot be compressed", error);
+    }
+    zip_t* reader = zip_open_from_source(buffer, ZIP_RDONLY, &error);
+    if (reader == nullptr) {
+        zip_source_free(buffer);
+        throw_zip_failure("The worksheet cannot be compressed", error);
+    }
+    zip_error_fini(&error);
+    return ZipHandle(reader);
+}
+
+// --- the parts to write ---
+
+struct NewPart {
+    std::string name;  // zip entry name
+    std::string content;
+    bool existing = false;
+    zip_uint64_t index = 0;
+};
+
+struct SavePlan {
+    std::vector<std::pair<zip_uint64_t, ZipHandle>> sheets;
+    std::vector<NewPart> parts;
+    std::vector<zip_uint64_t> deleted;
+};
+
+std::string read_part(const Package& package, std::string_view name) {
+    return read_zip_entry_text(package.zip.get(), require_part(package, name),
+                               MAX_SMALL_PART_BYTES);
+}
+
+NewPart& part_to_edit(SavePlan& plan, const Package& package, std::string_view name) {
+    const std::string normalized = normalize_part_name(name);
+    for (NewPart& part : plan.parts) {
+        if (normalize_part_name(part.name) == normalized) {
+            return part;
+        }
+    }
+    NewPart part;
+    if (const auto index = find_part(package, name)) {
+        part.name = entry_name(package, name);
+        part.content = as_utf8_xml(read_part(package, name), part.name);
+        part.existing = true;
+        part.index = *index;
+    } else {
+        part.name = std::string(name);
+    }
+    plan.parts.push_back(std::move(part));
+    return plan.parts.back();
+}
+
+bool can_extend_styles(const StyleTable& styles) {
+    return !styles.present || (styles.cell_xfs_start_tag.end != 0 &&
+                               !styles.cell_xfs_self_closing && !styles.xf_elements.empty());
+}
+
+std::uint32_t first_new_style(const StyleTable& styles) {
+    return styles.present ? static_cast<std::uint32_t>(styles.xf_elements.size()) : 1;
+}
+
+void drop_calc_chain(SavePlan& plan, const WorkbookState& state) {
+    const Package& package = state.package;
+    const WorkbookInfo& info = state.info;
+    if (const auto index = find_part(package, info.calc_chain_part)) {
+        plan.deleted.push_back(*index);
+    }
+    if (!info.workbook_relationships_part.empty()) {
+        NewPart& rels = part_to_edit(plan, package, info.workbook_relationships_part);
+        const Relationships parsed = parse_relationships(rels.content, rels.name);
+        for (const Relationship& relationship : parsed.items) {
+            if (relationship_kind(relationship.type) == "calcChain") {
+                rels.content = remove_range(rels.content, relationship.element);
+                break;
+            }
+        }
+    }
+    NewPart& types = part_to_edit(plan, package, info.content_types_part);
+    const ContentTypes parsed = parse_content_types(types.content, types.name);
+    const std::string target = normalize_part_name(info.calc_chain_part);
+    for (const ContentTypeOverride& entry : parsed.overrides) {
+        if (entry.part_name == target) {
+            types.content = remove_range(types.content, entry.element);
+            break;
+        }
+    }
+}
+
+// The edited areas of each rewritten sheet, by sheetId as the calculation chain names sheets.
+using EditedAreas = std::vector<std::pair<std::uint32_t, std::vector<CellRectangle>>>;
+
+// Every cell in an edited area holds a constant after the rewrite, so its entry goes; an entry
+// for a cell without a formula makes the application repair the file.
+void plan_calc_chain(SavePlan& plan, const WorkbookState& state, const EditedAreas& edited) {
+    const WorkbookInfo& info = state.info;
+    if (info.calc_chain_part.empty() || !find_part(state.package, info.calc_chain_part)) {
+        return;
+    }
+    std::string content =
+        as_utf8_xml(read_part(state.package, info.calc_chain_part), info.calc_chain_part);
+    bool any_change = false;
+    for (const auto& [sheet_id, areas] : edited) {
+        bool changed = false;
+        auto kept =
+            remove_calc_chain_entries(content, info.calc_chain_part, sheet_id, areas, changed);
+        if (!kept) {
+            drop_calc_chain(plan, state);  // no entry left, and the part may not be empty
+            return;
+        }
+        any_change = any_change || changed;
+        content = std::move(*kept);
+    }
+    if (any_change) {
+        part_to_edit(plan, state.package, info.calc_chain_part).content = std::move(content);
+    }
+}
+
+void plan_full_calculation(SavePlan& plan, const WorkbookState& state) {
+    NewPart& workbook = part_to_edit(plan, state.package, state.info.workbook_part);
+    workbook.content = with_full_calculation_on_load(workbook.content, workbook.name);
+}
+
+std::vector<TablePart> tables_on_sheet(const Package& package, const std::string& sheet_part) {
+    std::vector<TablePart> tables;
+    const std::string rels_part = relationships_part_for(sheet_part);
+    if (!find_part(package, rels_part)) {
+        return tables;
+    }
+    const Relationships relationships =
+        parse_relationships(as_utf8_xml(read_part(package, rels_part), rels_part), rels_part);
+    for (const Relationship& relationship : relationships.items) {
+        if (relationship.external || relationship_kind(relationship.type) != "table") {
+            continue;
+        }
+        const std::string table = resolve_target(part_folder(sheet_part), relationship.target);
+        if (find_part(package, table)) {
+            tables.push_back(read_table_part(as_utf8_xml(read_part(package, table), table), table));
+        }
+    }
+    return tables;
+}
+
+std::vector<std::string> table_names(const std::vector<TablePart>& tables) {
+    std::vector<std::string> names;
+    for (const TablePart& table : tables) {
+        names.insert(names.end(), table.names.begin(), table.names.end());
+    }
+    return names;
+}
+
+// A table's header cells name its columns. Rewriting them would rename the columns under the
+// formulas and pivot tables that use them, so such a rewrite is refused, as for arrays.
+void refuse_table_header_changes(const std::vector<TablePart>& tables, const SheetEdits& edits) {
+    for (const TablePart& table : tables) {
+        if (!table.has_range || table.header_rows == 0) {
+            continue;
+        }
+        for (const SheetEdit& edit : edits.edits->edits) {
+            const CellRectangle& area = edit.area;
+            if (area.first_row <= table.first.row && area.last_row >= table.first.row &&
+                area.first_column <= table.last.column && area.last_column >= table.first.column) {
+                throw std::runtime_error(
+                    "The header row of the table '" +
+                    (table.names.empty() ? std::string("?") : table.names.front()) + "' (row " +
+                    std::to_string(table.first.row) +
+                    ") lies among the rows to rewrite, which would rename its columns; nothing "
+                    "was saved.");
+            }
+        }
+    }
+}
+
+// Pivot caches fed from a rewritten sheet (given by name, with the tables on it) still hold the
+// old records; they refresh on opening.
+void plan_pivot_refresh(SavePlan& plan, const WorkbookState& state,
+                        const std::vector<std::pair<std::string, std::vector<TablePart>>>& sheets) {
+    if (state.info.pivot_cache_parts.empty()) {
+        return;
+    }
+    std::vector<SheetSources> rewritten;
+    for (const auto& [name, tables] : sheets) {
+        rewritten.push_back({name, table_names(tables), &state.info.defined_names});
+    }
+    for (const std::string& cache : state.info.pivot_cache_parts) {
+        if (!find_part(state.package, cache)) {
+            continue;
+        }
+        const std::string xml = as_utf8_xml(read_part(state.package, cache), cache);
+        const PivotCacheSource source = read_pivot_cache_source(xml, cache);
+        const bool fed =
+            std::any_of(rewritten.begin(), rewritten.end(),
+                        [&](const SheetSources& sheet) { return reads_sheet(source, sheet); });
+        if (fed) {
+            part_to_edit(plan, state.package, cache).content = with_refresh_on_load(xml, source);
+        }
+    }
+}
+
+std::string next_relationship_id(const Relationships& relationships) {
+    std::size_t highest = 0;
+    for (const Relationship& relationship : relationships.items) {
+        if (relationship.id.rfind("rId", 0) == 0) {
+            highest = std::max<std::size_t>(
+                highest, std::strtoull(relationship.id.c_str() + 3, nullptr, 10));
+        }
+    }
+    return "rId" + std::to_string(highest + 1);
+}
+
+void plan_new_styles_part(SavePlan& plan, const WorkbookState& state,
+                          const std::vector<DateStyleRequest>& requests) {
+    const WorkbookInfo& info = state.info;
+    if (info.workbook_relationships_part.empty()) {
+        return;  // nowhere to register it: dates keep the look of their cells
+    }
+    // A styles relationship whose part is missing gets the part where it points; otherwise the
+    // new part is registered beside the workbook part.
+    const bool registered = !info.styles_part.empty();
+    const std::string styles_name =
+        registered ? info.styles_part : std::string(part_folder(info.workbook_part)) + "styles.xml";
+    if (find_part(state.package, styles_name)) {
+        return;
+    }
+    const bool strict = info.strict;
+    NewPart styles;
+    styles.name = styles_name;
+    styles.content = minimal_styles(strict, requests);
+    if (!registered) {
+        NewPart& rels = part_to_edit(plan, state.package, info.workbook_relationships_part);
+        const Relationships parsed = parse_relationships(rels.content, rels.name);
+        const std::string prefix(end_tag_prefix(rels.content, parsed.root_end_tag));
+        rels.content = insert_at(
+            rels.content, parsed.root_end_tag,
+            "<" + prefix + "Relationship Id=\"" + next_relationship_id(parsed) + "\" Type=\"" +
+                std::string(strict ? STRICT_STYLES_RELATIONSHIP_TYPE : STYLES_RELATIONSHIP_TYPE) +
+                "\" Target=\"styles.xml\"/>");
+    }
+    NewPart& types = part_to_edit(plan, state.package, info.content_types_part);
+    ContentTypes parsed_types = parse_content_types(types.content, types.name);
+    const std::string normalized = normalize_part_name(styles_name);
+    for (const ContentTypeOverride& entry : parsed_types.overrides) {
+        if (entry.part_name == normalized) {
+            // Replaced below, so that the part has exactly one override, of the styles type.
+            types.content = remove_range(types.content, entry.element);
+            parsed_types = parse_content_types(types.content, types.name);
+            break;
+        }
+    }
+    const std::string types_prefix(end_tag_prefix(types.content, parsed_types.root_end_tag));
+    types.content = insert_at(types.content, parsed_types.root_end_tag,
+                              "<" + types_prefix + "Override PartName=\"/" + styles_name +
+                                  "\" ContentType=\"" + std::string(STYLES_CONTENT_TYPE) + "\"/>");
+    plan.parts.push_back(std::move(styles));
+}
+
+void plan_styles(SavePlan& plan, const WorkbookState& state,
+                 const std::vector<DateStyleRequest>& requests) {
+    if (requests.empty()) {
+        return;
+    }
+    if (!state.styles.present) {
+        plan_new_styles_part(plan, state, requests);
+        return;
+    }
+    NewPart& styles = part_to_edit(plan, state.package, state.info.styles_part);
+    styles.content = add_date_styles(styles.content, state.styles, requests);
+}
+
+// --- writing the package ---
+
+struct ArchiveGuard {
+    ArchiveOutput& output;
+    zip_t* archive = nullptr;
+    ~ArchiveGuard() {
+        if (archive != nullptr) {
+            zip_discard(archive);
+        }
+        discard_archive_output(output);
+    }
+};
+
+void replace_entry(zip_t* archive, zip_uint64_t index, zip_source_t* source, std::time_t mtime) {
+    if (source == nullptr || zip_file_replace(archive, index, source, 0) != 0) {
+        if (source != nullptr) {
+            zip_source_free(source);
+        }
+        throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) + ").");
+    }
+    // The entry keeps its time, so the package looks as the application left it.
+    zip_file_set_mtime(archive, index, mtime, 0);
+}
+
+void add_small_part(zip_t* archive, const Package& package, const NewPart& part) {
+    zip_source_t* source = zip_source_buffer(archive, part.content.data(), part.content.size(), 0);
+    zip_uint64_t index = part.index;
+    if (part.existing) {
+        replace_entry(archive, index, source, zip_entry_info(package.zip.get(), part.index).mtime);
+    } else {
+        const zip_int64_t added =
+            source == nullptr ? -1
+                              : zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
+            if (source != nullptr) {
+                zip_source_free(source);
+            }
+            throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) +
+                                     ").");
+        }
+        index = static_cast<zip_uint64_t>(added);
+    }
+    zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, COMPRESSION_LEVEL);
+}
+
+void write_package(const WorkbookState& state, const SavePlan& plan, ArchiveOutput& output,
+                   const SaveHooks& hooks) {
+    const Package& package = state.package;
+    // Through a link the file it reaches is replaced, from a save file in that file's folder.
+    const std::filesystem::path target = final_link_target(package.path);
+    // A workbook that is read-only or open in an application is refused before anything is
+    // written.
+    refuse_read_only_workbook(target);
+    refuse_if_open_elsewhere(package.path);
+    output.original = package.bytes.get();
+    output.workbook = target;
+    remove_stale_temporary_files(target);
+    ArchiveGuard guard{output};
+    zip_source_t* source = make_archive_output_source(output);
+    zip_error_t error;
+    zip_error_init(&error);
+    guard.archive = zip_open_from_source(source, 0, &error);
+    if (guard.archive == nullptr) {
+        zip_source_free(source);
+        throw_zip_failure("The workbook cannot be saved", error);
+    }
+    zip_error_fini(&error);
+    zip_t* archive = guard.archive;
+    for (const auto& [index, compressed] : plan.sheets) {
+        replace_entry(archive, index, zip_source_zip(archive, compressed.get(), 0, 0, 0, -1),
+                      zip_entry_info(package.zip.get(), index).mtime);
+    }
+    for (const NewPart& part : plan.parts) {
+        add_small_part(archive, package, part);
+    }
+    for (const zip_uint64_t index : plan.deleted) {
+        zip_delete(archive, index);
+    }
+    if (zip_close(archive) != 0) {
+        if (output.failure) {
+            std::rethrow_exception(output.failure);
+        }
+        throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) + ").");
+    }
+    guard.archive = nullptr;
+    // Last checks before the switch: nobody has changed the workbook meanwhile.
+    if (stamp_file(package.path) != package.stamp ||
+        read_whole_file(package.path) != *package.bytes) {
+        throw_changed_on_disk();
+    }
+    if (hooks.before_replace) {
+        hooks.before_replace(output.temporary);
+    }
+    replace_file(output.temporary, target);
+    clear_pending_temporary_file();
+    output.temporary.clear();
+    sync_folder(target.parent_path());
+}
+
+}  // namespace
+
+void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const SaveHooks& hooks) {
+    const Package& package = state.package;
+    std::error_code error;
+    if (!std::filesystem::exists(package.path, error) ||
+        stamp_file(package.path) != package.stamp) {
+        throw_changed_on_disk();
+    }
+    SavePlan plan;
+    std::vector<DateStyleRequest> date_styles;
+    EditedAreas edited_areas;
+    std::vector<std::pair<std::string, std::vector<TablePart>>> rewritten_sheets;
+    std::uint32_t next_style = first_new_style(state.styles);
+    for (const SheetEdits& sheet_edits : edits) {
+        const SheetEntry& sheet = state.info.sheets.at(sheet_edits.sheet);
+        rewritten_sheets.emplace_back(sheet.name, tables_on_sheet(package, sheet.part));
+        refuse_table_header_changes(rewritten_sheets.back().second, sheet_edits);
+        RewriteInput input;
+        input.archive = package.zip.get();
+        input.entry = require_part(package, sheet.part);
+        input.edits = sheet_edits.edits;
+        input.styles = &state.styles;
+        input.date1904 = state.info.date1904;
+        input.can_add_date_styles = can_extend_styles(state.styles);
+        input.first_new_xf = next_style;
+        input.validated = sheet_edits.validated;
+        SheetRewriteHandle rewrite = start_sheet_rewrite(input);
+        ZipHandle compressed;
+        try {
+            compressed = deflate_in_memory(*rewrite);
+        } catch (const FastScanUnsupported&) {
+            input.validated = false;  // unusual markup: expat goes over the sheet after all
+            rewrite = start_sheet_rewrite(input);
+            compressed = deflate_in_memory(*rewrite);
+        }
+        plan.sheets.emplace_back(input.entry, std::move(compressed));
+        const RewriteResult& result = sheet_rewrite_result(*rewrite);
+        date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
+        next_style += static_cast<std::uint32_t>(result.date_styles.size());
+        std::vector<CellRectangle> areas;
+        for (const SheetEdit& edit : sheet_edits.edits->edits) {
+            areas.push_back(edit.area);
+        }
+        edited_areas.emplace_back(sheet.sheet_id, std::move(areas));
+    }
+    plan_styles(plan, state, date_styles);
+    plan_calc_chain(plan, state, edited_areas);
+    plan_full_calculation(plan, state);
+    plan_pivot_refresh(plan, state, rewritten_sheets);
+    ArchiveOutput output;
+    write_package(state, plan, output, hooks);
+}
+
+}  // namespace dedupe::xlsx

@@ -1,0 +1,233 @@
+#include "sheet/xlsx/sheet/pending_edits.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/utf8.hpp"
+#include "sheet/xlsx/limits.hpp"
+
+namespace dedupe::xlsx {
+
+namespace {
+
+void check_cell(std::size_t row, std::size_t column) {
+    if (row < 1 || row > MAX_ROWS || column < 1 || column > MAX_COLUMNS) {
+        throw std::out_of_range("The cell at row " + std::to_string(row) + ", column " +
+                                std::to_string(column) + " lies outside the sheet.");
+    }
+}
+
+// Excel counts a cell's length in UTF-16 code units.
+void check_text(const std::string& text) {
+    std::size_t units = 0;
+    for (std::size_t position = 0; position < text.size();) {
+        const char32_t c = decode_utf8(text, position);
+        if (c == INVALID_UTF8) {
+            throw std::runtime_error(
+                "A text to be written is not valid UTF-8; nothing is written.");
+        }
+        units += c >= 0x10000 ? 2 : 1;
+    }
+    if (units > MAX_CELL_TEXT_UTF16_UNITS) {
+        throw std::runtime_error(
+            "A text to be written is longer than the 32,767 characters a "
+            "cell can hold; nothing is written.");
+    }
+}
+
+bool is_error_literal(std::string_view text) {
+    static constexpr std::string_view ERRORS[] = {
+        "#NULL!",  "#DIV/0!",   "#VALUE!",       "#REF!",   "#NAME?",
+        "#NUM!",   "#N/A",      "#GETTING_DATA", "#SPILL!", "#CALC!",
+        "#FIELD!", "#BLOCKED!", "#CONNECT!",     "#BUSY!",  "#UNKNOWN!"};
+    for (const std::string_view error : ERRORS) {
+        if (text == error) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void build_content_index(SharedStringIndex& index) {
+    index.built = true;
+    if (index.strings == nullptr || !index.strings->table) {
+        return;
+    }
+    const auto& table = *index.strings->table;
+    index.by_content.reserve(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        index.by_content.emplace(table[i], static_cast<std::uint32_t>(i));
+    }
+}
+
+PendingValue encode_text(SharedStringIndex& index, WriteBlock& block, const CellValue& value) {
+    const std::string& text = value.as_text();
+    if (index.strings != nullptr) {
+        // The entry a text was read from carries its own rich-text runs; prefer it.
+        if (const auto origin = index_of_shared_text(*index.strings, &text)) {
+            return {PendingKind::shared_text, *origin};
+        }
+    }
+    check_text(text);
+    if (!index.built) {
+        build_content_index(index);
+    }
+    if (const auto it = index.by_content.find(text); it != index.by_content.end()) {
+        return {PendingKind::shared_text, it->second};
+    }
+    if (text.empty()) {
+        return {};  // as the application does when an empty text is assigned
+    }
+    block.texts.push_back(value.shared_text());
+    const PendingKind kind =
+        is_error_literal(text) ? PendingKind::error_text : PendingKind::inline_text;
+    return {kind, block.texts.size() - 1};
+}
+
+PendingValue encode(SharedStringIndex& index, WriteBlock& block, const CellValue& value) {
+    if (value.is_number()) {
+        const double number = value.as_number();
+        if (std::isnan(number)) {
+            return {};
+        }
+        if (std::isinf(number)) {
+            throw std::runtime_error(
+                "An infinite number cannot be stored in a cell; nothing is written.");
+        }
+        return {PendingKind::number, std::bit_cast<std::uint64_t>(number)};
+    }
+    if (value.is_text()) {
+        return encode_text(index, block, value);
+    }
+    if (value.is_boolean()) {
+        return {PendingKind::boolean, value.as_boolean() ? 1U : 0U};
+    }
+    if (value.is_date_time()) {
+        return {PendingKind::date_time,
+                std::bit_cast<std::uint64_t>(value.as_date_time().time_since_epoch().count())};
+    }
+    if (value.is_date()) {
+        const auto midnight = std::chrono::local_days(value.as_date());
+        const DateTime date_time =
+            std::chrono::time_point_cast<std::chrono::microseconds>(midnight);
+        return {PendingKind::date_time,
+                std::bit_cast<std::uint64_t>(date_time.time_since_epoch().count())};
+    }
+    return {};
+}
+
+void append_encoded(std::vector<unsigned char>& out, const PendingValue& value) {
+    out.push_back(static_cast<unsigned char>(value.kind));
+    switch (value.kind) {
+        case PendingKind::number:
+        case PendingKind::date_time: {
+            unsigned char bytes[sizeof value.payload];
+            std::memcpy(bytes, &value.payload, sizeof bytes);
+            out.insert(out.end(), bytes, bytes + sizeof bytes);
+            break;
+        }
+        case PendingKind::boolean:
+        case PendingKind::shared_text:
+        case PendingKind::inline_text:
+        case PendingKind::error_text: {
+            std::uint64_t rest = value.payload;
+            do {
+                const auto low = static_cast<unsigned char>(rest & 0x7FU);
+                rest >>= 7;
+                out.push_back(rest != 0 ? static_cast<unsigned char>(low | 0x80U) : low);
+            } while (rest != 0);
+            break;
+        }
+        case PendingKind::empty:
+            break;
+    }
+}
+
+}  // namespace
+
+bool covers(const CellRectangle& area, std::uint32_t row, std::uint32_t column) {
+    return row >= area.first_row && row <= area.last_row && column >= area.first_column &&
+           column <= area.last_column;
+}
+
+void record_clear(PendingEdits& edits, const CellRectangle& rectangle) {
+    check_cell(rectangle.first_row, rectangle.first_column);
+    check_cell(rectangle.last_row, rectangle.last_column);
+    if (rectangle.first_row > rectangle.last_row ||
+        rectangle.first_column > rectangle.last_column) {
+        throw std::invalid_argument("The rectangle to clear has its corners swapped.");
+    }
+    edits.edits.push_back({rectangle, std::nullopt});
+}
+
+void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top_row,
+                  std::size_t left_column, std::span<const CellValue> cells, std::size_t width) {
+    if (cells.empty()) {
+        return;
+    }
+    if (width == 0 || cells.size() % width != 0) {
+        throw std::invalid_argument("The block to write is not a whole number of rows.");
+    }
+    const std::size_t height = cells.size() / width;
+    check_cell(top_row, left_column);
+    check_cell(top_row + height - 1, left_column + width - 1);
+    WriteBlock block;
+    block.top_row = static_cast<std::uint32_t>(top_row);
+    block.left_column = static_cast<std::uint32_t>(left_column);
+    block.width = static_cast<std::uint32_t>(width);
+    block.height = static_cast<std::uint32_t>(height);
+    block.cells.reserve(cells.size() * 4);
+    block.row_offsets.reserve(height + 1);
+    block.row_has_value.assign(height, 0);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i % width == 0) {
+            block.row_offsets.push_back(block.cells.size());
+        }
+        const PendingValue value = encode(index, block, cells[i]);
+        append_encoded(block.cells, value);
+        if (value.kind != PendingKind::empty) {
+            block.row_has_value[i / width] = 1;
+        }
+    }
+    block.row_offsets.push_back(block.cells.size());
+    block.cells.shrink_to_fit();
+    const CellRectangle area{top_row, left_column, top_row + height - 1, left_column + width - 1};
+    edits.blocks.push_back(std::move(block));
+    edits.edits.push_back({area, edits.blocks.size() - 1});
+}
+
+void decode_block_row(const WriteBlock& block, std::uint32_t row, std::vector<PendingValue>& out) {
+    out.clear();
+    const std::size_t index = row - block.top_row;
+    const unsigned char* at = block.cells.data() + block.row_offsets[index];
+    for (std::uint32_t column = 0; column < block.width; ++column) {
+        const auto kind = static_cast<PendingKind>(*at++);
+        PendingValue value{kind, 0};
+        switch (kind) {
+            case PendingKind::number:
+            case PendingKind::date_time:
+                std::memcpy(&value.payload, at, sizeof value.payload);
+                at += sizeof value.payload;
+                break;
+            case PendingKind::boolean:
+            case PendingKind::shared_text:
+            case PendingKind::inline_text:
+            case PendingKind::error_text:
+                for (unsigned shift = 0;; shift += 7) {
+                    const unsigned char byte = *at++;
+                    value.payload |= std::uint64_t{byte & 0x7FU} << shift;
+                    if ((byte & 0x80U) == 0) {
+                        break;
+                    }
+                }
+                break;
+            case PendingKind::empty:
+                break;
+        }
+        out.push_back(value);
+    }
+}
+
+}  // namespace dedupe::xlsx

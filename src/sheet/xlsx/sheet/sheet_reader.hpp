@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sheet/spreadsheet.hpp"
+#include "sheet/xlsx/package/shared_strings.hpp"
+#include "sheet/xlsx/package/styles.hpp"
+#include "sheet/xlsx/package/zip_reader.hpp"
+
+// One streaming pass over a worksheet part: inflate, expat, cells. No document tree is built;
+// values are converted as their cells end and placed straight into the rows of the grid.
+namespace dedupe::xlsx {
+
+// The box of every cell the sheet holds (with a value, a formula or a style of its own), and
+// the last row and column that hold a value or a formula. Zero when the sheet holds nothing.
+struct SheetBounds {
+    std::uint32_t first_row = 0;
+    std::uint32_t first_column = 0;
+    std::uint32_t last_row = 0;
+    std::uint32_t last_column = 0;
+    std::uint32_t last_value_row = 0;
+    std::uint32_t last_value_column = 0;
+};
+
+struct SheetContents {
+    SheetBounds bounds;
+    // The box's columns, from its first row down to the last row that holds a value. Trailing
+    // rows without a value are left out: every cell of them is empty, so the table read from
+    // the range is the same, and a sheet whose formatting reaches row 1,048,576 stays cheap
+    // to read. last_row still counts them, so the write-back clears down to them.
+    UsedRange range;
+};
+
+struct SheetSource {
+    zip_t* archive = nullptr;
+    zip_uint64_t entry = 0;
+    const StyleTable* styles = nullptr;
+    const SharedStrings* strings = nullptr;
+    bool date1904 = false;
+};
+
+// with_values false computes only the bounds.
+SheetContents read_sheet(const SheetSource& source, bool with_values);
+
+}  // namespace dedupe::xlsx

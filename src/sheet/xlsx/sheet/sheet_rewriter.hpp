@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sheet/xlsx/package/styles.hpp"
+#include "sheet/xlsx/package/zip_reader.hpp"
+#include "sheet/xlsx/sheet/cell_reference.hpp"
+#include "sheet/xlsx/sheet/pending_edits.hpp"
+
+// The second streaming pass: the original worksheet XML goes through expat once more and comes
+// out with the edited cells regenerated. Bytes outside the edited cells are copied as they
+// are (found by expat's byte positions); rows and cells lacking an r attribute get one, since
+// inserted cells would otherwise shift them.
+namespace dedupe::xlsx {
+
+// A date written into a cell whose format shows no date gets a copy of that cell's format
+// with a date number format, so the cell shows a date as it would after the application's own
+// assignment.
+struct DateStyleRequest {
+    std::uint32_t base_xf = 0;
+    std::uint32_t number_format = 0;  // 14, 21 or 22
+    std::uint32_t new_xf = 0;
+};
+
+struct RewriteInput {
+    zip_t* archive = nullptr;
+    zip_uint64_t entry = 0;
+    const PendingEdits* edits = nullptr;
+    const StyleTable* styles = nullptr;
+    bool date1904 = false;
+    // When false, dates keep the cell's own format (no cellXfs table to add to).
+    bool can_add_date_styles = false;
+    std::uint32_t first_new_xf = 0;
+    // The same bytes passed expat when the sheet was read, so the fast scanner may go over
+    // them; it throws FastScanUnsupported for markup it leaves to expat.
+    bool validated = false;
+};
+
+struct RewriteResult {
+    std::vector<DateStyleRequest> date_styles;
+};
+
+struct SheetRewrite;
+struct SheetRewriteDelete {
+    void operator()(SheetRewrite* rewrite) const noexcept;
+};
+using SheetRewriteHandle = std::unique_ptr<SheetRewrite, SheetRewriteDelete>;
+
+SheetRewriteHandle start_sheet_rewrite(const RewriteInput& input);
+// Appends the next piece of the new sheet XML to out; false once the sheet is complete.
+bool continue_sheet_rewrite(SheetRewrite& rewrite, std::string& out);
+const RewriteResult& sheet_rewrite_result(const SheetRewrite& rewrite);
+
+}  // namespace dedupe::xlsx

@@ -1,0 +1,115 @@
+#include "sheet/xlsx/xml/xml_parser.hpp"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace dedupe::xlsx {
+
+namespace {
+
+void XMLCALL refuse_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto& run = *static_cast<XmlRun*>(data);
+    if (!run.failure) {
+        run.failure = std::make_exception_ptr(std::runtime_error(
+            "The workbook part " + run.part_name +
+            " contains a document type declaration, which workbooks never use; it is refused as "
+            "unsafe."));
+    }
+    XML_StopParser(run.parser, XML_FALSE);
+}
+
+void rethrow_or_fail(const XmlRun& run) {
+    if (run.failure) {
+        std::rethrow_exception(run.failure);
+    }
+    throw_xml_error(run);
+}
+
+}  // namespace
+
+XmlName split_name(const char* name) {
+    const std::string_view full(name);
+    const std::size_t separator = full.rfind(XML_NAME_SEPARATOR);
+    if (separator == std::string_view::npos) {
+        return {{}, full};
+    }
+    return {full.substr(0, separator), full.substr(separator + 1)};
+}
+
+bool is_spreadsheet_namespace(std::string_view uri) {
+    return uri == MAIN_NAMESPACE || uri == STRICT_MAIN_NAMESPACE;
+}
+
+bool is_relationship_attribute_namespace(std::string_view uri) {
+    return uri == RELATIONSHIP_ATTRIBUTE_NAMESPACE ||
+           uri == STRICT_RELATIONSHIP_ATTRIBUTE_NAMESPACE;
+}
+
+bool is_spreadsheet_element(const char* name, std::string_view local) {
+    const XmlName split = split_name(name);
+    return split.local == local && is_spreadsheet_namespace(split.uri);
+}
+
+const char* find_attribute(const char** attributes, std::string_view local, std::string_view uri) {
+    for (; *attributes != nullptr; attributes += 2) {
+        const XmlName name = split_name(attributes[0]);
+        if (name.local == local && name.uri == uri) {
+            return attributes[1];
+        }
+    }
+    return nullptr;
+}
+
+const char* find_relationship_attribute(const char** attributes, std::string_view local) {
+    for (; *attributes != nullptr; attributes += 2) {
+        const XmlName name = split_name(attributes[0]);
+        if (name.local == local && is_relationship_attribute_namespace(name.uri)) {
+            return attributes[1];
+        }
+    }
+    return nullptr;
+}
+
+XmlParser make_xml_parser(XmlRun& run) {
+    XmlParser parser(XML_ParserCreateNS(nullptr, XML_NAME_SEPARATOR));
+    if (!parser) {
+        throw std::runtime_error("Out of memory while starting the XML parser.");
+    }
+    run.parser = parser.get();
+    XML_SetUserData(parser.get(), &run);
+    XML_SetStartDoctypeDeclHandler(parser.get(), refuse_doctype);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    return parser;
+}
+
+void feed_xml(XmlRun& run, const char* data, std::size_t size, bool is_final) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw std::logic_error("XML piece too large");
+    }
+    if (XML_Parse(run.parser, data, static_cast<int>(size), is_final ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK ||
+        run.failure) {
+        rethrow_or_fail(run);
+    }
+}
+
+void feed_xml_buffer(XmlRun& run, std::size_t size, bool is_final) {
+    if (XML_ParseBuffer(run.parser, static_cast<int>(size), is_final ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK ||
+        run.failure) {
+        rethrow_or_fail(run);
+    }
+}
+
+void throw_xml_error(const XmlRun& run) {
+    const XML_Error code = XML_GetErrorCode(run.parser);
+    const char* reason = XML_ErrorString(code);
+    throw std::runtime_error("The workbook is damaged: its part " + run.part_name +
+                             " is not well-formed XML (" + std::string(reason ? reason : "error") +
+                             " at line " + std::to_string(XML_GetCurrentLineNumber(run.parser)) +
+                             ", column " + std::to_string(XML_GetCurrentColumnNumber(run.parser)) +
+                             ").");
+}
+
+}  // namespace dedupe::xlsx
