@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/xml/xml_encoding.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
@@ -17,9 +18,11 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// As the save edits it, so that the element ranges recorded here hold for the save too.
 std::string read_small_part(const Package& package, std::string_view part_name) {
-    return read_zip_entry_text(package.zip.get(), require_part(package, part_name),
-                               MAX_SMALL_PART_BYTES);
+    return as_utf8_xml(read_zip_entry_text(package.zip.get(), require_part(package, part_name),
+                                           MAX_SMALL_PART_BYTES),
+                       entry_name(package, part_name));
 }
 
 void refuse_non_workbook_type(std::string_view type, std::string_view part) {

@@ -68,8 +68,9 @@ std::string with_full_calculation_on_load(std::string_view workbook_xml,
     const ByteRange& before = reader.preceding_start_tag;
     const std::string_view prefix =
         name_prefix(raw_tag_name(workbook_xml.substr(before.begin, before.end - before.begin)));
-    return insert_at(workbook_xml, reader.insert_at,
-                     "<" + std::string(prefix) + "calcPr fullCalcOnLoad=\"1\"/>");
+    return with_splices(workbook_xml,
+                        {{{reader.insert_at, reader.insert_at},
+                          "<" + std::string(prefix) + "calcPr fullCalcOnLoad=\"1\"/>"}});
 }
 
 }  // namespace dedupe::xlsx

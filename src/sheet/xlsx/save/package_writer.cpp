@@ -169,6 +169,9 @@ struct SavePlan {
     std::vector<std::pair<zip_uint64_t, ZipHandle>> sheets;
     std::vector<NewPart> parts;
     std::vector<zip_uint64_t> deleted;
+    // Against the bytes the workbook was loaded with, whose element ranges the load recorded.
+    std::vector<Splice> content_types_edits;
+    std::vector<Splice> workbook_relationships_edits;
 };
 
 std::string read_part(const Package& package, std::string_view name) {
@@ -206,27 +209,20 @@ std::uint32_t first_new_style(const StyleTable& styles) {
 }
 
 void drop_calc_chain(SavePlan& plan, const WorkbookState& state) {
-    const Package& package = state.package;
     const WorkbookInfo& info = state.info;
-    if (const auto index = find_part(package, info.calc_chain_part)) {
+    if (const auto index = find_part(state.package, info.calc_chain_part)) {
         plan.deleted.push_back(*index);
     }
-    if (!info.workbook_relationships_part.empty()) {
-        NewPart& rels = part_to_edit(plan, package, info.workbook_relationships_part);
-        const Relationships parsed = parse_relationships(rels.content, rels.name);
-        for (const Relationship& relationship : parsed.items) {
-            if (relationship_kind(relationship.type) == "calcChain") {
-                rels.content = remove_range(rels.content, relationship.element);
-                break;
-            }
+    for (const Relationship& relationship : info.workbook_relationships.items) {
+        if (relationship_kind(relationship.type) == "calcChain") {
+            plan.workbook_relationships_edits.push_back({relationship.element, {}});
+            break;
         }
     }
-    NewPart& types = part_to_edit(plan, package, info.content_types_part);
-    const ContentTypes parsed = parse_content_types(types.content, types.name);
     const std::string target = normalize_part_name(info.calc_chain_part);
-    for (const ContentTypeOverride& entry : parsed.overrides) {
+    for (const ContentTypeOverride& entry : info.content_types.overrides) {
         if (entry.part_name == target) {
-            types.content = remove_range(types.content, entry.element);
+            plan.content_types_edits.push_back({entry.element, {}});
             break;
         }
     }
@@ -258,6 +254,19 @@ void plan_calc_chain(SavePlan& plan, const WorkbookState& state, const EditedAre
     }
     if (any_change) {
         part_to_edit(plan, state.package, info.calc_chain_part).content = std::move(content);
+    }
+}
+
+// The directory parts' edits, applied at once to the bytes they were planned against.
+void apply_directory_edits(SavePlan& plan, const WorkbookState& state) {
+    const WorkbookInfo& info = state.info;
+    if (!plan.workbook_relationships_edits.empty()) {
+        NewPart& rels = part_to_edit(plan, state.package, info.workbook_relationships_part);
+        rels.content = with_splices(rels.content, std::move(plan.workbook_relationships_edits));
+    }
+    if (!plan.content_types_edits.empty()) {
+        NewPart& types = part_to_edit(plan, state.package, info.content_types_part);
+        types.content = with_splices(types.content, std::move(plan.content_types_edits));
     }
 }
 
@@ -372,30 +381,32 @@ void plan_new_styles_part(SavePlan& plan, const WorkbookState& state,
     styles.name = styles_name;
     styles.content = minimal_styles(strict, requests);
     if (!registered) {
-        NewPart& rels = part_to_edit(plan, state.package, info.workbook_relationships_part);
-        const Relationships parsed = parse_relationships(rels.content, rels.name);
-        const std::string prefix(end_tag_prefix(rels.content, parsed.root_end_tag));
-        rels.content = insert_at(
-            rels.content, parsed.root_end_tag,
-            "<" + prefix + "Relationship Id=\"" + next_relationship_id(parsed) + "\" Type=\"" +
-                std::string(strict ? STRICT_STYLES_RELATIONSHIP_TYPE : STYLES_RELATIONSHIP_TYPE) +
-                "\" Target=\"styles.xml\"/>");
+        const Relationships& relationships = info.workbook_relationships;
+        const std::size_t end = relationships.root_end_tag;
+        const std::string prefix(end_tag_prefix(
+            part_to_edit(plan, state.package, info.workbook_relationships_part).content, end));
+        plan.workbook_relationships_edits.push_back(
+            {{end, end},
+             "<" + prefix + "Relationship Id=\"" + next_relationship_id(relationships) +
+                 "\" Type=\"" +
+                 std::string(strict ? STRICT_STYLES_RELATIONSHIP_TYPE : STYLES_RELATIONSHIP_TYPE) +
+                 "\" Target=\"styles.xml\"/>"});
     }
-    NewPart& types = part_to_edit(plan, state.package, info.content_types_part);
-    ContentTypes parsed_types = parse_content_types(types.content, types.name);
+    const ContentTypes& types = info.content_types;
     const std::string normalized = normalize_part_name(styles_name);
-    for (const ContentTypeOverride& entry : parsed_types.overrides) {
+    for (const ContentTypeOverride& entry : types.overrides) {
         if (entry.part_name == normalized) {
             // Replaced below, so that the part has exactly one override, of the styles type.
-            types.content = remove_range(types.content, entry.element);
-            parsed_types = parse_content_types(types.content, types.name);
+            plan.content_types_edits.push_back({entry.element, {}});
             break;
         }
     }
-    const std::string types_prefix(end_tag_prefix(types.content, parsed_types.root_end_tag));
-    types.content = insert_at(types.content, parsed_types.root_end_tag,
-                              "<" + types_prefix + "Override PartName=\"/" + styles_name +
-                                  "\" ContentType=\"" + std::string(STYLES_CONTENT_TYPE) + "\"/>");
+    const std::string types_prefix(end_tag_prefix(
+        part_to_edit(plan, state.package, info.content_types_part).content, types.root_end_tag));
+    plan.content_types_edits.push_back({{types.root_end_tag, types.root_end_tag},
+                                        "<" + types_prefix + "Override PartName=\"/" + styles_name +
+                                            "\" ContentType=\"" + std::string(STYLES_CONTENT_TYPE) +
+                                            "\"/>"});
     plan.parts.push_back(std::move(styles));
 }
 
@@ -561,6 +572,7 @@ void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const
     plan_calc_chain(plan, state, edited_areas);
     plan_full_calculation(plan, state);
     plan_pivot_refresh(plan, state, rewritten_sheets);
+    apply_directory_edits(plan, state);
     ArchiveOutput output;
     write_package(state, plan, output, hooks);
 }

@@ -157,16 +157,22 @@ std::string with_flag_on(std::string_view xml, const ByteRange& start_tag, std::
     return out;
 }
 
-std::string remove_range(std::string_view xml, const ByteRange& range) {
-    std::string out(xml.substr(0, range.begin));
-    out.append(xml.substr(range.end));
-    return out;
-}
-
-std::string insert_at(std::string_view xml, std::size_t at, std::string_view text) {
-    std::string out(xml.substr(0, at));
-    out.append(text);
-    out.append(xml.substr(at));
+std::string with_splices(std::string_view xml, std::vector<Splice> splices) {
+    std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+        return a.range.begin < b.range.begin;
+    });
+    std::string out;
+    std::size_t copied = 0;
+    for (const Splice& splice : splices) {
+        if (splice.range.begin < copied || splice.range.end < splice.range.begin ||
+            splice.range.end > xml.size()) {
+            throw std::logic_error("Overlapping edits of a package part.");
+        }
+        out.append(xml.substr(copied, splice.range.begin - copied));
+        out.append(splice.text);
+        copied = splice.range.end;
+    }
+    out.append(xml.substr(copied));
     return out;
 }
 

@@ -37,8 +37,16 @@ std::optional<std::string> remove_calc_chain_entries(std::string_view xml,
 // the flag is on already.
 std::string with_flag_on(std::string_view xml, const ByteRange& start_tag, std::string_view flag);
 
-std::string remove_range(std::string_view xml, const ByteRange& range);
-std::string insert_at(std::string_view xml, std::size_t at, std::string_view text);
+// One change of a part's original bytes: range replaced by text, an insertion when the range
+// is empty. Edits planned against the ranges the part was parsed with apply together, so the
+// part is parsed once however many edits it gets.
+struct Splice {
+    ByteRange range;
+    std::string text;
+};
+
+// xml with every splice applied; the ranges refer to xml and must not overlap.
+std::string with_splices(std::string_view xml, std::vector<Splice> splices);
 
 // The prefix ("x:" or empty) of the root element whose end tag starts at end_tag.
 std::string_view end_tag_prefix(std::string_view xml, std::size_t end_tag);
