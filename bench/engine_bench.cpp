@@ -142,20 +142,6 @@ Span floor_time(const Options& options) {
     return stopwatch.lap();
 }
 
-std::vector<std::vector<dedupe::CellValue>> take_rows(dedupe::Grid& grid) {
-    std::vector<std::vector<dedupe::CellValue>> rows;
-    rows.reserve(grid.size());
-    for (auto& element : grid) {
-        if (auto* row = std::get_if<dedupe::GridRow>(&element)) {
-            rows.push_back(std::move(*row));
-        } else {
-            rows.push_back({std::move(std::get<dedupe::CellValue>(element))});
-        }
-    }
-    dedupe::Grid().swap(grid);
-    return rows;
-}
-
 std::size_t column_of(const std::vector<dedupe::CellValue>& header, std::string_view name) {
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (dedupe::text_form(header[i]) == name) {
@@ -203,7 +189,7 @@ Figures engine_run(const Options& options, const std::filesystem::path& copy) {
     dedupe::UsedRange range = sheet.read_used_range();
     figures.read = stopwatch.lap();
 
-    auto rows = take_rows(range.grid);
+    dedupe::Grid rows = std::move(range.grid);
     const std::vector<bool> drop = second_copies(rows);
     const std::size_t width = rows.empty() ? 0 : rows[0].size();
     std::vector<dedupe::CellValue> kept;

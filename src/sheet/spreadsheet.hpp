@@ -5,7 +5,6 @@
 #include <memory>
 #include <span>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "sheet/cell_value.hpp"
@@ -17,9 +16,8 @@
 namespace dedupe {
 
 using GridRow = std::vector<CellValue>;
-// An engine may hand a one-column range over as a flat list of cells instead of one-cell rows.
-using GridElement = std::variant<CellValue, GridRow>;
-using Grid = std::vector<GridElement>;
+// Rows of equal width, top to bottom.
+using Grid = std::vector<GridRow>;
 
 // The values of a sheet's used range with the 1-based row and column of its top-left cell.
 struct UsedRange {

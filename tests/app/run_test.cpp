@@ -140,8 +140,8 @@ const std::vector<std::string> DECLINED = events_after_opening({"clock", "input"
 std::vector<Scenario> scenarios() {
     const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
     Grid no_category = budget_grid();
-    for (GridElement& row : no_category) {
-        std::get<GridRow>(row).pop_back();
+    for (GridRow& row : no_category) {
+        row.pop_back();
     }
     Grid no_duplicates = budget_grid();
     no_duplicates.pop_back();
@@ -272,8 +272,8 @@ TEST(RunTest, EveryEndingHasItsDialogueAndCleanup) {
 TEST(RunTest, WritesTheKeptRowsInTableOrder) {
     const Outcome outcome = run_scenario(scenarios().front(), std::nullopt);
     const Grid grid = budget_grid();
-    std::vector<CellValue> expected = std::get<GridRow>(grid[1]);
-    const GridRow& second = std::get<GridRow>(grid[2]);
+    std::vector<CellValue> expected = grid[1];
+    const GridRow& second = grid[2];
     expected.insert(expected.end(), second.begin(), second.end());
     ASSERT_EQ(outcome.book.written.size(), expected.size());
     for (std::size_t index = 0; index < expected.size(); ++index) {

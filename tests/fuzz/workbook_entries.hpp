@@ -37,30 +37,23 @@ inline CellValue value_at(const UsedRange& range, std::size_t row, std::size_t c
         row - range.first_row >= range.grid.size()) {
         return {};
     }
-    const GridElement& element = range.grid[row - range.first_row];
+    const GridRow& cells = range.grid[row - range.first_row];
     const std::size_t offset = column - range.first_column;
-    if (const auto* cell = std::get_if<CellValue>(&element)) {
-        return offset == 0 ? *cell : CellValue();
-    }
-    const GridRow& cells = std::get<GridRow>(element);
     return offset < cells.size() ? cells[offset] : CellValue();
 }
 
 inline std::size_t range_width(const UsedRange& range) {
     std::size_t width = 0;
-    for (const GridElement& element : range.grid) {
-        const auto* cells = std::get_if<GridRow>(&element);
-        width = std::max(width, cells != nullptr ? cells->size() : std::size_t{1});
+    for (const GridRow& cells : range.grid) {
+        width = std::max(width, cells.size());
     }
     return width;
 }
 
 inline void check_grid_shape(const UsedRange& range, std::size_t last_row) {
     const std::size_t width = range_width(range);
-    for (const GridElement& element : range.grid) {
-        const auto* cells = std::get_if<GridRow>(&element);
-        fuzz_check((cells != nullptr ? cells->size() : 1) == width,
-                   "the grid's rows differ in width");
+    for (const GridRow& cells : range.grid) {
+        fuzz_check(cells.size() == width, "the grid's rows differ in width");
     }
     fuzz_check(range.grid.empty() || last_row >= range.first_row + range.grid.size() - 1,
                "the last used row lies above the grid's last row");

@@ -22,7 +22,7 @@ inline void shared_strings_entry(std::string_view xml) {
     const xlsx::SharedStrings strings = xlsx::parse_shared_strings(xml);
     for (std::size_t i = 0; i < xlsx::shared_string_count(strings); ++i) {
         const auto text = xlsx::shared_text(strings, i);
-        fuzz_check(xlsx::index_of_shared_text(strings, text.get()) == i,
+        fuzz_check(xlsx::index_of_shared_text(strings, text) == i,
                    "a shared string does not trace back to its index");
     }
 }

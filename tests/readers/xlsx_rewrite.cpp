@@ -73,19 +73,6 @@ std::set<std::size_t> positions_to_drop(std::string_view text, std::size_t data_
     return positions;
 }
 
-std::vector<std::vector<CellValue>> grid_rows(const dedupe::Grid& grid) {
-    std::vector<std::vector<CellValue>> rows;
-    rows.reserve(grid.size());
-    for (const dedupe::GridElement& element : grid) {
-        if (const auto* row = std::get_if<dedupe::GridRow>(&element)) {
-            rows.push_back(*row);
-        } else {
-            rows.push_back({std::get<CellValue>(element)});
-        }
-    }
-    return rows;
-}
-
 std::string_view kind_of(const CellValue& value) {
     if (value.is_number()) {
         return "number";
@@ -170,7 +157,7 @@ void print(const Rewrite& rewrite, std::size_t grid_height) {
 void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_text) {
     Rewrite rewrite;
     rewrite.range = sheet.read_used_range();
-    const auto rows = grid_rows(rewrite.range.grid);
+    const dedupe::Grid& rows = rewrite.range.grid;
     for (const auto& row : rows) {
         rewrite.width = std::max(rewrite.width, row.size());
     }

@@ -82,13 +82,13 @@ TEST(ReadTransactions, BuildsTheTableFromTheGrid) {
     EXPECT_NE(out.str().find("\"Amount\"  (appears 2 times)"), std::string::npos);
 }
 
-TEST(ReadTransactions, OneColumnAsAFlatList) {
+TEST(ReadTransactions, OneColumnRange) {
     std::ostringstream out;
     Grid grid;
-    grid.emplace_back(t("Category"));
-    grid.emplace_back(t("Food"));
-    grid.emplace_back(CellValue());
-    grid.emplace_back(t("Fun"));
+    grid.emplace_back(GridRow{t("Category")});
+    grid.emplace_back(GridRow{t("Food")});
+    grid.emplace_back(GridRow{CellValue()});
+    grid.emplace_back(GridRow{t("Fun")});
     const auto table = read_transactions(std::move(grid), out);
     EXPECT_EQ(table.columns(), (std::vector<std::string>{"Category"}));
     EXPECT_EQ(table.row_count(), 2U);
@@ -99,7 +99,7 @@ TEST(ReadTransactions, EmptyReadsAndBlankOnlyData) {
     std::ostringstream out;
     EXPECT_TRUE(read_transactions({}, out).is_empty());
     Grid single;
-    single.emplace_back(CellValue());
+    single.emplace_back(GridRow{CellValue()});
     EXPECT_TRUE(read_transactions(std::move(single), out).is_empty());
 
     Grid header_only;

@@ -131,12 +131,7 @@ std::size_t BuiltinWorksheet::last_used_row() {
     }
     std::size_t last = bounds_->last_row;
     for (const auto& block : edits_.blocks) {
-        for (std::uint32_t i = block.height; i > 0; --i) {
-            if (block.row_has_value[i - 1] != 0) {
-                last = std::max<std::size_t>(last, block.top_row + i - 1);
-                break;
-            }
-        }
+        last = std::max<std::size_t>(last, xlsx::last_row_with_value(block));
     }
     return last;
 }

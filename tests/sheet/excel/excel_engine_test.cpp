@@ -190,8 +190,8 @@ TEST(ExcelEngine, ReadsEveryKindOfValueInOneCall) {
         CellValue::text("#N/A"),
         CellValue(),
     };
-    EXPECT_EQ(std::get<GridRow>(used.grid[1]), expected);
-    EXPECT_EQ(std::get<GridRow>(used.grid[2]).back(), CellValue::text("last"));
+    EXPECT_EQ(used.grid[1], expected);
+    EXPECT_EQ(used.grid[2].back(), CellValue::text("last"));
     EXPECT_EQ(count_calls(excel, "Range.Value"), 1);
     // Value2 only because of the currency cell.
     EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
@@ -207,7 +207,7 @@ TEST(ExcelEngine, ReportsWhereTheUsedRangeStandsAndReadsOneCellAsOneRow) {
     EXPECT_EQ(used.first_row, 3u);
     EXPECT_EQ(used.first_column, 2u);
     ASSERT_EQ(used.grid.size(), 1u);
-    EXPECT_EQ(std::get<GridRow>(used.grid[0]), GridRow{CellValue::text("Date")});
+    EXPECT_EQ(used.grid[0], GridRow{CellValue::text("Date")});
     EXPECT_EQ(count_calls(excel, "Range.Value2"), 0);
 
     excel.sheets[L"Transactions"][{9, 2}] = number(1.0);
@@ -238,7 +238,7 @@ TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
     }
     const UsedRange used = sheet.read_used_range();
     for (std::size_t row = 0; row < tricky.size(); ++row) {
-        EXPECT_EQ(std::get<GridRow>(used.grid[row + 1])[0], CellValue::text(tricky[row]));
+        EXPECT_EQ(used.grid[row + 1][0], CellValue::text(tricky[row]));
     }
 }
 
@@ -264,7 +264,7 @@ TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
     UsedRange used = sheet.read_used_range();
     // The table is three columns wide; the fourth column stands beside it and is not read.
     for (auto& element : used.grid) {
-        std::get<GridRow>(element).resize(3);
+        element.resize(3);
     }
     std::ostringstream out;
     const TransactionTable table = read_transactions(std::move(used.grid), out);

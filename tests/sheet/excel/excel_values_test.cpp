@@ -134,7 +134,7 @@ TEST(ExcelArrays, CellsGoInRowsFirstAndComeBackTheSame) {
         {CellValue(), CellValue(), CellValue::date_time(at(2024, 3, 1))},
     };
     for (std::size_t row = 0; row < 3; ++row) {
-        EXPECT_EQ(std::get<GridRow>(grid[row]), expected_rows[row]) << row;
+        EXPECT_EQ(grid[row], expected_rows[row]) << row;
     }
 }
 
@@ -150,7 +150,7 @@ TEST(ExcelArrays, CurrencyCellsTakeTheUnroundedNumber) {
     EXPECT_TRUE(holds_currency(value));
     const Grid grid = grid_from_values(value, &plain);
     ASSERT_EQ(grid.size(), 1u);
-    EXPECT_EQ(std::get<GridRow>(grid[0]), GridRow{CellValue::number(12.345678)});
+    EXPECT_EQ(grid[0], GridRow{CellValue::number(12.345678)});
 }
 
 TEST(ExcelAddresses, AreA1References) {

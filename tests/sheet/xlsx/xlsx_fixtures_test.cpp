@@ -192,9 +192,9 @@ TEST(XlsxFixtures, UsedRangeIsTheBoxOfHeldCells) {
         if (!range.grid.empty()) {
             EXPECT_EQ(range.first_row, shape.first_row) << shape.file;
             EXPECT_EQ(range.first_column, shape.first_column) << shape.file;
-            const std::size_t width = std::get<GridRow>(range.grid.front()).size();
+            const std::size_t width = range.grid.front().size();
             for (const auto& row : range.grid) {
-                EXPECT_EQ(std::get<GridRow>(row).size(), width) << shape.file;
+                EXPECT_EQ(row.size(), width) << shape.file;
             }
         }
     }

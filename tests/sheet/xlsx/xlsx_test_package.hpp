@@ -265,7 +265,7 @@ inline std::string file_bytes(const std::filesystem::path& path) {
 inline std::vector<GridRow> rows_of(const UsedRange& range) {
     std::vector<GridRow> rows;
     for (const auto& element : range.grid) {
-        rows.push_back(std::get<GridRow>(element));
+        rows.push_back(element);
     }
     return rows;
 }

@@ -39,7 +39,7 @@ struct Fixture {
         auto workbook = engine->open(path);
         Worksheet& sheet = workbook->sheet(sheet_name);
         const UsedRange range = sheet.read_used_range();
-        const std::size_t width = std::get<GridRow>(range.grid.front()).size();
+        const std::size_t width = range.grid.front().size();
         sheet.clear_contents({range.first_row + 1, range.first_column,
                               std::max(sheet.last_used_row(), range.first_row + 1),
                               range.first_column + width - 1});

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/xml/rich_text.hpp"
@@ -93,18 +92,17 @@ std::shared_ptr<const std::string> shared_text(const SharedStrings& strings, std
     return std::shared_ptr<const std::string>(strings.table, &(*strings.table)[index]);
 }
 
+// A text of the table shares the table's ownership; no other text does, whatever its address.
+// Its index is then its place in the table: O(1) and no memory, where a map from texts to
+// indices would cost a hash per written cell and tens of bytes per entry.
 std::optional<std::uint32_t> index_of_shared_text(const SharedStrings& strings,
-                                                  const std::string* text) {
-    if (!strings.table || strings.table->empty()) {
+                                                  const std::shared_ptr<const std::string>& text) {
+    const bool same_owner = text && strings.table && !text.owner_before(strings.table) &&
+                            !strings.table.owner_before(text);
+    if (!same_owner) {
         return std::nullopt;
     }
-    const std::string* first = strings.table->data();
-    const std::string* last = first + strings.table->size();
-    const std::less<const std::string*> before;
-    if (before(text, first) || !before(text, last)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(text - first);
+    return static_cast<std::uint32_t>(text.get() - strings.table->data());
 }
 
 }  // namespace dedupe::xlsx

@@ -9,8 +9,9 @@
 
 #include "sheet/xlsx/package/package.hpp"
 
-// The shared-string table, loaded once. Cells receive pointers into it (aliasing one owner), so
-// a million cells of the same text share one string and a text can be traced back to its index.
+// The shared-string table, loaded once. Cells receive pointers into it that share the table's
+// ownership, so a million cells of the same text share one string, and a text read from the
+// table can be told from any other and traced back to its index.
 namespace dedupe::xlsx {
 
 struct SharedStrings {
@@ -27,8 +28,8 @@ inline std::size_t shared_string_count(const SharedStrings& strings) {
 // A pointer to entry index that keeps the whole table alive.
 std::shared_ptr<const std::string> shared_text(const SharedStrings& strings, std::size_t index);
 
-// The index of the entry text points into, when it is one of the table's own strings.
+// The index of text's entry, when text was handed out by shared_text of this table.
 std::optional<std::uint32_t> index_of_shared_text(const SharedStrings& strings,
-                                                  const std::string* text);
+                                                  const std::shared_ptr<const std::string>& text);
 
 }  // namespace dedupe::xlsx

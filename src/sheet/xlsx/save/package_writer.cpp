@@ -231,6 +231,22 @@ void drop_calc_chain(SavePlan& plan, const WorkbookState& state) {
 // The edited areas of each rewritten sheet, by sheetId as the calculation chain names sheets.
 using EditedAreas = std::vector<std::pair<std::uint32_t, std::vector<CellRectangle>>>;
 
+// The sheet rewritten and deflated; the formats its dates need are added to date_styles.
+ZipHandle rewritten_sheet(RewriteInput input, std::vector<DateStyleRequest>& date_styles) {
+    SheetRewriteHandle rewrite = start_sheet_rewrite(input);
+    ZipHandle compressed;
+    try {
+        compressed = deflate_in_memory(*rewrite);
+    } catch (const FastScanUnsupported&) {
+        input.validated = false;  // unusual markup: expat goes over the sheet after all
+        rewrite = start_sheet_rewrite(input);
+        compressed = deflate_in_memory(*rewrite);
+    }
+    const RewriteResult& result = sheet_rewrite_result(*rewrite);
+    date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
+    return compressed;
+}
+
 // Every cell in an edited area holds a constant after the rewrite, so its entry goes; an entry
 // for a cell without a formula makes the application repair the file.
 void plan_calc_chain(SavePlan& plan, const WorkbookState& state, const EditedAreas& edited) {
@@ -549,19 +565,9 @@ void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const
         input.can_add_date_styles = can_extend_styles(state.styles);
         input.first_new_xf = next_style;
         input.validated = sheet_edits.validated;
-        SheetRewriteHandle rewrite = start_sheet_rewrite(input);
-        ZipHandle compressed;
-        try {
-            compressed = deflate_in_memory(*rewrite);
-        } catch (const FastScanUnsupported&) {
-            input.validated = false;  // unusual markup: expat goes over the sheet after all
-            rewrite = start_sheet_rewrite(input);
-            compressed = deflate_in_memory(*rewrite);
-        }
-        plan.sheets.emplace_back(input.entry, std::move(compressed));
-        const RewriteResult& result = sheet_rewrite_result(*rewrite);
-        date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
-        next_style += static_cast<std::uint32_t>(result.date_styles.size());
+        const std::size_t styles_before = date_styles.size();
+        plan.sheets.emplace_back(input.entry, rewritten_sheet(input, date_styles));
+        next_style += static_cast<std::uint32_t>(date_styles.size() - styles_before);
         std::vector<CellRectangle> areas;
         for (const SheetEdit& edit : sheet_edits.edits->edits) {
             areas.push_back(edit.area);

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 #include "platform/utf8.hpp"
@@ -66,7 +65,7 @@ PendingValue encode_text(SharedStringIndex& index, WriteBlock& block, const Cell
     const std::string& text = value.as_text();
     if (index.strings != nullptr) {
         // The entry a text was read from carries its own rich-text runs; prefer it.
-        if (const auto origin = index_of_shared_text(*index.strings, &text)) {
+        if (const auto origin = index_of_shared_text(*index.strings, value.shared_text())) {
             return {PendingKind::shared_text, *origin};
         }
     }
@@ -118,33 +117,6 @@ PendingValue encode(SharedStringIndex& index, WriteBlock& block, const CellValue
     return {};
 }
 
-void append_encoded(std::vector<unsigned char>& out, const PendingValue& value) {
-    out.push_back(static_cast<unsigned char>(value.kind));
-    switch (value.kind) {
-        case PendingKind::number:
-        case PendingKind::date_time: {
-            unsigned char bytes[sizeof value.payload];
-            std::memcpy(bytes, &value.payload, sizeof bytes);
-            out.insert(out.end(), bytes, bytes + sizeof bytes);
-            break;
-        }
-        case PendingKind::boolean:
-        case PendingKind::shared_text:
-        case PendingKind::inline_text:
-        case PendingKind::error_text: {
-            std::uint64_t rest = value.payload;
-            do {
-                const auto low = static_cast<unsigned char>(rest & 0x7FU);
-                rest >>= 7;
-                out.push_back(rest != 0 ? static_cast<unsigned char>(low | 0x80U) : low);
-            } while (rest != 0);
-            break;
-        }
-        case PendingKind::empty:
-            break;
-    }
-}
-
 }  // namespace
 
 bool covers(const CellRectangle& area, std::uint32_t row, std::uint32_t column) {
@@ -178,56 +150,29 @@ void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top
     block.left_column = static_cast<std::uint32_t>(left_column);
     block.width = static_cast<std::uint32_t>(width);
     block.height = static_cast<std::uint32_t>(height);
-    block.cells.reserve(cells.size() * 4);
-    block.row_offsets.reserve(height + 1);
+    block.kinds.resize(cells.size());
+    block.payloads.resize(cells.size());
     block.row_has_value.assign(height, 0);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i % width == 0) {
-            block.row_offsets.push_back(block.cells.size());
-        }
         const PendingValue value = encode(index, block, cells[i]);
-        append_encoded(block.cells, value);
+        block.kinds[i] = value.kind;
+        block.payloads[i] = value.payload;
         if (value.kind != PendingKind::empty) {
             block.row_has_value[i / width] = 1;
         }
     }
-    block.row_offsets.push_back(block.cells.size());
-    block.cells.shrink_to_fit();
     const CellRectangle area{top_row, left_column, top_row + height - 1, left_column + width - 1};
     edits.blocks.push_back(std::move(block));
     edits.edits.push_back({area, edits.blocks.size() - 1});
 }
 
-void decode_block_row(const WriteBlock& block, std::uint32_t row, std::vector<PendingValue>& out) {
-    out.clear();
-    const std::size_t index = row - block.top_row;
-    const unsigned char* at = block.cells.data() + block.row_offsets[index];
-    for (std::uint32_t column = 0; column < block.width; ++column) {
-        const auto kind = static_cast<PendingKind>(*at++);
-        PendingValue value{kind, 0};
-        switch (kind) {
-            case PendingKind::number:
-            case PendingKind::date_time:
-                std::memcpy(&value.payload, at, sizeof value.payload);
-                at += sizeof value.payload;
-                break;
-            case PendingKind::boolean:
-            case PendingKind::shared_text:
-            case PendingKind::inline_text:
-            case PendingKind::error_text:
-                for (unsigned shift = 0;; shift += 7) {
-                    const unsigned char byte = *at++;
-                    value.payload |= std::uint64_t{byte & 0x7FU} << shift;
-                    if ((byte & 0x80U) == 0) {
-                        break;
-                    }
-                }
-                break;
-            case PendingKind::empty:
-                break;
+std::uint32_t last_row_with_value(const WriteBlock& block) {
+    for (std::uint32_t i = block.height; i > 0; --i) {
+        if (block.row_has_value[i - 1] != 0) {
+            return block.top_row + i - 1;
         }
-        out.push_back(value);
     }
+    return 0;
 }
 
 }  // namespace dedupe::xlsx

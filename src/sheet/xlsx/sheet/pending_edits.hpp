@@ -12,10 +12,10 @@
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/package/shared_strings.hpp"
 
-// Clears and block writes recorded in memory until the workbook is saved. Cells are encoded
-// compactly (a tag byte, then 8 bytes for a number or date-time, or a variable-length index
-// for a text); texts found in the shared-string table are kept as its index, so a
-// million-row block of shared texts holds no string at all.
+// Clears and block writes recorded in memory until the workbook is saved. A written block is
+// a rectangle and its cells as plain values, kept as two arrays (a kind byte and an 8-byte
+// payload per cell) rather than an array of padded structs; texts found in the shared-string
+// table are kept as its index, so a million-row block of shared texts holds no string at all.
 namespace dedupe::xlsx {
 
 // error_text: a text that spells an error value (#N/A, ...), stored as that error, as the
@@ -30,6 +30,8 @@ enum class PendingKind : std::uint8_t {
     error_text
 };
 
+// payload: a number's or a date-time's bits, a boolean's 0 or 1, a shared string's index, or
+// the place of an inline or error text in its block's texts.
 struct PendingValue {
     PendingKind kind = PendingKind::empty;
     std::uint64_t payload = 0;
@@ -40,14 +42,26 @@ struct WriteBlock {
     std::uint32_t left_column = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<unsigned char> cells;                       // encoded, row after row
-    std::vector<std::uint64_t> row_offsets;                 // where each row starts in cells
+    // The cells row after row, width to a row.
+    std::vector<PendingKind> kinds;
+    std::vector<std::uint64_t> payloads;
     std::vector<std::shared_ptr<const std::string>> texts;  // for inline_text, error_text
     std::vector<std::uint8_t> row_has_value;
 };
 
-// The cells of one row of the block, in column order.
-void decode_block_row(const WriteBlock& block, std::uint32_t row, std::vector<PendingValue>& out);
+// The cell of the block at the sheet's row and column, which the block covers.
+inline PendingValue block_cell(const WriteBlock& block, std::uint32_t row, std::uint32_t column) {
+    const std::size_t at =
+        std::size_t{row - block.top_row} * block.width + (column - block.left_column);
+    return {block.kinds[at], block.payloads[at]};
+}
+
+inline const std::string& block_text(const WriteBlock& block, const PendingValue& value) {
+    return *block.texts[value.payload];
+}
+
+// The last row of the block that holds a value, or 0.
+std::uint32_t last_row_with_value(const WriteBlock& block);
 
 struct SheetEdit {
     CellRectangle area;

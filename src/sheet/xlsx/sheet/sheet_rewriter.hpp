@@ -7,7 +7,7 @@
 
 #include "sheet/xlsx/package/styles.hpp"
 #include "sheet/xlsx/package/zip_reader.hpp"
-#include "sheet/xlsx/sheet/cell_reference.hpp"
+#include "sheet/xlsx/sheet/date_styles.hpp"
 #include "sheet/xlsx/sheet/pending_edits.hpp"
 
 // The second streaming pass: the original worksheet XML goes through expat once more and comes
@@ -15,15 +15,6 @@
 // are (found by expat's byte positions); rows and cells lacking an r attribute get one, since
 // inserted cells would otherwise shift them.
 namespace dedupe::xlsx {
-
-// A date written into a cell whose format shows no date gets a copy of that cell's format
-// with a date number format, so the cell shows a date as it would after the application's own
-// assignment.
-struct DateStyleRequest {
-    std::uint32_t base_xf = 0;
-    std::uint32_t number_format = 0;  // 14, 21 or 22
-    std::uint32_t new_xf = 0;
-};
 
 struct RewriteInput {
     zip_t* archive = nullptr;

@@ -13,6 +13,8 @@ std::size_t attributes_end(std::string_view tag) {
     return at;
 }
 
+}  // namespace
+
 void append_attribute(std::string& out, std::string_view name, std::string_view value) {
     out.push_back(' ');
     out.append(name);
@@ -20,8 +22,6 @@ void append_attribute(std::string& out, std::string_view name, std::string_view 
     out.append(value);
     out.push_back('"');
 }
-
-}  // namespace
 
 std::string_view raw_tag_name(std::string_view tag) {
     return tag.substr(1, raw_name_end(tag) - 1);
@@ -80,9 +80,6 @@ void append_edited_tag(std::string& out, std::string_view tag, std::span<const A
             break;
         case TagEnding::open:
             out.push_back('>');
-            break;
-        case TagEnding::self_close:
-            out.append("/>");
             break;
     }
 }

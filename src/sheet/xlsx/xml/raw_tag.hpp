@@ -92,12 +92,16 @@ bool is_self_closing(std::string_view tag);
 // The attribute's value as written (entities not decoded); nullopt when absent.
 std::optional<std::string_view> raw_attribute(std::string_view tag, std::string_view name);
 
+// Appends ` name="value"`, value already escaped.
+void append_attribute(std::string& out, std::string_view name, std::string_view value);
+
 struct AttributeEdit {
     std::string_view name;
     std::optional<std::string_view> value;  // nullopt removes; a value (already escaped) sets
 };
 
-enum class TagEnding { keep, open, self_close };
+// keep: the tag ends as it did; open: an empty element's tag becomes a start tag.
+enum class TagEnding { keep, open };
 
 // Appends tag with the edits applied: a present attribute is replaced in place or removed, an
 // absent one with a value is added after the others.

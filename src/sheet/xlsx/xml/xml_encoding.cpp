@@ -1,5 +1,6 @@
 #include "sheet/xlsx/xml/xml_encoding.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -85,7 +86,39 @@ std::string with_utf8_declaration(std::string xml) {
     return xml;
 }
 
+// The value of the declaration's encoding, when it names one.
+std::optional<std::string_view> declared_encoding(std::string_view head) {
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        head.remove_prefix(3);
+    }
+    if (!head.starts_with("<?xml")) {
+        return std::nullopt;
+    }
+    return raw_attribute(head.substr(0, head.find("?>")), "encoding");
+}
+
 }  // namespace
+
+void require_rewritable_sheet_encoding(std::string_view head) {
+    if (utf16_order(head) != ByteOrder::none) {
+        throw std::runtime_error(
+            "The worksheet is stored as UTF-16, which this engine cannot rewrite; save the "
+            "workbook once in the spreadsheet application first.");
+    }
+    const auto encoding = declared_encoding(head);
+    if (!encoding) {
+        return;
+    }
+    std::string lower(*encoding);
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    if (lower != "utf-8" && lower != "utf8" && lower != "us-ascii" && lower != "ascii") {
+        throw std::runtime_error("The worksheet is stored in the " + std::string(*encoding) +
+                                 " encoding, which this engine cannot rewrite; save the workbook "
+                                 "once in the spreadsheet application first.");
+    }
+}
 
 std::string as_utf8_xml(std::string bytes, const std::string& part_name) {
     const ByteOrder order = utf16_order(bytes);

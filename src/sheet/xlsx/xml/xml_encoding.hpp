@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Small parts are edited as UTF-8 text. A part stored as UTF-16 (allowed by XML, and met in
 // the field) is turned into the same document in UTF-8 before an edit, so that byte positions
@@ -10,5 +11,9 @@ namespace dedupe::xlsx {
 // The part's XML in UTF-8: UTF-8 input comes back unchanged; UTF-16 (either byte order, with
 // or without a byte-order mark) is decoded and its declaration's encoding becomes "UTF-8".
 std::string as_utf8_xml(std::string bytes, const std::string& part_name);
+
+// A worksheet is rewritten as it streams, byte for byte: throws unless its first bytes (head)
+// show UTF-8 or ASCII, the only encodings whose bytes the rewrite can copy and insert among.
+void require_rewritable_sheet_encoding(std::string_view head);
 
 }  // namespace dedupe::xlsx

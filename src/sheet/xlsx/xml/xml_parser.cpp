@@ -94,14 +94,6 @@ void feed_xml(XmlRun& run, const char* data, std::size_t size, bool is_final) {
     }
 }
 
-void feed_xml_buffer(XmlRun& run, std::size_t size, bool is_final) {
-    if (XML_ParseBuffer(run.parser, static_cast<int>(size), is_final ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK ||
-        run.failure) {
-        rethrow_or_fail(run);
-    }
-}
-
 void throw_xml_error(const XmlRun& run) {
     const XML_Error code = XML_GetErrorCode(run.parser);
     const char* reason = XML_ErrorString(code);

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,17 @@ const char* find_attribute(const char** attributes, std::string_view local,
                            std::string_view uri = {});
 // Same, for an attribute in either relationships namespace (r:id).
 const char* find_relationship_attribute(const char** attributes, std::string_view local);
+// An attribute without a namespace, whose name arrives bare: one comparison per attribute, for
+// the elements met on every cell.
+inline std::optional<std::string_view> plain_attribute(const char** attributes,
+                                                       std::string_view name) {
+    for (; *attributes != nullptr; attributes += 2) {
+        if (name == attributes[0]) {
+            return std::string_view(attributes[1]);
+        }
+    }
+    return std::nullopt;
+}
 
 // What a parse shares with its handlers: the parser, the handlers' own data and the first
 // failure a handler raised.
@@ -73,8 +85,6 @@ XmlParser make_xml_parser(XmlRun& run);
 
 // Parses one more piece; throws the handler's failure or a clear message for malformed XML.
 void feed_xml(XmlRun& run, const char* data, std::size_t size, bool is_final);
-// Same for data already in expat's own buffer (XML_GetBuffer).
-void feed_xml_buffer(XmlRun& run, std::size_t size, bool is_final);
 
 // Throws the message for a malformed part after XML_Parse failed.
 [[noreturn]] void throw_xml_error(const XmlRun& run);
