@@ -181,7 +181,8 @@ std::vector<bool> second_copies(const std::vector<std::vector<dedupe::CellValue>
 Figures engine_run(const Options& options, const std::filesystem::path& copy) {
     Figures figures;
     Stopwatch stopwatch;
-    const auto application = dedupe::start_builtin_engine();
+    dedupe::RealFileSystem files;
+    const auto application = dedupe::start_builtin_engine(files);
     const auto workbook = application->open(copy);
     dedupe::Worksheet& sheet = workbook->sheet(options.sheet);
     figures.open = stopwatch.lap();

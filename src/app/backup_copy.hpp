@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
+
+#include "platform/file_system.hpp"
 
 namespace dedupe {
 
@@ -9,9 +12,11 @@ namespace dedupe {
 // The copy is made beside to and renamed into place only once it matches, so a failure leaves
 // no partial backup; partial copies that killed runs left beside the backups of the same
 // workbook are removed first. Throws std::runtime_error with a message fit for the user.
-void copy_backup(const std::filesystem::path& from, const std::filesystem::path& to);
+void copy_backup(FileSystem& files, const std::filesystem::path& from,
+                 const std::filesystem::path& to);
 
-// Throws std::runtime_error unless copy has the size and the bytes of original.
-void check_backup_matches(const std::filesystem::path& original, const std::filesystem::path& copy);
+// Throws std::runtime_error unless the file copy has the size and the bytes original.
+void check_backup_matches(FileSystem& files, std::string_view original,
+                          const std::filesystem::path& copy);
 
 }  // namespace dedupe

@@ -14,6 +14,7 @@
 #include "app/local_timestamp.hpp"
 #include "app/run.hpp"
 #include "platform/console_input.hpp"
+#include "platform/file_system.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/temporary_files.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
@@ -26,6 +27,7 @@
 #include <streambuf>
 
 #include "platform/console_output.hpp"
+#include "platform/wide_text.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #endif
 
@@ -66,12 +68,7 @@ std::vector<std::string> utf8_arguments([[maybe_unused]] int argc, [[maybe_unuse
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int index = 1; wide != nullptr && index < count; ++index) {
-        const int size =
-            WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, text.data(), size, nullptr, nullptr);
-        text.pop_back();
-        result.push_back(std::move(text));
+        result.push_back(dedupe::utf8_from_wide(wide[index]));
     }
     LocalFree(wide);
 #else
@@ -109,9 +106,10 @@ Arguments parse_arguments(const std::vector<std::string>& texts) {
     return arguments;
 }
 
-dedupe::RunPlatform console_platform([[maybe_unused]] bool excel) {
-    std::function<std::unique_ptr<dedupe::SpreadsheetApplication>()> start_application =
-        dedupe::start_builtin_engine;
+dedupe::RunPlatform console_platform(dedupe::FileSystem& files, [[maybe_unused]] bool excel) {
+    std::function<std::unique_ptr<dedupe::SpreadsheetApplication>()> start_application = [&files] {
+        return dedupe::start_builtin_engine(files);
+    };
 #ifdef _WIN32
     if (excel) {
         start_application = [] { return dedupe::start_excel_engine(); };
@@ -121,8 +119,12 @@ dedupe::RunPlatform console_platform([[maybe_unused]] bool excel) {
         .read_line = dedupe::read_console_line,
         .read_timestamp = dedupe::local_timestamp_now,
         .start_application = std::move(start_application),
-        .copy_backup = dedupe::copy_backup,
+        .copy_backup =
+            [&files](const std::filesystem::path& from, const std::filesystem::path& to) {
+                dedupe::copy_backup(files, from, to);
+            },
         .check_interrupt = dedupe::throw_if_interrupted,
+        .files = files,
     };
 }
 
@@ -146,8 +148,9 @@ int run_program(const std::vector<std::string>& texts) {
     // Ctrl+C during a save removes the half-written file, so that save fails and the workbook
     // stays as it was.
     dedupe::install_interrupt_handler(dedupe::remove_pending_temporary_files);
+    dedupe::RealFileSystem files;
     try {
-        dedupe::run(std::cout, console_platform(arguments.excel), arguments.path);
+        dedupe::run(std::cout, console_platform(files, arguments.excel), arguments.path);
     } catch (const dedupe::Interrupted&) {
         std::cout.flush();
         dedupe::stop_for_interrupt();

@@ -150,7 +150,7 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
         return false;
     }
     // The save would refuse a read-only file; said now, the user's answer is not asked in vain.
-    refuse_read_only_workbook(utf8_path(workbook_path));
+    refuse_read_only_workbook(platform.files, utf8_path(workbook_path));
     // The backup's name carries the time the question was put, not the time of the copy.
     const std::string backup = backup_path(workbook_path, platform.read_timestamp());
     const std::string count = format_count(delete_positions.size());

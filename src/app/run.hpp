@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.hpp"
 #include "sheet/spreadsheet.hpp"
 
 namespace dedupe {
@@ -25,6 +26,8 @@ struct RunPlatform {
         copy_backup;
     // Throws Interrupted once the user has pressed Ctrl+C.
     std::function<void()> check_interrupt;
+    // Where the workbook lies.
+    FileSystem& files;
 };
 
 // One pass from path entry to the closing pause, talking to the user on out. With

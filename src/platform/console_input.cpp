@@ -58,7 +58,7 @@ std::optional<std::string> read_wide_line(HANDLE input) {
     if (!any || line == L"\x1A") {
         return std::nullopt;
     }
-    return excel::utf8_from_wide(line);
+    return utf8_from_wide(line);
 }
 
 // Reads one byte of piped or redirected input, which is taken as UTF-8; false at its end.

@@ -7,6 +7,9 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "platform/wide_text.hpp"
 
 namespace dedupe {
 
@@ -83,9 +86,9 @@ class ConsoleBuffer : public std::streambuf {
             return WriteFile(handle_, text, static_cast<DWORD>(size), &count, nullptr) != 0 &&
                    count == size;
         }
-        const int length = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size),
-                                               wide_.data(), static_cast<int>(wide_.size()));
-        if (length <= 0) {
+        const std::size_t length =
+            write_wide(std::string_view(text, size), wide_.data(), wide_.size());
+        if (length == 0) {
             return false;
         }
         DWORD count = 0;

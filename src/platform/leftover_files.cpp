@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -104,19 +103,6 @@ std::uint64_t writer_of(const NativeString& name, const NativeString& prefix,
     return pid <= MAX_PROCESS_ID ? pid : 0;
 }
 
-void remove_if_stale(const fs::directory_entry& entry, const NativeString& prefix,
-                     const NativeString& suffix) {
-    const std::uint64_t pid = writer_of(entry.path().filename().native(), prefix, suffix);
-    if (pid == 0) {
-        return;
-    }
-    std::error_code error;
-    if (!fs::is_regular_file(entry.symlink_status(error)) || error || is_running(pid)) {
-        return;
-    }
-    fs::remove(entry.path(), error);
-}
-
 }  // namespace
 
 fs::path leftover_path(const fs::path& path, std::string_view suffix) {
@@ -135,17 +121,18 @@ fs::path leftover_path(const fs::path& path, std::string_view suffix) {
     return result;
 }
 
-void remove_stale_leftovers(const fs::path& folder, const fs::path& prefix,
+void remove_stale_leftovers(FileSystem& files, const fs::path& folder, const fs::path& prefix,
                             std::string_view suffix) noexcept {
     try {
         const NativeString native_suffix = fs::path(suffix).native();
-        std::error_code error;
-        fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
-        for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
-            remove_if_stale(*entries, prefix.native(), native_suffix);
+        for (const fs::path& name : files.list_files(folder)) {
+            const std::uint64_t pid = writer_of(name.native(), prefix.native(), native_suffix);
+            if (pid != 0 && !is_running(pid)) {
+                files.remove(folder / name);
+            }
         }
     } catch (...) {
-        // Out of memory while listing: the leftovers stay for a later run.
+        // Out of memory or not listed: the leftovers stay for a later run.
     }
 }
 

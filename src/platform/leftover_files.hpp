@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/file_system.hpp"
+
 // Files a run writes beside the user's files and renames or removes once done (save files,
 // partial backups). A run killed midway cannot clean up after itself, so these names carry the
 // writer's process id: a later run removes those whose writer is gone and keeps those of a run
@@ -17,7 +19,7 @@ std::filesystem::path leftover_path(const std::filesystem::path& path, std::stri
 // them, and whose pid is no running process or is this process's own (an earlier holder of our
 // pid has ended). Symbolic links, folders and other names stay untouched; what cannot be listed
 // or removed stays too, because cleaning up must never make a run fail.
-void remove_stale_leftovers(const std::filesystem::path& folder,
+void remove_stale_leftovers(FileSystem& files, const std::filesystem::path& folder,
                             const std::filesystem::path& prefix, std::string_view suffix) noexcept;
 
 }  // namespace dedupe

@@ -2,9 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <string_view>
-
-#include "platform/leftover_files.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace dedupe::xlsx {
+namespace dedupe {
 
 namespace {
 
@@ -23,22 +20,13 @@ using PathChar = char;
 #endif
 
 constexpr std::size_t MAX_PENDING_PATH = 4096;
-constexpr std::string_view SAVE_SUFFIX = ".dedupe-save";
 
-// The only process-wide state of the engine: what an interrupt must clean up. Written before
-// the file exists and read from a signal handler, hence a fixed buffer and an atomic flag.
+// Written before the file exists and read from a signal handler, hence a fixed buffer and an
+// atomic flag.
 PathChar pending_path[MAX_PENDING_PATH];
 std::atomic<bool> pending{false};
 
 }  // namespace
-
-std::filesystem::path temporary_path_for(const std::filesystem::path& workbook) {
-    return leftover_path(workbook, SAVE_SUFFIX);
-}
-
-void remove_stale_temporary_files(const std::filesystem::path& workbook) noexcept {
-    remove_stale_leftovers(workbook.parent_path(), workbook.filename(), SAVE_SUFFIX);
-}
 
 void register_pending_temporary_file(const std::filesystem::path& path) noexcept {
     pending.store(false);
@@ -54,18 +42,14 @@ void clear_pending_temporary_file() noexcept {
     pending.store(false);
 }
 
-}  // namespace dedupe::xlsx
-
-namespace dedupe {
-
 void remove_pending_temporary_files() noexcept {
-    if (!xlsx::pending.exchange(false)) {
+    if (!pending.exchange(false)) {
         return;
     }
 #ifdef _WIN32
-    DeleteFileW(xlsx::pending_path);
+    DeleteFileW(pending_path);
 #else
-    unlink(xlsx::pending_path);
+    unlink(pending_path);
 #endif
 }
 

@@ -2,11 +2,12 @@
 
 #include "platform/wide_text.hpp"
 
+#include <windows.h>
+
 #include <limits>
-#include <new>
 #include <stdexcept>
 
-namespace dedupe::excel {
+namespace dedupe {
 
 namespace {
 
@@ -17,20 +18,29 @@ int checked_length(std::size_t length) {
     return static_cast<int>(length);
 }
 
-int wide_length(std::string_view text) {
-    return MultiByteToWideChar(CP_UTF8, 0, text.data(), checked_length(text.size()), nullptr, 0);
-}
-
 }  // namespace
 
-std::wstring wide_from_utf8(std::string_view text) {
+std::size_t wide_length(std::string_view text) {
     if (text.empty()) {
-        return {};
+        return 0;
     }
-    const int length = wide_length(text);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), checked_length(text.size()), nullptr, 0);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+std::size_t write_wide(std::string_view text, wchar_t* out, std::size_t capacity) {
+    if (text.empty()) {
+        return 0;
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), checked_length(text.size()),
+                                           out, checked_length(capacity));
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+std::wstring wide_from_utf8(std::string_view text) {
+    std::wstring wide(wide_length(text), L'\0');
+    write_wide(text, wide.data(), wide.size());
     return wide;
 }
 
@@ -41,31 +51,12 @@ std::string utf8_from_wide(std::wstring_view text) {
     const int wide_size = checked_length(text.size());
     const int length =
         WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
+    std::string narrow(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, narrow.data(), length, nullptr,
                         nullptr);
     return narrow;
 }
 
-BSTR bstr_from_utf8(std::string_view text) {
-    const int length = text.empty() ? 0 : wide_length(text);
-    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-    if (result == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (length > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result, length);
-    }
-    return result;
-}
-
-std::string utf8_from_bstr(BSTR text) {
-    if (text == nullptr) {
-        return {};
-    }
-    return utf8_from_wide(std::wstring_view(text, SysStringLen(text)));
-}
-
-}  // namespace dedupe::excel
+}  // namespace dedupe
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "app/temp_folder.hpp"
 #include "support/file_bytes.hpp"
+#include "support/real_file_system.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -38,7 +39,7 @@ TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     write_file_bytes(backup, "an older backup of another size");
 
-    copy_backup(workbook, backup);
+    copy_backup(real_files(), workbook, backup);
 
     EXPECT_EQ(read_file_bytes(backup), workbook_bytes());
     // The workbook's time as the file system keeps it (Windows in steps of 100 ns).
@@ -58,7 +59,7 @@ TEST(RunBackupCopyTest, CarriesTheFileAttributes) {
     write_file_bytes(workbook, workbook_bytes());
     ASSERT_NE(SetFileAttributesW(workbook.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
 
-    copy_backup(workbook, backup);
+    copy_backup(real_files(), workbook, backup);
 
     EXPECT_EQ(GetFileAttributesW(backup.c_str()), GetFileAttributesW(workbook.c_str()));
     EXPECT_NE(GetFileAttributesW(backup.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -83,7 +84,7 @@ TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
     };
     for (const auto& test_case : cases) {
         try {
-            copy_backup(test_case.from, test_case.to);
+            copy_backup(real_files(), test_case.from, test_case.to);
             ADD_FAILURE() << "no failure for " << test_case.to;
         } catch (const std::runtime_error& error) {
             const std::string start = "cannot copy the workbook to " + test_case.to.string() + ": ";
@@ -119,9 +120,10 @@ TEST(RunBackupCopyTest, ACopyThatDiffersIsNoBackup) {
         const fs::path copy = folder.path() / "copy.xlsx";
         write_file_bytes(copy, test_case.copy);
         if (test_case.matches) {
-            EXPECT_NO_THROW(check_backup_matches(original, copy));
+            EXPECT_NO_THROW(check_backup_matches(real_files(), read_file_bytes(original), copy));
         } else {
-            EXPECT_THROW(check_backup_matches(original, copy), std::runtime_error)
+            EXPECT_THROW(check_backup_matches(real_files(), read_file_bytes(original), copy),
+                         std::runtime_error)
                 << test_case.copy.size();
         }
     }

@@ -8,6 +8,7 @@
 
 #include "app/fake_spreadsheet.hpp"
 #include "platform/interrupt.hpp"
+#include "support/real_file_system.hpp"
 
 namespace dedupe {
 namespace {
@@ -112,6 +113,7 @@ Outcome run_scenario(
                 }
             },
         .check_interrupt = std::move(check_interrupt),
+        .files = real_files(),
     };
     std::ostringstream out;
     try {

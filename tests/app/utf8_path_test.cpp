@@ -8,6 +8,7 @@
 
 #include "app/backup_copy.hpp"
 #include "app/temp_folder.hpp"
+#include "support/real_file_system.hpp"
 
 namespace dedupe {
 namespace {
@@ -46,7 +47,7 @@ TEST(RunUtf8PathTest, NonAsciiWorkbookIsCopiedToNonAsciiBackup) {
         const fs::path workbook = folder.path() / utf8_path(name.utf8);
         const fs::path backup = folder.path() / utf8_path("backup " + name.utf8);
         std::ofstream(workbook, std::ios::binary) << name.utf8;
-        copy_backup(workbook, backup);
+        copy_backup(real_files(), workbook, backup);
         std::ifstream copy(backup, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), name.utf8);
     }

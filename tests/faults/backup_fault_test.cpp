@@ -14,6 +14,7 @@
 #include "faults/fault_workbook.hpp"
 #include "faults/tmpfs_mount.hpp"
 #include "faults/traced_child.hpp"
+#include "support/real_file_system.hpp"
 
 namespace dedupe::faults {
 namespace {
@@ -37,7 +38,7 @@ TEST(FaultBackup, DiskFullAtEveryFillLevelLeavesNoPartialBackup) {
         const fs::path backup = disk.path() / BACKUP_NAME;
         fs::copy_file(BUDGET_WORKBOOK, path);
         try {
-            copy_backup(path, backup);
+            copy_backup(real_files(), path, backup);
             ++copied;
             EXPECT_EQ(read_file_bytes(backup), original);
             EXPECT_EQ(stray_files(disk.path(), {"book.xlsx", std::string(BACKUP_NAME)}),
@@ -61,7 +62,7 @@ TEST(FaultBackup, BackupNameTakenByAFolderFailsCleanly) {
     const fs::path backup = folder.path() / BACKUP_NAME;
     fs::copy_file(BUDGET_WORKBOOK, path);
     fs::create_directories(backup / "inside");
-    EXPECT_THROW(copy_backup(path, backup), std::runtime_error);
+    EXPECT_THROW(copy_backup(real_files(), path, backup), std::runtime_error);
     EXPECT_TRUE(fs::is_directory(backup / "inside"));
     EXPECT_EQ(read_file_bytes(path), read_file_bytes(BUDGET_WORKBOOK));
     EXPECT_EQ(stray_files(folder.path(), {"book.xlsx", std::string(BACKUP_NAME)}),

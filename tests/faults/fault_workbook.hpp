@@ -13,6 +13,7 @@
 #include "fuzz/workbook_entries.hpp"
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "support/real_file_system.hpp"
 
 // What every fault test does around its fault: a real budgeting workbook, a rewrite of its
 // Transactions sheet as the tool's write-back does it (clear below the header, write the kept
@@ -27,7 +28,7 @@ inline const fs::path BUDGET_WORKBOOK =
 inline constexpr std::string_view SHEET = "Transactions";
 
 inline UsedRange read_range(const fs::path& path) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     auto workbook = engine->open(path);
     UsedRange range = workbook->sheet(SHEET).read_used_range();
     workbook->close();

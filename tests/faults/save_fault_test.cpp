@@ -19,6 +19,7 @@
 #include "sheet/xlsx/save/package_writer.hpp"
 #include "sheet/xlsx/sheet/pending_edits.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
+#include "support/real_file_system.hpp"
 
 namespace dedupe::faults {
 namespace {
@@ -33,7 +34,7 @@ struct OpenRewrite {
 
 OpenRewrite open_and_rewrite(const fs::path& path) {
     OpenRewrite opened;
-    opened.engine = start_builtin_engine();
+    opened.engine = start_builtin_engine(real_files());
     opened.workbook = opened.engine->open(path);
     Worksheet& sheet = opened.workbook->sheet(SHEET);
     opened.expected = record_rewrite(sheet, sheet.read_used_range());
@@ -239,7 +240,7 @@ TEST(FaultSave, FailureAtTheFinalRenameLeavesNoSaveFile) {
         const fs::path path = folder.path() / "book.xlsx";
         fs::copy_file(BUDGET_WORKBOOK, path);
         const std::string original = read_file_bytes(path);
-        xlsx::WorkbookState state = xlsx::load_workbook(path);
+        xlsx::WorkbookState state = xlsx::load_workbook(real_files(), path);
         const auto sheet_index = xlsx::find_worksheet(state.info.sheets, SHEET);
         ASSERT_TRUE(sheet_index.has_value());
         xlsx::PendingEdits edits;
@@ -255,7 +256,7 @@ TEST(FaultSave, FailureAtTheFinalRenameLeavesNoSaveFile) {
             EXPECT_TRUE(fs::exists(temporary));
             fault(path, temporary);
         };
-        EXPECT_THROW(xlsx::save_workbook(state, {{*sheet_index, &edits}}, hooks),
+        EXPECT_THROW(xlsx::save_workbook(real_files(), state, {{*sheet_index, &edits}}, hooks),
                      std::runtime_error);
         EXPECT_TRUE(called);
         const bool moved = fs::exists(folder.path() / "moved.xlsx");

@@ -14,6 +14,7 @@
 #include "fuzz/package_entries.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
+#include "support/real_file_system.hpp"
 
 // The seed inputs of each fuzz target: the fixture workbooks themselves for the targets that
 // take whole files, their parts for the part-level targets, and a few hand-picked texts for
@@ -64,7 +65,7 @@ inline std::string part_text(const xlsx::WorkbookState& state, const std::string
 
 inline std::optional<FixtureParts> fixture_parts(const fs::path& file) {
     try {
-        const xlsx::WorkbookState state = xlsx::load_workbook(file);
+        const xlsx::WorkbookState state = xlsx::load_workbook(real_files(), file);
         FixtureParts parts;
         for (const xlsx::SheetEntry& entry : state.info.sheets) {
             if (entry.kind == xlsx::SheetKind::worksheet && !entry.part.empty()) {

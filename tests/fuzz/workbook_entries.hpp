@@ -20,6 +20,7 @@
 #include "sheet/xlsx/workbook_state.hpp"
 #include "support/cell_description.hpp"
 #include "support/file_bytes.hpp"
+#include "support/real_file_system.hpp"
 
 // The workbook reader end to end over arbitrary files: open, find the sheet, read the used range,
 // then clear and write a small block as the tool's write-back does and save. Beyond not
@@ -67,7 +68,7 @@ inline std::optional<std::string> fuzz_sheet_name(Workbook& workbook, const fs::
     } catch (const std::runtime_error&) {
     }
     try {
-        const xlsx::WorkbookState state = xlsx::load_workbook(path);
+        const xlsx::WorkbookState state = xlsx::load_workbook(real_files(), path);
         for (const xlsx::SheetEntry& entry : state.info.sheets) {
             if (entry.kind == xlsx::SheetKind::worksheet) {
                 workbook.sheet(entry.name);
@@ -172,7 +173,7 @@ inline void check_saved(const fs::path& path, const std::string& sheet_name,
                         const UsedRange& before, const FuzzEdit& edit) {
     UsedRange after;
     try {
-        auto engine = start_builtin_engine();
+        auto engine = start_builtin_engine(real_files());
         auto workbook = engine->open(path);
         after = workbook->sheet(sheet_name).read_used_range();
         workbook->close();
@@ -214,7 +215,7 @@ inline void check_message(const std::runtime_error& error) {
 // Runs the whole read, edit and save over the workbook at path, alone in its folder.
 inline void exercise_workbook(const fs::path& path) {
     const std::string original = read_file_bytes(path);
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     std::unique_ptr<Workbook> workbook;
     try {
         workbook = engine->open(path);

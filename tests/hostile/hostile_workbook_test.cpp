@@ -21,6 +21,7 @@
 #include "hostile/measured_child.hpp"
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "support/real_file_system.hpp"
 
 namespace dedupe::hostile {
 namespace {
@@ -349,7 +350,7 @@ std::vector<HostileCase> hostile_cases() {
 }
 
 std::string read_case(const fs::path& path, const Check& check) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     auto workbook = engine->open(path);
     Worksheet& sheet = workbook->sheet("Transactions");
     const UsedRange range = sheet.read_used_range();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/temp_folder.hpp"
+#include "support/real_file_system.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -69,7 +70,7 @@ void expect_cleanup(const std::string& prefix, const std::string& suffix,
     for (const Entry& entry : entries) {
         make_entry(folder.path(), entry);
     }
-    remove_stale_leftovers(folder.path(), prefix, suffix);
+    remove_stale_leftovers(real_files(), folder.path(), prefix, suffix);
     for (const Entry& entry : entries) {
         EXPECT_EQ(fs::exists(fs::symlink_status(folder.path() / entry.name)), !entry.removed)
             << entry.name;
@@ -138,14 +139,15 @@ TEST(LeftoverFilesTest, MadeNamesCarryOurPidAndAreFreshAndStaleToLaterRuns) {
     EXPECT_EQ(name.substr(head.size(), 16).find_first_not_of(HEX), std::string::npos) << name;
     std::ofstream(first) << "half written";
     // This process's own pid stands for an ended run that had it before.
-    remove_stale_leftovers(folder.path(), "book.xlsx", ".dedupe-save");
+    remove_stale_leftovers(real_files(), folder.path(), "book.xlsx", ".dedupe-save");
     EXPECT_FALSE(fs::exists(first));
 }
 
 TEST(LeftoverFilesTest, AFolderThatCannotBeListedIsNoError) {
     const testing::TempFolder folder;
-    EXPECT_NO_THROW(remove_stale_leftovers(folder.path() / "missing", "book.xlsx", ".partial"));
-    EXPECT_NO_THROW(remove_stale_leftovers(folder.path() / "missing" / "x", "", ""));
+    EXPECT_NO_THROW(
+        remove_stale_leftovers(real_files(), folder.path() / "missing", "book.xlsx", ".partial"));
+    EXPECT_NO_THROW(remove_stale_leftovers(real_files(), folder.path() / "missing" / "x", "", ""));
 }
 
 }  // namespace

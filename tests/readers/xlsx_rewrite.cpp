@@ -29,6 +29,7 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "support/file_bytes.hpp"
 #include "support/package_consistency.hpp"
+#include "support/real_file_system.hpp"
 
 namespace {
 
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
     }
     const std::string original = dedupe::read_file_bytes(argv[1]);
     try {
-        const auto application = dedupe::start_builtin_engine();
+        const auto application = dedupe::start_builtin_engine(dedupe::real_files());
         const auto workbook = application->open(argv[1]);
         try {
             rewrite_sheet(workbook->sheet(argv[2]), argv[3]);

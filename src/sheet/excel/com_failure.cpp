@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/wide_text.hpp"
+#include "sheet/excel/bstr_text.hpp"
 
 namespace dedupe::excel {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/wide_text.hpp"
+#include "sheet/excel/bstr_text.hpp"
 #include "sheet/excel/com_failure.hpp"
 
 namespace dedupe::excel {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/wide_text.hpp"
+#include "sheet/excel/bstr_text.hpp"
 #include "sheet/excel/text_protection.hpp"
 #include "sheet/excel/variant_date.hpp"
 

@@ -50,8 +50,8 @@ class BuiltinWorksheet final : public Worksheet {
 
 class BuiltinWorkbook final : public Workbook {
   public:
-    explicit BuiltinWorkbook(WorkbookState state)
-        : path_(state.package.path), state_(std::move(state)) {
+    BuiltinWorkbook(FileSystem& files, WorkbookState state)
+        : files_(files), path_(state.package.path), state_(std::move(state)) {
         reset_index();
     }
 
@@ -70,7 +70,7 @@ class BuiltinWorkbook final : public Workbook {
         }
         if (!state_) {
             // After a save the file on disk is the workbook; it is read again when next used.
-            state_ = xlsx::load_workbook(path_);
+            state_ = xlsx::load_workbook(files_, path_);
             reset_index();
         }
         return *state_;
@@ -86,6 +86,7 @@ class BuiltinWorkbook final : public Workbook {
         string_index_.strings = &state_->strings;
     }
 
+    FileSystem& files_;
     std::filesystem::path path_;
     std::optional<WorkbookState> state_;
     bool closed_ = false;
@@ -95,10 +96,14 @@ class BuiltinWorkbook final : public Workbook {
 
 class BuiltinApplication final : public SpreadsheetApplication {
   public:
+    explicit BuiltinApplication(FileSystem& files) : files_(files) {}
     std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
-        return std::make_unique<BuiltinWorkbook>(xlsx::load_workbook(path));
+        return std::make_unique<BuiltinWorkbook>(files_, xlsx::load_workbook(files_, path));
     }
     void quit() override {}
+
+  private:
+    FileSystem& files_;
 };
 
 xlsx::SheetContents BuiltinWorksheet::read(bool with_values) {
@@ -179,7 +184,7 @@ void BuiltinWorkbook::save() {
     if (edits.empty()) {
         return;  // nothing changed, so the file stays exactly as it is
     }
-    xlsx::save_workbook(current, edits, {});
+    xlsx::save_workbook(files_, current, edits, {});
     // The saved file becomes the workbook: later reads and saves start from it.
     state_.reset();
     string_index_ = {};
@@ -192,8 +197,8 @@ void BuiltinWorkbook::save() {
 
 }  // namespace
 
-std::unique_ptr<SpreadsheetApplication> start_builtin_engine() {
-    return std::make_unique<BuiltinApplication>();
+std::unique_ptr<SpreadsheetApplication> start_builtin_engine(FileSystem& files) {
+    return std::make_unique<BuiltinApplication>(files);
 }
 
 }  // namespace dedupe

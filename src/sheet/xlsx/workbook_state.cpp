@@ -4,9 +4,9 @@
 
 namespace dedupe::xlsx {
 
-WorkbookState load_workbook(const std::filesystem::path& path) {
+WorkbookState load_workbook(FileSystem& files, const std::filesystem::path& path) {
     WorkbookState state;
-    state.package = open_package(path);
+    state.package = open_package(files, path);
     state.info = load_workbook_info(state.package);
     if (!state.info.styles_part.empty()) {
         if (const auto index = find_part(state.package, state.info.styles_part)) {

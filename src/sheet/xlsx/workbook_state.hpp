@@ -21,7 +21,7 @@ struct WorkbookState {
 
 // Opens and reads the package's directory, styles and shared strings; throws a one-line
 // message for every file that is not a workbook this engine can handle.
-WorkbookState load_workbook(const std::filesystem::path& path);
+WorkbookState load_workbook(FileSystem& files, const std::filesystem::path& path);
 
 // The edits recorded for a sheet of the workbook (index as in info.sheets), and whether the
 // sheet was read, and so checked by expat, since the workbook was opened.

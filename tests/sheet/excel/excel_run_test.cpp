@@ -10,6 +10,7 @@
 #include "app/run.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #include "sheet/excel/fake_excel.hpp"
+#include "support/real_file_system.hpp"
 
 namespace dedupe {
 namespace {
@@ -70,6 +71,7 @@ TEST(ExcelRun, RemovesTheDuplicateThroughTheAutomationEngine) {
         .copy_backup = [&](const std::filesystem::path&,
                            const std::filesystem::path& to) { backup = to.string(); },
         .check_interrupt = [] {},
+        .files = real_files(),
     };
     std::ostringstream out;
     run(out, platform);

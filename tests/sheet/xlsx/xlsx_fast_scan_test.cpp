@@ -4,6 +4,7 @@
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "sheet/xlsx/xml/fast_xml_scanner.hpp"
+#include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -51,7 +52,7 @@ TEST(XlsxFastScan, RewritesExactlyAsTheExpatPass) {
     for (const auto& file : fs::directory_iterator(test::FIXTURES)) {
         WorkbookState state;
         try {
-            state = load_workbook(file.path());
+            state = load_workbook(real_files(), file.path());
         } catch (const std::runtime_error&) {
             continue;  // refused inputs
         }

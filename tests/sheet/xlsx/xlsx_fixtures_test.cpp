@@ -5,6 +5,7 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "support/package_consistency.hpp"
+#include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -38,7 +39,7 @@ const Refusal REFUSALS[] = {
 
 std::string open_failure(const fs::path& path) {
     try {
-        start_builtin_engine()->open(path);
+        start_builtin_engine(real_files())->open(path);
     } catch (const std::runtime_error& error) {
         return error.what();
     }
@@ -68,7 +69,7 @@ TEST(XlsxRefusals, MissingEmptyAndFolderPaths) {
 }
 
 TEST(XlsxRefusals, ADamagedPartFailsWhenItIsRead) {
-    auto workbook = start_builtin_engine()->open(FIXTURES / "fuzz-bad-crc-part.xlsx");
+    auto workbook = start_builtin_engine(real_files())->open(FIXTURES / "fuzz-bad-crc-part.xlsx");
     EXPECT_NO_THROW(workbook->sheet("Exp1").read_used_range());
     try {
         workbook->sheet("Exp8").read_used_range();
@@ -141,7 +142,7 @@ const Expected CELLS[] = {
 };
 
 TEST(XlsxFixtures, CellsReadAsTheApplicationReportsThem) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     for (const Expected& expected : CELLS) {
         auto workbook = engine->open(FIXTURES / expected.file);
         const UsedRange range = workbook->sheet(expected.sheet).read_used_range();
@@ -182,7 +183,7 @@ const Shape SHAPES[] = {
 };
 
 TEST(XlsxFixtures, UsedRangeIsTheBoxOfHeldCells) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     for (const Shape& shape : SHAPES) {
         auto workbook = engine->open(FIXTURES / shape.file);
         Worksheet& sheet = workbook->sheet(shape.sheet);
@@ -201,8 +202,8 @@ TEST(XlsxFixtures, UsedRangeIsTheBoxOfHeldCells) {
 }
 
 TEST(XlsxFixtures, LooksUpWorksheetsOnly) {
-    auto workbook =
-        start_builtin_engine()->open(FIXTURES / "excel-hidden-veryhidden-sheets-chartsheet.xlsx");
+    auto workbook = start_builtin_engine(real_files())
+                        ->open(FIXTURES / "excel-hidden-veryhidden-sheets-chartsheet.xlsx");
     EXPECT_NO_THROW(workbook->sheet("Hidden"));
     EXPECT_NO_THROW(workbook->sheet("VERYHIDDEN"));
     EXPECT_THROW(workbook->sheet("Chart"), std::runtime_error);
@@ -343,7 +344,7 @@ bool header_refused(const std::string& file, const std::string& sheet) {
 }
 
 TEST(XlsxRoundTrip, ATableHeaderAmongTheDataRowsIsNeverRewritten) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     for (const HeaderRefusal& refusal : HEADER_REFUSALS) {
         test::TemporaryFolder folder;
         const fs::path path = folder.path / refusal.file;
@@ -364,7 +365,7 @@ TEST(XlsxRoundTrip, ATableHeaderAmongTheDataRowsIsNeverRewritten) {
 }
 
 TEST(XlsxRoundTrip, EveryReadableFixtureRoundTripsWithOtherEntriesByteIdentical) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     for (const auto& entry : fs::directory_iterator(FIXTURES)) {
         const std::string name = entry.path().filename().string();
         if (name == "MANIFEST.md" || is_refused(name) || name == "fuzz-bad-crc-part.xlsx") {
@@ -373,7 +374,7 @@ TEST(XlsxRoundTrip, EveryReadableFixtureRoundTripsWithOtherEntriesByteIdentical)
         test::TemporaryFolder folder;
         const fs::path path = folder.path / name;
         fs::copy_file(entry.path(), path);
-        const WorkbookState state = load_workbook(path);
+        const WorkbookState state = load_workbook(real_files(), path);
         const auto sheets = worksheets(state);
         std::map<std::string, std::vector<GridRow>> before;
         {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -13,7 +14,7 @@ std::string read_failure(const std::string& sheet) {
     layout.sheets = {{"Transactions", sheet}};
     test::write_zip(path, test::workbook_parts(layout));
     try {
-        start_builtin_engine()->open(path)->sheet("Transactions").read_used_range();
+        start_builtin_engine(real_files())->open(path)->sheet("Transactions").read_used_range();
     } catch (const std::runtime_error& error) {
         return error.what();
     }

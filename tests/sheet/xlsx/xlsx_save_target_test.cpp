@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_checks.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/package/package.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
 #include "support/file_bytes.hpp"
+#include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
 
 #ifdef _WIN32
@@ -78,7 +80,7 @@ TEST(XlsxSaveTarget, SavesThroughSymbolicLinksWhichStayLinks) {
         }
         const auto top_names = names_in(folder.path);
 
-        auto workbook = start_builtin_engine()->open(links.front().first);
+        auto workbook = start_builtin_engine(real_files())->open(links.front().first);
         workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
         workbook->save();
 
@@ -86,10 +88,11 @@ TEST(XlsxSaveTarget, SavesThroughSymbolicLinksWhichStayLinks) {
             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link;
             EXPECT_EQ(fs::read_symlink(link), written);
         }
-        EXPECT_EQ(
-            describe(rows_of(
-                start_builtin_engine()->open(target)->sheet("Transactions").read_used_range())),
-            header_only());
+        EXPECT_EQ(describe(rows_of(start_builtin_engine(real_files())
+                                       ->open(target)
+                                       ->sheet("Transactions")
+                                       .read_used_range())),
+                  header_only());
         EXPECT_EQ(fs::status(target).permissions(), permissions);
         // No save file is left in any of the folders.
         EXPECT_EQ(names_in(folder.path / "real"), std::vector<std::string>{"Budget.xlsx"});
@@ -114,7 +117,7 @@ TEST(XlsxSaveTarget, ARefusedSaveLeavesTheWorkbookAsItWas) {
         test::TemporaryFolder folder;
         const fs::path path = folder.path / "Budget.xlsx";
         test::write_small_book(path);
-        auto workbook = start_builtin_engine()->open(path);
+        auto workbook = start_builtin_engine(real_files())->open(path);
         workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
         std::vector<std::string> names = {"Budget.xlsx"};
         if (test_case.lock) {
@@ -175,7 +178,7 @@ TEST(XlsxSaveTarget, KeepsTheWorkbooksAttributesAndCreationTime) {
         ASSERT_TRUE(SetFileAttributesW(path.c_str(), test_case.attributes));
         const WIN32_FILE_ATTRIBUTE_DATA before = details_of(path);
 
-        auto workbook = start_builtin_engine()->open(path);
+        auto workbook = start_builtin_engine(real_files())->open(path);
         workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
         workbook->save();
 
@@ -184,8 +187,10 @@ TEST(XlsxSaveTarget, KeepsTheWorkbooksAttributesAndCreationTime) {
         if (CompareFileTime(&before.ftCreationTime, &created) == 0) {
             EXPECT_EQ(CompareFileTime(&after.ftCreationTime, &created), 0);
         }
-        EXPECT_EQ(describe(rows_of(
-                      start_builtin_engine()->open(path)->sheet("Transactions").read_used_range())),
+        EXPECT_EQ(describe(rows_of(start_builtin_engine(real_files())
+                                       ->open(path)
+                                       ->sheet("Transactions")
+                                       .read_used_range())),
                   header_only());
         EXPECT_EQ(names_in(folder.path), std::vector<std::string>{"Budget.xlsx"});
     }
@@ -213,13 +218,13 @@ TEST(XlsxSaveTarget, AWorkbookHeldOpenElsewhereIsRefused) {
             if (held == Held::before_opening) {
                 hold();
             }
-            const WorkbookState state = load_workbook(path);
+            const WorkbookState state = load_workbook(real_files(), path);
             PendingEdits edits;
             record_clear(edits, {2, 1, 3, 1});
             if (held == Held::before_saving) {
                 hold();
             }
-            save_workbook(state, {{0, &edits}}, {[&](const fs::path&) {
+            save_workbook(real_files(), state, {{0, &edits}}, {[&](const fs::path&) {
                               if (held == Held::at_the_replace) {
                                   hold();
                               }
@@ -269,8 +274,8 @@ TEST(XlsxOpen, RefusesAWorkbookWhoseLockFileStandsBesideIt) {
         write_file_bytes(lock, "someone");
         const std::string bytes = test::file_bytes(path);
 
-        const std::string message =
-            failure_of([&] { start_builtin_engine()->open(path)->sheet("Transactions"); });
+        const std::string message = failure_of(
+            [&] { start_builtin_engine(real_files())->open(path)->sheet("Transactions"); });
 
         EXPECT_EQ(message, test_case.refused ? open_elsewhere_message(lock) : "");
         EXPECT_EQ(test::file_bytes(path), bytes);

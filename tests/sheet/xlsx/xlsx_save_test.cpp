@@ -3,6 +3,7 @@
 #include "platform/temporary_files.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
+#include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -29,10 +30,10 @@ struct SavedBook {
 
 // Saves a clear of A2:A3 through the seam.
 void save_with(const fs::path& path, const SaveHooks& hooks) {
-    const WorkbookState state = load_workbook(path);
+    const WorkbookState state = load_workbook(real_files(), path);
     PendingEdits edits;
     record_clear(edits, {2, 1, 3, 1});
-    save_workbook(state, {{0, &edits}}, hooks);
+    save_workbook(real_files(), state, {{0, &edits}}, hooks);
 }
 
 using test::failure_of;
@@ -71,7 +72,7 @@ TEST(XlsxSave, AnInterruptRemovesTheHalfWrittenFile) {
 }
 
 TEST(XlsxSave, RefusesWhenTheFileChangedOnDisk) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     for (const bool keep_time : {false, true}) {
         SavedBook book;
         auto workbook = engine->open(book.path);
@@ -92,7 +93,7 @@ TEST(XlsxSave, RefusesWhenTheFileChangedOnDisk) {
 }
 
 TEST(XlsxSave, RefusesWhenTheFolderIsGone) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     SavedBook book;
     auto workbook = engine->open(book.path);
     workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
@@ -105,7 +106,7 @@ TEST(XlsxSave, RefusesWhenTheFolderIsGone) {
 }
 
 TEST(XlsxSave, KeepsPermissionsAndReadsTheSavedFileAfterwards) {
-    auto engine = start_builtin_engine();
+    auto engine = start_builtin_engine(real_files());
     SavedBook book;
     const auto permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(book.path, permissions);
@@ -136,7 +137,7 @@ TEST(XlsxSave, NothingToSaveLeavesTheFileAlone) {
     SavedBook book;
     const std::string before = test::file_bytes(book.path);
     const auto time = fs::last_write_time(book.path);
-    auto workbook = start_builtin_engine()->open(book.path);
+    auto workbook = start_builtin_engine(real_files())->open(book.path);
     workbook->sheet("Transactions").read_used_range();
     workbook->save();
     workbook->close();
@@ -147,7 +148,7 @@ TEST(XlsxSave, NothingToSaveLeavesTheFileAlone) {
 
 TEST(XlsxSave, ReadingAfterUnsavedChangesIsRefused) {
     SavedBook book;
-    auto workbook = start_builtin_engine()->open(book.path);
+    auto workbook = start_builtin_engine(real_files())->open(book.path);
     Worksheet& sheet = workbook->sheet("Transactions");
     sheet.clear_contents({2, 1, 2, 1});
     EXPECT_THROW(sheet.read_used_range(), std::runtime_error);

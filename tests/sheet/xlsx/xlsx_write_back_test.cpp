@@ -4,6 +4,7 @@
 
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "support/package_consistency.hpp"
+#include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -28,7 +29,7 @@ CellValue number(double value) {
 struct Fixture {
     test::TemporaryFolder folder;
     fs::path path;
-    std::unique_ptr<SpreadsheetApplication> engine = start_builtin_engine();
+    std::unique_ptr<SpreadsheetApplication> engine = start_builtin_engine(real_files());
 
     explicit Fixture(const test::WorkbookLayout& layout) : path(folder.path / "book.xlsx") {
         test::write_zip(path, test::workbook_parts(layout));

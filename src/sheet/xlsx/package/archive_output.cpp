@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/file_output.hpp"
-#include "platform/temporary_files.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace dedupe::xlsx {
 
@@ -20,29 +19,40 @@ zip_int64_t fail_with(ArchiveOutput& output, int code) {
     return -1;
 }
 
+// The system's reason for a failed step of the save, in the user's words.
+template <typename Step>
+void explained(const std::string& what, Step step) {
+    try {
+        step();
+    } catch (const std::system_error& error) {
+        throw std::runtime_error(what + " (" + error.code().message() + ").");
+    }
+}
+
 zip_int64_t begin_write(ArchiveOutput& output) {
-    output.temporary = temporary_path_for(output.workbook);
-    register_pending_temporary_file(output.temporary);
-    output.descriptor = create_new_file(output.temporary);
-    copy_owner(output.descriptor, output.workbook);
+    FileReplacement& file = *output.file;
+    try {
+        file.create();
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("The save file '" + utf8_text(file.temporary()) +
+                                 "' cannot be created (" + error.code().message() + ").");
+    }
     output.write_offset = 0;
     output.write_size = 0;
-    output.committed = false;
     return 0;
 }
 
 zip_int64_t write(ArchiveOutput& output, const void* data, zip_uint64_t length) {
-    write_file_at(output.descriptor, output.write_offset, data, static_cast<std::size_t>(length));
+    explained("The workbook could not be written", [&] {
+        output.file->write_at(output.write_offset, data, static_cast<std::size_t>(length));
+    });
     output.write_offset += length;
     output.write_size = std::max(output.write_size, output.write_offset);
     return static_cast<zip_int64_t>(length);
 }
 
 zip_int64_t commit_write(ArchiveOutput& output) {
-    flush_file_to_disk(output.descriptor);
-    close_file(output.descriptor);
-    output.descriptor = -1;
-    output.committed = true;
+    explained("The workbook could not be written to the disk", [&] { output.file->finish(); });
     return 0;
 }
 
@@ -109,7 +119,7 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
             case ZIP_SOURCE_COMMIT_WRITE:
                 return commit_write(output);
             case ZIP_SOURCE_ROLLBACK_WRITE:
-                discard_archive_output(output);
+                output.file->discard();
                 return 0;
             case ZIP_SOURCE_REMOVE:
                 // Only asked for when every entry is deleted, which a save never does.
@@ -146,18 +156,13 @@ zip_source_t* make_archive_output_source(ArchiveOutput& output) {
     return source;
 }
 
-void discard_archive_output(ArchiveOutput& output) noexcept {
-    if (output.descriptor >= 0) {
-        close_file(output.descriptor);
-        output.descriptor = -1;
+void replace_workbook(FileReplacement& file) {
+    try {
+        file.commit();
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("The saved copy could not replace the workbook (" +
+                                 error.code().message() + "); the workbook is unchanged.");
     }
-    if (!output.temporary.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(output.temporary, ignored);
-        clear_pending_temporary_file();
-        output.temporary.clear();
-    }
-    output.committed = false;
 }
 
 }  // namespace dedupe::xlsx

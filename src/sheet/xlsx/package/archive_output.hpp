@@ -2,26 +2,24 @@
 
 #include <zip.h>
 
+#include <cstdint>
 #include <exception>
-#include <filesystem>
-#include <memory>
 #include <string>
 
+#include "platform/file_replacement.hpp"
+
 // The libzip source through which a save writes: it reads the original package from memory
-// and writes the new one into a fresh file beside the workbook (never into the workbook
-// itself), flushed to the disk when libzip commits. Renaming it over the workbook is left to
-// the caller, after its last checks.
+// and writes the new one into the save file of a FileReplacement (never into the workbook
+// itself), flushed to the disk when libzip commits. Putting it in the workbook's place is left
+// to the caller, after its last checks.
 namespace dedupe::xlsx {
 
 struct ArchiveOutput {
     const std::string* original = nullptr;
-    std::filesystem::path workbook;
-    std::filesystem::path temporary;
+    FileReplacement* file = nullptr;
     std::uint64_t read_offset = 0;
-    int descriptor = -1;
     std::uint64_t write_offset = 0;
     std::uint64_t write_size = 0;
-    bool committed = false;
     std::exception_ptr failure;
     zip_error_t error{};
 };
@@ -29,7 +27,8 @@ struct ArchiveOutput {
 // A source over output (which must outlive it); libzip frees the source, never output.
 zip_source_t* make_archive_output_source(ArchiveOutput& output);
 
-// Removes the written file if it still exists and is not the workbook yet.
-void discard_archive_output(ArchiveOutput& output) noexcept;
+// Puts the finished save file in the workbook's place; throws a message for the user when it
+// cannot, and the workbook is then as it was.
+void replace_workbook(FileReplacement& file);
 
 }  // namespace dedupe::xlsx

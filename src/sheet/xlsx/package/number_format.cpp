@@ -1,19 +1,17 @@
 #include "sheet/xlsx/package/number_format.hpp"
 
+#include "platform/ascii.hpp"
+
 namespace dedupe::xlsx {
 
 namespace {
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
 
 bool starts_with_folded(std::string_view text, std::size_t at, std::string_view lower_word) {
     if (text.size() - at < lower_word.size()) {
         return false;
     }
     for (std::size_t i = 0; i < lower_word.size(); ++i) {
-        if (lower(text[at + i]) != lower_word[i]) {
+        if (ascii_lower(text[at + i]) != lower_word[i]) {
             return false;
         }
     }
@@ -25,12 +23,12 @@ bool is_elapsed_bracket(std::string_view inside) {
     if (inside.empty()) {
         return false;
     }
-    const char first = lower(inside[0]);
+    const char first = ascii_lower(inside[0]);
     if (first != 'h' && first != 'm' && first != 's') {
         return false;
     }
     for (const char c : inside) {
-        if (lower(c) != first) {
+        if (ascii_lower(c) != first) {
             return false;
         }
     }

@@ -9,12 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_output.hpp"
+#include "platform/ascii.hpp"
+#include "platform/file_checks.hpp"
+#include "platform/utf8_path.hpp"
 #include "sheet/xlsx/limits.hpp"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace dedupe::xlsx {
 
@@ -35,11 +33,9 @@ bool contains_utf16le(std::string_view bytes, std::string_view ascii) {
 }
 
 bool contains_ascii_folded(std::string_view bytes, std::string_view lower_needle) {
-    const auto it = std::search(bytes.begin(), bytes.end(), lower_needle.begin(),
-                                lower_needle.end(), [](char a, char b) {
-                                    const char folded = (a >= 'A' && a <= 'Z') ? char(a + 32) : a;
-                                    return folded == b;
-                                });
+    const auto it =
+        std::search(bytes.begin(), bytes.end(), lower_needle.begin(), lower_needle.end(),
+                    [](char a, char b) { return ascii_lower(a) == b; });
     return it != bytes.end();
 }
 
@@ -72,17 +68,22 @@ bool contains_ascii_folded(std::string_view bytes, std::string_view lower_needle
         "renamed to .xlsx, perhaps).");
 }
 
-std::string read_file_bytes(const std::filesystem::path& path, std::uintmax_t size) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("The file '" + display_path(path) + "' cannot be read (" +
-                                 std::strerror(errno) + ").");
+[[noreturn]] void throw_unreadable(const std::filesystem::path& path,
+                                   const std::system_error& error) {
+    throw std::runtime_error("The file '" + utf8_text(path) + "' cannot be read (" +
+                             error.code().message() + ").");
+}
+
+std::string read_file_bytes(FileSystem& files, const std::filesystem::path& path,
+                            std::uintmax_t size) {
+    std::string bytes;
+    try {
+        bytes = files.read_file(path, size);
+    } catch (const std::system_error& error) {
+        throw_unreadable(path, error);
     }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size ||
-        in.get() != std::char_traits<char>::eof()) {
-        throw std::runtime_error("The file '" + display_path(path) +
+    if (bytes.size() != size) {
+        throw std::runtime_error("The file '" + utf8_text(path) +
                                  "' changed while it was being read; try again.");
     }
     return bytes;
@@ -127,116 +128,37 @@ void refuse_open_document(const Package& package) {
     }
 }
 
-// The lock file folder / (prefix + name + suffix), if one is there.
-std::optional<std::filesystem::path> lock_file(const std::filesystem::path& folder,
-                                               std::string_view prefix,
-                                               const std::filesystem::path& name,
-                                               std::string_view suffix) {
-    std::filesystem::path lock = folder / std::filesystem::path(prefix);
-    lock += name.native();
-    lock += std::filesystem::path(suffix).native();
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(lock, error);
-    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
-        return std::nullopt;
-    }
-    return lock;
-}
-
 }  // namespace
 
-void refuse_if_open_elsewhere(const std::filesystem::path& path) {
-    // Excel opens the path it is given; LibreOffice follows links first.
-    std::vector<std::filesystem::path> workbooks = {path};
-    const std::filesystem::path target = final_link_target(path);
-    if (target != path) {
-        workbooks.push_back(target);
-    }
-    for (const std::filesystem::path& workbook : workbooks) {
-        const std::filesystem::path folder = workbook.parent_path();
-        const std::filesystem::path name = workbook.filename();
-        auto lock = lock_file(folder, "~$", name, "");
-        if (!lock) {
-            lock = lock_file(folder, ".~lock.", name, "#");
-        }
-        if (lock) {
-            throw std::runtime_error(open_elsewhere_message(lock));
-        }
-    }
-    if (held_open_elsewhere(target)) {
-        throw std::runtime_error(open_elsewhere_message(std::nullopt));
+FileStamp stamp_file(FileSystem& files, const std::filesystem::path& path) {
+    try {
+        return files.stamp(path);
+    } catch (const std::system_error& error) {
+        throw_unreadable(path, error);
     }
 }
 
-std::string open_elsewhere_message(const std::optional<std::filesystem::path>& lock_file) {
-    if (!lock_file) {
-        return "The workbook is open in another program, which keeps the file in use; close it "
-               "there first.";
-    }
-    return "The workbook is open in another program (its lock file '" + display_path(*lock_file) +
-           "' is there); close it there first. If it is not open anywhere, that file is left over "
-           "from a crash and may be deleted.";
-}
-
-bool held_open_elsewhere([[maybe_unused]] const std::filesystem::path& path) {
-#ifdef _WIN32
-    // Refused when another handle may write, or does not let the file be renamed: exactly the
-    // handles that a spreadsheet application keeps on an open workbook.
-    const HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
-    }
-    CloseHandle(handle);
-#endif
-    return false;
-}
-
-std::string display_path(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-FileStamp stamp_file(const std::filesystem::path& path) {
-    std::error_code error;
-    FileStamp stamp;
-    stamp.size = std::filesystem::file_size(path, error);
-    if (error) {
-        throw std::runtime_error("The file '" + display_path(path) + "' cannot be read (" +
-                                 error.message() + ").");
-    }
-    stamp.modified = std::filesystem::last_write_time(path, error);
-    if (error) {
-        throw std::runtime_error("The file '" + display_path(path) + "' cannot be read (" +
-                                 error.message() + ").");
-    }
-    return stamp;
-}
-
-std::string read_whole_file(const std::filesystem::path& path) {
-    const FileStamp stamp = stamp_file(path);
+std::string read_whole_file(FileSystem& files, const std::filesystem::path& path) {
+    const FileStamp stamp = stamp_file(files, path);
     if (stamp.size > MAX_FILE_BYTES) {
-        throw std::runtime_error("The file '" + display_path(path) + "' is too large (" +
+        throw std::runtime_error("The file '" + utf8_text(path) + "' is too large (" +
                                  std::to_string(stamp.size) + " bytes).");
     }
-    return read_file_bytes(path, stamp.size);
+    return read_file_bytes(files, path, stamp.size);
 }
 
-Package open_package(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) {
-        throw std::runtime_error("The file '" + display_path(path) + "' does not exist.");
+Package open_package(FileSystem& files, const std::filesystem::path& path) {
+    const FileKind kind = files.status(path).kind;
+    if (kind == FileKind::missing) {
+        throw std::runtime_error("The file '" + utf8_text(path) + "' does not exist.");
     }
-    if (std::filesystem::is_directory(status)) {
-        throw std::runtime_error("'" + display_path(path) + "' is a folder, not a workbook file.");
+    if (kind == FileKind::folder) {
+        throw std::runtime_error("'" + utf8_text(path) + "' is a folder, not a workbook file.");
     }
-    refuse_if_open_elsewhere(path);
+    refuse_if_open_elsewhere(files, path);
     Package package;
     package.path = path;
-    package.stamp = stamp_file(path);
+    package.stamp = stamp_file(files, path);
     if (package.stamp.size > MAX_FILE_BYTES) {
         throw std::runtime_error("The file is too large to be handled (" +
                                  std::to_string(package.stamp.size) + " bytes).");
@@ -244,7 +166,8 @@ Package open_package(const std::filesystem::path& path) {
     if (package.stamp.size == 0) {
         throw std::runtime_error("The file is empty, not a workbook.");
     }
-    package.bytes = std::make_shared<const std::string>(read_file_bytes(path, package.stamp.size));
+    package.bytes =
+        std::make_shared<const std::string>(read_file_bytes(files, path, package.stamp.size));
     const std::string_view bytes = *package.bytes;
     if (bytes.substr(0, 4) != ZIP_LOCAL_SIGNATURE && bytes.substr(0, 4) != ZIP_EMPTY_SIGNATURE) {
         refuse_non_zip(bytes);
@@ -266,10 +189,8 @@ std::string normalize_part_name(std::string_view name) {
     for (const char c : name) {
         if (c == '\\') {
             normalized.push_back('/');
-        } else if (c >= 'A' && c <= 'Z') {
-            normalized.push_back(static_cast<char>(c + ('a' - 'A')));
         } else {
-            normalized.push_back(c);
+            normalized.push_back(ascii_lower(c));
         }
     }
     const std::size_t first = normalized.find_first_not_of('/');

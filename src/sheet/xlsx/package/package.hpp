@@ -8,17 +8,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/file_system.hpp"
 #include "sheet/xlsx/package/zip_reader.hpp"
 
 // A workbook file as opened: its bytes held in memory (so reading never touches the file again
 // and a later change on disk can be detected), the zip view over them and the part-name index.
 namespace dedupe::xlsx {
-
-struct FileStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified{};
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
 
 struct Package {
     std::filesystem::path path;
@@ -31,24 +26,12 @@ struct Package {
 
 // Reads and checks the file; throws a one-line message for everything that is not a readable
 // OOXML zip package (legacy or encrypted compound files, OpenDocument, plain text, damage).
-Package open_package(const std::filesystem::path& path);
-
-// Throws a message for the user when the workbook is open in another program, where a save of
-// ours would be lost or fail: a spreadsheet application's lock file stands beside it, or (on
-// Windows) another program holds the file open. Excel names its owner file "~$" + the file
-// name (only Word shortens long names), LibreOffice ".~lock." + the file name + "#", beside a
-// link's target rather than the link.
-void refuse_if_open_elsewhere(const std::filesystem::path& path);
-// What the user reads then, naming the lock file when there is one.
-std::string open_elsewhere_message(const std::optional<std::filesystem::path>& lock_file);
-// Whether another program has the file open for writing, or without letting it be renamed
-// (Windows share modes; always false elsewhere, where nothing says so).
-bool held_open_elsewhere(const std::filesystem::path& path);
+Package open_package(FileSystem& files, const std::filesystem::path& path);
 
 // The size and modification time of the file now.
-FileStamp stamp_file(const std::filesystem::path& path);
+FileStamp stamp_file(FileSystem& files, const std::filesystem::path& path);
 // The whole file, for the change check before saving.
-std::string read_whole_file(const std::filesystem::path& path);
+std::string read_whole_file(FileSystem& files, const std::filesystem::path& path);
 
 // Part names compare without a leading '/', with '\' read as '/' and ASCII letters folded,
 // as readers of OPC packages do.
@@ -57,8 +40,5 @@ std::string normalize_part_name(std::string_view name);
 std::optional<zip_uint64_t> find_part(const Package& package, std::string_view part_name);
 // The part's zip entry or a clear "missing part" failure.
 zip_uint64_t require_part(const Package& package, std::string_view part_name);
-
-// Shown in messages: the path as UTF-8.
-std::string display_path(const std::filesystem::path& path);
 
 }  // namespace dedupe::xlsx

@@ -2,22 +2,13 @@
 
 #include <stdexcept>
 
+#include "platform/ascii.hpp"
 #include "sheet/xlsx/xml/hex_digit.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
 
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + ('a' - 'A'));
-        }
-    }
-    return lower;
-}
 
 struct ContentTypesReader {
     XmlRun* run = nullptr;
@@ -35,7 +26,7 @@ void content_types_start(ContentTypesReader& reader, const char* name, const cha
     if (element.local == "Default") {
         const char* extension = find_attribute(attributes, "Extension");
         if (extension != nullptr && type != nullptr) {
-            reader.types.defaults.emplace_back(lower_ascii(extension), type);
+            reader.types.defaults.emplace_back(ascii_lowered(extension), type);
         }
     } else if (element.local == "Override") {
         const char* part = find_attribute(attributes, "PartName");

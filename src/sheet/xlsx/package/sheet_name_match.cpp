@@ -1,5 +1,6 @@
 #include "sheet/xlsx/package/sheet_name_match.hpp"
 
+#include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
 
 namespace dedupe::xlsx {
@@ -21,8 +22,8 @@ bool is_odd_even_pair(char32_t c) {
 }
 
 char32_t fold_code_point(char32_t c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c + 0x20;
+    if (c < 0x80) {
+        return static_cast<unsigned char>(ascii_lower(static_cast<char>(c)));
     }
     if (c < 0xC0) {
         return c;

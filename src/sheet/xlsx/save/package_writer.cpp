@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/file_checks.hpp"
-#include "platform/file_output.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/temporary_files.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/archive_output.hpp"
@@ -442,13 +442,11 @@ void plan_styles(SavePlan& plan, const WorkbookState& state,
 // --- writing the package ---
 
 struct ArchiveGuard {
-    ArchiveOutput& output;
     zip_t* archive = nullptr;
     ~ArchiveGuard() {
         if (archive != nullptr) {
             zip_discard(archive);
         }
-        discard_archive_output(output);
     }
 };
 
@@ -484,19 +482,24 @@ void add_small_part(zip_t* archive, const Package& package, const NewPart& part)
     zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, COMPRESSION_LEVEL);
 }
 
-void write_package(const WorkbookState& state, const SavePlan& plan, ArchiveOutput& output,
+void write_package(FileSystem& files, const WorkbookState& state, const SavePlan& plan,
                    const SaveHooks& hooks) {
     const Package& package = state.package;
     // Through a link the file it reaches is replaced, from a save file in that file's folder.
-    const std::filesystem::path target = final_link_target(package.path);
+    const std::filesystem::path target = final_link_target(files, package.path);
     // A workbook that is read-only or open in an application is refused before anything is
     // written.
-    refuse_read_only_workbook(target);
-    refuse_if_open_elsewhere(package.path);
+    refuse_read_only_workbook(files, target);
+    refuse_if_open_elsewhere(files, package.path);
+    FileReplacement file(files, target,
+                         {.suffix = SAVE_FILE_SUFFIX,
+                          .leftover_prefix = target.filename(),
+                          .keep_destination_details = true,
+                          .removed_on_interrupt = true});
+    ArchiveOutput output;
     output.original = package.bytes.get();
-    output.workbook = target;
-    remove_stale_temporary_files(target);
-    ArchiveGuard guard{output};
+    output.file = &file;
+    ArchiveGuard guard;
     zip_source_t* source = make_archive_output_source(output);
     zip_error_t error;
     zip_error_init(&error);
@@ -525,26 +528,23 @@ void write_package(const WorkbookState& state, const SavePlan& plan, ArchiveOutp
     }
     guard.archive = nullptr;
     // Last checks before the switch: nobody has changed the workbook meanwhile.
-    if (stamp_file(package.path) != package.stamp ||
-        read_whole_file(package.path) != *package.bytes) {
+    if (stamp_file(files, package.path) != package.stamp ||
+        read_whole_file(files, package.path) != *package.bytes) {
         throw_changed_on_disk();
     }
     if (hooks.before_replace) {
-        hooks.before_replace(output.temporary);
+        hooks.before_replace(file.temporary());
     }
-    replace_file(output.temporary, target);
-    clear_pending_temporary_file();
-    output.temporary.clear();
-    sync_folder(target.parent_path());
+    replace_workbook(file);
 }
 
 }  // namespace
 
-void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const SaveHooks& hooks) {
+void save_workbook(FileSystem& files, const WorkbookState& state, const WorkbookEdits& edits,
+                   const SaveHooks& hooks) {
     const Package& package = state.package;
-    std::error_code error;
-    if (!std::filesystem::exists(package.path, error) ||
-        stamp_file(package.path) != package.stamp) {
+    if (files.status(package.path).kind == FileKind::missing ||
+        stamp_file(files, package.path) != package.stamp) {
         throw_changed_on_disk();
     }
     SavePlan plan;
@@ -579,8 +579,7 @@ void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const
     plan_full_calculation(plan, state);
     plan_pivot_refresh(plan, state, rewritten_sheets);
     apply_directory_edits(plan, state);
-    ArchiveOutput output;
-    write_package(state, plan, output, hooks);
+    write_package(files, state, plan, hooks);
 }
 
 }  // namespace dedupe::xlsx

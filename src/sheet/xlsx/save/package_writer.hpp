@@ -15,6 +15,7 @@ struct SaveHooks {
     std::function<void(const std::filesystem::path&)> before_replace;
 };
 
-void save_workbook(const WorkbookState& state, const WorkbookEdits& edits, const SaveHooks& hooks);
+void save_workbook(FileSystem& files, const WorkbookState& state, const WorkbookEdits& edits,
+                   const SaveHooks& hooks);
 
 }  // namespace dedupe::xlsx

@@ -1,0 +1,192 @@
+// Saves on the in-memory file system, failing or changing the workbook at every step: whatever
+// happens, the workbook is the original byte for byte (or what another program wrote there) and
+// no save file stays beside it.
+
+#include <gtest/gtest.h>
+
+#include "platform/file_checks.hpp"
+#include "sheet/xlsx/builtin_engine.hpp"
+#include "support/fake_file_system.hpp"
+#include "xlsx_test_package.hpp"
+
+namespace dedupe::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::failure_of;
+
+const fs::path WORKBOOK = fs::path("/books") / "budget.xlsx";
+const std::string CHANGED_ON_DISK =
+    "The workbook file was changed on disk after it was opened (by another program?); nothing "
+    "was saved, so those changes are not overwritten.";
+
+std::string reason(std::errc code) {
+    return std::make_error_code(code).message();
+}
+
+const std::string& small_book() {
+    static const std::string bytes = [] {
+        const test::TemporaryFolder folder;
+        test::write_small_book(folder.path / "book.xlsx");
+        return test::file_bytes(folder.path / "book.xlsx");
+    }();
+    return bytes;
+}
+
+struct FakeBook {
+    FakeFileSystem files;
+    std::unique_ptr<SpreadsheetApplication> engine = start_builtin_engine(files);
+    std::unique_ptr<Workbook> workbook;
+
+    FakeBook() {
+        files.put(WORKBOOK, small_book());
+        workbook = engine->open(WORKBOOK);
+        workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
+    }
+
+    // The save's failure message, or "" when it saved.
+    std::string save() {
+        return failure_of([&] { workbook->save(); });
+    }
+};
+
+TEST(XlsxSaveFault, ASaveThatSucceedsLeavesOnlyTheNewWorkbook) {
+    FakeBook book;
+    EXPECT_EQ(book.save(), "");
+    EXPECT_NE(book.files.file(WORKBOOK).bytes, small_book());
+    EXPECT_EQ(book.files.file_paths(), std::vector<fs::path>{WORKBOOK});
+    EXPECT_EQ(book.files.calls(FileOperation::sync), 1);
+    EXPECT_EQ(book.files.calls(FileOperation::replace), 1);
+}
+
+TEST(XlsxSaveFault, AFailedWriteAtEveryPositionLeavesTheWorkbookAsItWas) {
+    int writes = 0;
+    {
+        FakeBook book;
+        ASSERT_EQ(book.save(), "");
+        writes = book.files.calls(FileOperation::write);
+    }
+    ASSERT_GT(writes, 3);
+    for (int failing = 1; failing <= writes; ++failing) {
+        SCOPED_TRACE("write " + std::to_string(failing) + " of " + std::to_string(writes));
+        FakeBook book;
+        book.files.fail(FileOperation::write, failing, std::errc::no_space_on_device);
+        EXPECT_EQ(book.save(), "The workbook could not be written (" +
+                                   reason(std::errc::no_space_on_device) + ").");
+        EXPECT_EQ(book.files.file(WORKBOOK).bytes, small_book());
+        EXPECT_EQ(book.files.file_paths(), std::vector<fs::path>{WORKBOOK});
+        EXPECT_EQ(book.files.calls(FileOperation::replace), 0);
+    }
+}
+
+TEST(XlsxSaveFault, EveryOtherFailedStepLeavesTheWorkbookAsItWas) {
+    const struct {
+        std::string step;
+        FileOperation operation;
+        int occurrence;
+        std::errc code;
+        std::string message;
+    } cases[] = {
+        {"creating the save file", FileOperation::create, 1, std::errc::permission_denied,
+         "cannot be created (" + reason(std::errc::permission_denied) + ")."},
+        {"syncing", FileOperation::sync, 1, std::errc::io_error,
+         "The workbook could not be written to the disk (" + reason(std::errc::io_error) + ")."},
+        {"the change check's stamp", FileOperation::stamp, 3, std::errc::io_error,
+         "The file '" + WORKBOOK.string() + "' cannot be read (" + reason(std::errc::io_error) +
+             ")."},
+        {"the change check's read", FileOperation::read, 2, std::errc::io_error,
+         "The file '" + WORKBOOK.string() + "' cannot be read (" + reason(std::errc::io_error) +
+             ")."},
+        {"replacing the workbook", FileOperation::replace, 1, std::errc::permission_denied,
+         "The saved copy could not replace the workbook (" + reason(std::errc::permission_denied) +
+             "); the workbook is unchanged."},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.step);
+        FakeBook book;
+        book.files.fail(test_case.operation, test_case.occurrence, test_case.code);
+        const std::string message = book.save();
+        EXPECT_TRUE(message.ends_with(test_case.message)) << message;
+        EXPECT_EQ(book.files.file(WORKBOOK).bytes, small_book());
+        EXPECT_EQ(book.files.file_paths(), std::vector<fs::path>{WORKBOOK});
+    }
+}
+
+TEST(XlsxSaveFault, AWorkbookChangedOnDiskSinceItWasOpenedIsNotOverwritten) {
+    std::string same_size = small_book();
+    same_size[same_size.size() / 2] ^= 1;
+    const struct {
+        std::string change;
+        FileOperation before;  // the change is made when this step first comes
+        std::string other;
+        bool keep_time;
+    } cases[] = {
+        {"before the save, another size", FileOperation::stamp, small_book() + "more", false},
+        {"before the save, same size and time", FileOperation::stamp, same_size, true},
+        {"while the save file is written", FileOperation::create, same_size, false},
+        {"while the save file is written, same size and time", FileOperation::sync, same_size,
+         true},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.change);
+        FakeBook book;
+        // The next stamp after the open is the save's own first check.
+        const int occurrence = book.files.calls(test_case.before) + 1;
+        book.files.before(test_case.before, occurrence, [&] {
+            const auto time = book.files.file(WORKBOOK).modified;
+            book.files.put(WORKBOOK, test_case.other);
+            if (test_case.keep_time) {
+                book.files.file(WORKBOOK).modified = time;
+            }
+        });
+        EXPECT_EQ(book.save(), CHANGED_ON_DISK);
+        EXPECT_EQ(book.files.file(WORKBOOK).bytes, test_case.other);
+        EXPECT_EQ(book.files.file_paths(), std::vector<fs::path>{WORKBOOK});
+        EXPECT_EQ(book.files.calls(FileOperation::replace), 0);
+    }
+}
+
+TEST(XlsxSaveFault, AWorkbookInUseOrReadOnlyIsRefusedBeforeAnythingIsWritten) {
+    const fs::path lock = fs::path("/books") / "~$budget.xlsx";
+    const struct {
+        std::string state;
+        std::function<void(FakeFileSystem&)> make;
+        std::string message;
+    } cases[] = {
+        {"removed", [](FakeFileSystem& files) { files.remove(WORKBOOK); }, CHANGED_ON_DISK},
+        {"read-only", [](FakeFileSystem& files) { files.file(WORKBOOK).read_only = true; },
+         "The workbook file is read-only, so it cannot be saved; clear its read-only setting "
+         "(file properties, or chmod u+w) and run the tool again."},
+        {"locked by Excel", [&](FakeFileSystem& files) { files.put(lock, "owner"); },
+         open_elsewhere_message(lock)},
+        {"held open", [](FakeFileSystem& files) { files.hold_open(WORKBOOK); },
+         open_elsewhere_message(std::nullopt)},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.state);
+        FakeBook book;
+        test_case.make(book.files);
+        const std::vector<fs::path> before = book.files.file_paths();
+        EXPECT_EQ(book.save(), test_case.message);
+        EXPECT_EQ(book.files.calls(FileOperation::create), 0);
+        EXPECT_EQ(book.files.file_paths(), before);
+    }
+}
+
+TEST(XlsxSaveFault, ASaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    FakeFileSystem files;
+    const fs::path target = fs::path("/data") / "budget.xlsx";
+    files.put(target, small_book());
+    files.add_link(WORKBOOK, target);
+    files.add_folder("/books");
+    const auto engine = start_builtin_engine(files);
+    const auto workbook = engine->open(WORKBOOK);
+    workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
+    workbook->save();
+    EXPECT_NE(files.file(target).bytes, small_book());
+    EXPECT_EQ(files.read_link(WORKBOOK), target);
+    EXPECT_EQ(files.file_paths(), std::vector<fs::path>{target});
+}
+
+}  // namespace
+}  // namespace dedupe::xlsx
