@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/temp_folder.hpp"
 #include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
+#include "support/temporary_folder.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -28,7 +28,7 @@ std::string workbook_bytes() {
 }
 
 TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     const fs::path workbook = folder.path() / "Budget.xlsm";
     const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
     write_file_bytes(workbook, workbook_bytes());
@@ -53,7 +53,7 @@ TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
 
 #ifdef _WIN32
 TEST(RunBackupCopyTest, CarriesTheFileAttributes) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     const fs::path workbook = folder.path() / "Budget.xlsx";
     const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
     write_file_bytes(workbook, workbook_bytes());
@@ -67,7 +67,7 @@ TEST(RunBackupCopyTest, CarriesTheFileAttributes) {
 #endif
 
 TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     const fs::path workbook = folder.path() / "Budget.xlsx";
     write_file_bytes(workbook, workbook_bytes());
     const fs::path in_the_way = folder.path() / "Budget.backup-20240102-030405.xlsx";
@@ -101,7 +101,7 @@ TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
 }
 
 TEST(RunBackupCopyTest, ACopyThatDiffersIsNoBackup) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     const fs::path original = folder.path() / "original.xlsx";
     write_file_bytes(original, workbook_bytes());
     std::string changed_byte = workbook_bytes();

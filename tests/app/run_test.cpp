@@ -8,10 +8,13 @@
 
 #include "app/fake_spreadsheet.hpp"
 #include "platform/interrupt.hpp"
+#include "support/cell_values.hpp"
 #include "support/real_file_system.hpp"
 
 namespace dedupe {
 namespace {
+
+using test::text;
 
 using testing::FakeBook;
 using namespace std::chrono_literals;
@@ -35,13 +38,9 @@ const std::string BACKUP_WARNING =
     "Warning: couldn't create a backup (disk is read-only).\n"
     "Proceed without a backup? (y/n): ";
 
-CellValue day(int day_of_month) {
-    const auto date = std::chrono::local_days{std::chrono::year{2024} / 1 / day_of_month};
-    return CellValue::date_time(std::chrono::time_point_cast<std::chrono::microseconds>(date));
-}
-
-CellValue text(const char* value) {
-    return CellValue::text(value);
+// A day of January 2024.
+CellValue day(unsigned day_of_month) {
+    return CellValue::date_time(test::date_time(2024, 1, day_of_month));
 }
 
 GridRow header(std::vector<std::string> names) {

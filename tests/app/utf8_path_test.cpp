@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/backup_copy.hpp"
-#include "app/temp_folder.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace dedupe {
 namespace {
@@ -42,14 +42,13 @@ TEST(RunUtf8PathTest, ConvertsEveryCharacterBothWays) {
 }
 
 TEST(RunUtf8PathTest, NonAsciiWorkbookIsCopiedToNonAsciiBackup) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     for (const auto& name : NAMES) {
         const fs::path workbook = folder.path() / utf8_path(name.utf8);
         const fs::path backup = folder.path() / utf8_path("backup " + name.utf8);
-        std::ofstream(workbook, std::ios::binary) << name.utf8;
+        write_file_bytes(workbook, name.utf8);
         copy_backup(real_files(), workbook, backup);
-        std::ifstream copy(backup, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), name.utf8);
+        EXPECT_EQ(read_file_bytes(backup), name.utf8);
     }
     EXPECT_EQ(folder.names().size(), 2 * std::size(NAMES));
 }

@@ -17,19 +17,19 @@
 #include <string>
 #include <vector>
 
-#include "app/child_process.hpp"
-#include "app/temp_folder.hpp"
+#include "support/child_process.hpp"
 #include "support/file_bytes.hpp"
 #include "support/package_consistency.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace dedupe {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::Child;
-using testing::ChildOptions;
-using testing::TempFolder;
+using test::Child;
+using test::ChildOptions;
+using test::TemporaryFolder;
 
 const std::string PROMPT = "Enter the Tiller workbook path or drag the file here: ";
 const std::string KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
@@ -240,8 +240,8 @@ class WholeProgramTest : public ::testing::Test {
         EXPECT_EQ(folder_.names(), names);
     }
 
-    TempFolder folder_;
-    TempFolder reference_;
+    TemporaryFolder folder_;
+    TemporaryFolder reference_;
     fs::path workbook_ = folder_.path() / "Budget.xlsx";
     fs::file_time_type workbook_time_;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -10,10 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "fuzz/workbook_entries.hpp"
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "support/cell_description.hpp"
+#include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
+#include "support/sheet_rewrite.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/used_range_cells.hpp"
 
 // What every fault test does around its fault: a real budgeting workbook, a rewrite of its
 // Transactions sheet as the tool's write-back does it (clear below the header, write the kept
@@ -35,9 +38,9 @@ inline UsedRange read_range(const fs::path& path) {
     return range;
 }
 
-inline std::size_t range_width(const UsedRange& range) {
-    return fuzz::range_width(range);
-}
+using test::range_width;
+using test::TemporaryFolder;
+using test::value_at;
 
 // The range with every third data row dropped, as the write-back leaves it.
 inline UsedRange without_every_third_row(const UsedRange& before) {
@@ -52,21 +55,11 @@ inline UsedRange without_every_third_row(const UsedRange& before) {
     return after;
 }
 
-// Records the rewrite on sheet (not saved yet) and returns the range it should read as.
+// Records the rewrite on sheet through the run's write-back (not saved yet) and returns the
+// range it should read as.
 inline UsedRange record_rewrite(Worksheet& sheet, const UsedRange& before) {
-    const UsedRange after = without_every_third_row(before);
-    const std::size_t width = range_width(before);
-    std::vector<CellValue> cells;
-    for (std::size_t row = 1; row < after.grid.size(); ++row) {
-        for (std::size_t column = 0; column < width; ++column) {
-            cells.push_back(
-                fuzz::value_at(after, after.first_row + row, after.first_column + column));
-        }
-    }
-    sheet.clear_contents({before.first_row + 1, before.first_column,
-                          before.first_row + before.grid.size() - 1,
-                          before.first_column + width - 1});
-    sheet.write_block(before.first_row + 1, before.first_column, cells, width);
+    UsedRange after = without_every_third_row(before);
+    test::write_rows_back(sheet, before, test::data_rows_of(after));
     return after;
 }
 
@@ -79,8 +72,8 @@ inline std::string range_difference(const UsedRange& expected, const UsedRange& 
     for (std::size_t row = std::min(expected.first_row, actual.first_row); row < rows; ++row) {
         for (std::size_t column = std::min(expected.first_column, actual.first_column);
              column < columns; ++column) {
-            const CellValue want = fuzz::value_at(expected, row, column);
-            const CellValue have = fuzz::value_at(actual, row, column);
+            const CellValue want = value_at(expected, row, column);
+            const CellValue have = value_at(actual, row, column);
             if (!(want == have)) {
                 return "row " + std::to_string(row) + " column " + std::to_string(column) +
                        " reads " + describe(have) + " instead of " + describe(want);
@@ -140,30 +133,5 @@ inline std::vector<std::string> stray_files(const fs::path& folder,
     }
     return strays;
 }
-
-// A fresh folder below the system's temporary folder, removed at the end of the test.
-class TemporaryFolder {
-  public:
-    explicit TemporaryFolder(const std::string& tag) {
-        path_ = fs::temp_directory_path() / ("dedupe-" + tag + "-" + std::to_string(::getpid()) +
-                                             "-" + std::to_string(counter()++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    static int& counter() {
-        static int value = 0;
-        return value;
-    }
-    fs::path path_;
-};
 
 }  // namespace dedupe::faults

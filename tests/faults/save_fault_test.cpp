@@ -169,11 +169,6 @@ struct Change {
     bool must_refuse = true;
 };
 
-void overwrite(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 TEST(FaultSave, FileChangedOnDiskBetweenOpenAndSaveIsRefused) {
     const std::vector<Change> changes = {
         {"a byte appended",
@@ -185,13 +180,13 @@ TEST(FaultSave, FileChangedOnDiskBetweenOpenAndSaveIsRefused) {
              const auto time = fs::last_write_time(path);
              std::string bytes = read_file_bytes(path);
              bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
-             overwrite(path, bytes);
+             write_file_bytes(path, bytes);
              fs::last_write_time(path, time);
          }},
         {"replaced by another program's save",
          [](const fs::path& path) {
-             overwrite(path, read_file_bytes(fs::path(DEDUPE_FIXTURES_DIR) / "transactions" /
-                                             "budget-300-libreoffice.xlsx"));
+             write_file_bytes(path, read_file_bytes(fs::path(DEDUPE_FIXTURES_DIR) / "transactions" /
+                                                    "budget-300-libreoffice.xlsx"));
          }},
         {"modification time touched only",
          [](const fs::path& path) {

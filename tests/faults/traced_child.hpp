@@ -12,15 +12,18 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/child_process.hpp"
+#include "support/file_bytes.hpp"
 
 // Runs a program as a child with the given standard input, and kills it with SIGKILL at a chosen
 // moment: on entering its n-th system call that changes a file (ptrace, so the kill lands
-// exactly before that call takes effect), or after a delay. Linux on x86-64 only; elsewhere
-// the tests that need it skip.
+// exactly before that call takes effect), or after a delay. The tracing is Linux on x86-64
+// only; elsewhere the tests that need it skip.
 namespace dedupe::faults {
 
 #if defined(__linux__) && defined(__x86_64__)
@@ -38,57 +41,25 @@ struct ChildResult {
     std::string output;  // stdout and stderr, when not killed
 };
 
-// Starts path with args in folder; stdin receives input, stdout and stderr go to log.
-inline pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const std::string& input, const std::filesystem::path& folder,
-                   const std::filesystem::path& log, bool traced) {
-    int stdin_pipe[2];
-    if (::pipe(stdin_pipe) != 0) {
-        throw std::logic_error("pipe failed");
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        throw std::logic_error("fork failed");
-    }
-    if (child == 0) {
-        ::dup2(stdin_pipe[0], 0);
-        ::close(stdin_pipe[0]);
-        ::close(stdin_pipe[1]);
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        if (::chdir(folder.c_str()) != 0) {
-            ::_exit(126);
-        }
-        std::vector<char*> argv;
-        std::string name = program.string();
-        argv.push_back(name.data());
-        std::vector<std::string> copies = args;
-        for (std::string& arg : copies) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-#if defined(__linux__)
-        if (traced) {
-            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-            ::raise(SIGSTOP);
-        }
-#endif
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        ::execv(name.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(stdin_pipe[0]);
-    std::size_t done = 0;
-    while (done < input.size()) {
-        const ssize_t count = ::write(stdin_pipe[1], input.data() + done, input.size() - done);
-        if (count <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    ::close(stdin_pipe[1]);
-    return child;
+// Starts program with args in folder; stdin receives input, stdout and stderr go to log.
+inline test::ChildOptions child_options(const std::filesystem::path& program,
+                                        const std::vector<std::string>& args,
+                                        const std::filesystem::path& folder,
+                                        const std::filesystem::path& log, bool traced) {
+    test::ChildOptions options;
+    options.arguments.push_back(program.string());
+    options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+    // A killed run cannot free what it holds.
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    options.folder = folder;
+    options.output_file = log;
+    options.traced = traced;
+    return options;
+}
+
+inline void give_input(test::Child& child, const std::string& input) {
+    child.write_input(input);
+    child.close_input();
 }
 
 #if defined(__linux__) && defined(__x86_64__)
@@ -136,18 +107,6 @@ inline bool changes_a_file(const user_regs_struct& regs) {
 }
 #endif
 
-inline std::string read_log(const std::filesystem::path& log) {
-    std::string text;
-    if (FILE* file = std::fopen(log.c_str(), "rb")) {
-        char buffer[4096];
-        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-            text.append(buffer, count);
-        }
-        std::fclose(file);
-    }
-    return text;
-}
-
 // Runs the program to its end, or kills it on entering its kill_at-th file-changing system call
 // (0: never).
 inline ChildResult run_killed_at_call(const std::filesystem::path& program,
@@ -158,7 +117,9 @@ inline ChildResult run_killed_at_call(const std::filesystem::path& program,
 #if defined(__linux__) && defined(__x86_64__)
     const std::filesystem::path log = folder.string() + ".log";
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = spawn(program, args, input, folder, log, true);
+    test::Child traced(child_options(program, args, folder, log, true));
+    give_input(traced, input);
+    const pid_t child = traced.pid();
     int status = 0;
     ::waitpid(child, &status, 0);  // the child's own SIGSTOP
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
@@ -193,12 +154,13 @@ inline ChildResult run_killed_at_call(const std::filesystem::path& program,
             deliver = signal;
         }
     }
+    traced.reaped();
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!result.killed && WIFEXITED(status)) {
         result.exit_code = WEXITSTATUS(status);
     }
-    result.output = read_log(log);
+    result.output = read_file_bytes(log);
     std::filesystem::remove(log);
 #else
     (void)program, (void)args, (void)input, (void)folder, (void)kill_at;
@@ -214,17 +176,17 @@ inline ChildResult run_killed_after(const std::filesystem::path& program,
     ChildResult result;
     const std::filesystem::path log = folder.string() + ".log";
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = spawn(program, args, input, folder, log, false);
-    int status = 0;
-    while (std::chrono::steady_clock::now() - start < delay) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            break;
-        }
+    test::Child child(child_options(program, args, folder, log, false));
+    give_input(child, input);
+    std::optional<int> ended;
+    while (!ended && std::chrono::steady_clock::now() - start < delay) {
+        ended = child.ended();
     }
-    if (result.exit_code < 0) {
-        result.killed = ::kill(child, SIGKILL) == 0;
-        ::waitpid(child, &status, 0);
+    if (ended) {
+        result.exit_code = WIFEXITED(*ended) ? WEXITSTATUS(*ended) : -1;
+    } else {
+        result.killed = ::kill(child.pid(), SIGKILL) == 0;
+        const int status = child.finish(std::chrono::seconds(0));
         if (WIFEXITED(status)) {
             result.killed = false;
             result.exit_code = WEXITSTATUS(status);
@@ -232,7 +194,7 @@ inline ChildResult run_killed_after(const std::filesystem::path& program,
     }
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.output = read_log(log);
+    result.output = read_file_bytes(log);
     std::filesystem::remove(log);
     return result;
 }

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "fuzz/fuzz_targets.hpp"
 #include "fuzz/seed_corpus.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace dedupe::fuzz {
 namespace {
@@ -28,9 +28,9 @@ void replay_one(const FuzzTarget& target, const std::string& name, const std::st
 // Returns how many inputs ran.
 std::size_t replay(std::string_view target_name) {
     const FuzzTarget& target = find_fuzz_target(target_name);
-    const fs::path scratch =
-        fs::temp_directory_path() /
-        ("dedupe-fuzz-replay-" + std::to_string(getpid()) + "-" + std::string(target_name));
+    // The targets empty and refill their scratch folder for each input.
+    const test::TemporaryFolder folder("fuzz-replay");
+    const fs::path scratch = folder.path() / "scratch";
     std::size_t count = 0;
     const fs::path kept = REGRESSIONS / target_name;
     if (fs::is_directory(kept)) {
@@ -46,7 +46,6 @@ std::size_t replay(std::string_view target_name) {
         replay_one(target, seed.name, seed.bytes, scratch);
         ++count;
     }
-    fs::remove_all(scratch);
     return count;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <zip.h>
-
 #include <array>
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/workbook_entries.hpp"
+#include "support/zip_writer.hpp"
 
 // The workbook reader over arbitrary part contents inside a well-formed zip, so that mutations
 // reach the XML handlers instead of dying in the inflater. The input holds the parts' texts in
@@ -97,29 +96,6 @@ inline const std::array<TemplatePart, 7>& template_parts() {
     return parts;
 }
 
-// Writes a zip package of the given parts (name, content) to path, deflated.
-inline void write_package(const fs::path& path,
-                          const std::vector<std::pair<std::string, std::string>>& parts) {
-    int error = 0;
-    zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) {
-        throw std::logic_error("cannot create the fuzz package " + path.string());
-    }
-    for (const auto& [name, content] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        if (source == nullptr ||
-            zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            zip_discard(archive);
-            throw std::logic_error("cannot add " + name + " to the fuzz package");
-        }
-    }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        throw std::logic_error("cannot write the fuzz package " + path.string());
-    }
-}
-
 // The sections of an input, each part's own text or the template's.
 inline std::vector<std::pair<std::string, std::string>> package_from_sections(
     std::string_view bytes) {
@@ -149,7 +125,7 @@ inline void package_entry(std::string_view bytes, const fs::path& scratch_folder
     fs::remove_all(scratch_folder);
     fs::create_directories(scratch_folder);
     const fs::path path = scratch_folder / FUZZ_WORKBOOK_NAME;
-    write_package(path, package_from_sections(bytes));
+    test::write_zip(path, package_from_sections(bytes), test::ZipNames::utf8);
     exercise_workbook(path);
 }
 

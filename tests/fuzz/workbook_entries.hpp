@@ -21,35 +21,21 @@
 #include "support/cell_description.hpp"
 #include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
+#include "support/used_range_cells.hpp"
 
 // The workbook reader end to end over arbitrary files: open, find the sheet, read the used range,
-// then clear and write a small block as the tool's write-back does and save. Beyond not
-// crashing: a refusal is a std::runtime_error with a message; a failed save leaves the file
-// exactly as it was; a successful save leaves no temporary file and reads back with the written
-// block in place and every other cell as before.
+// then make the two edits of the tool's write-back (clear below the header, write a block there)
+// on a small fixed rectangle, and save. Beyond not crashing: a refusal is a std::runtime_error
+// with a message; a failed save leaves the file exactly as it was; a successful save leaves no
+// temporary file and reads back with the written block in place and every other cell as before.
 namespace dedupe::fuzz {
 
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view FUZZ_WORKBOOK_NAME = "fuzz.xlsx";
 
-inline CellValue value_at(const UsedRange& range, std::size_t row, std::size_t column) {
-    if (row < range.first_row || column < range.first_column ||
-        row - range.first_row >= range.grid.size()) {
-        return {};
-    }
-    const GridRow& cells = range.grid[row - range.first_row];
-    const std::size_t offset = column - range.first_column;
-    return offset < cells.size() ? cells[offset] : CellValue();
-}
-
-inline std::size_t range_width(const UsedRange& range) {
-    std::size_t width = 0;
-    for (const GridRow& cells : range.grid) {
-        width = std::max(width, cells.size());
-    }
-    return width;
-}
+using test::range_width;
+using test::value_at;
 
 inline void check_grid_shape(const UsedRange& range, std::size_t last_row) {
     const std::size_t width = range_width(range);

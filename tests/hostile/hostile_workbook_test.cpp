@@ -5,7 +5,6 @@
 // the sanitizers they are inflated); only a generous memory bound is asserted.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "support/real_file_system.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace dedupe::hostile {
 namespace {
@@ -361,13 +361,7 @@ std::string read_case(const fs::path& path, const Check& check) {
 
 class Hostile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("dedupe-hostile-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
+    test::TemporaryFolder folder_{"hostile"};
 };
 
 TEST_F(Hostile, EachIsRefusedClearlyOrReadCorrectlyWithinBoundedMemory) {
@@ -375,7 +369,7 @@ TEST_F(Hostile, EachIsRefusedClearlyOrReadCorrectlyWithinBoundedMemory) {
                 "read s", "outcome");
     for (const HostileCase& hostile : hostile_cases()) {
         SCOPED_TRACE(hostile.name);
-        const fs::path path = folder_ / "hostile.xlsx";
+        const fs::path path = folder_.path() / "hostile.xlsx";
         const auto built = std::chrono::steady_clock::now();
         hostile.build(path);
         const double build_seconds =

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,18 +12,18 @@
 #include <utility>
 #include <vector>
 
-// Writes the hostile packages: parts given as text or produced piece by piece (so that a
-// gigabyte part never sits in memory; only its deflated bytes reach the disk), and patches the
-// sizes a finished zip declares for an entry.
+#include "support/file_bytes.hpp"
+#include "support/zip_writer.hpp"
+
+// The hostile packages: parts produced record by record for the shared zip writer, zips of
+// stored entries written by hand, and the sizes a finished zip declares for an entry patched.
 namespace dedupe::hostile {
 
 namespace fs = std::filesystem;
 
-// Content of total_size bytes, produced in order: fill(offset, out, count) writes out[0..count).
-struct StreamedPart {
-    std::uint64_t total_size = 0;
-    std::function<void(std::uint64_t offset, char* out, std::size_t count)> fill;
-};
+using test::StreamedPart;
+using test::write_zip;
+using test::ZipPart;
 
 // head, then count records of width bytes each (record(i, out) appends record i, or the
 // constant record when no function is given), then tail.
@@ -74,78 +70,6 @@ inline std::shared_ptr<StreamedPart> records_part(
     return part;
 }
 
-struct ZipPart {
-    std::string name;
-    std::string text;  // used when streamed is empty
-    std::shared_ptr<StreamedPart> streamed;
-};
-
-struct StreamState {
-    std::shared_ptr<StreamedPart> part;
-    std::uint64_t offset = 0;
-};
-
-inline zip_int64_t stream_callback(void* data, void* out, zip_uint64_t length,
-                                   zip_source_cmd_t command) {
-    auto* state = static_cast<StreamState*>(data);
-    switch (command) {
-        case ZIP_SOURCE_OPEN:
-            state->offset = 0;
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const std::uint64_t left = state->part->total_size - state->offset;
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, length));
-            state->part->fill(state->offset, static_cast<char*>(out), count);
-            state->offset += count;
-            return static_cast<zip_int64_t>(count);
-        }
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* stat = static_cast<zip_stat_t*>(out);
-            zip_stat_init(stat);
-            stat->size = state->part->total_size;
-            stat->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return 2 * sizeof(int);
-        case ZIP_SOURCE_FREE:
-            delete state;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default:
-            return -1;
-    }
-}
-
-inline void write_zip(const fs::path& path, const std::vector<ZipPart>& parts) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) {
-        throw std::logic_error("cannot create " + path.string());
-    }
-    for (const ZipPart& part : parts) {
-        zip_source_t* source =
-            part.streamed
-                ? zip_source_function(archive, stream_callback, new StreamState{part.streamed, 0})
-                : zip_source_buffer(archive, part.text.data(), part.text.size(), 0);
-        if (source == nullptr || zip_file_add(archive, part.name.c_str(), source, 0) < 0) {
-            zip_source_free(source);
-            zip_discard(archive);
-            throw std::logic_error("cannot add " + part.name);
-        }
-    }
-    if (zip_close(archive) != 0) {
-        const std::string message = zip_strerror(archive);
-        zip_discard(archive);
-        throw std::logic_error("cannot write " + path.string() + ": " + message);
-    }
-}
-
 inline std::uint32_t read_u32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i) {
@@ -168,11 +92,7 @@ inline void write_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
 // Sets the uncompressed size that both the local header and the central directory declare for
 // the entry (a zip of fewer than 65,536 entries, without ZIP64 records or an archive comment).
 inline void patch_declared_size(const fs::path& path, const std::string& name, std::uint32_t size) {
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = read_file_bytes(path);
     const std::size_t end_record = bytes.size() - 22;
     if (read_u32(bytes, end_record) != 0x06054b50) {
         throw std::logic_error("no plain end record in " + path.string());
@@ -186,8 +106,7 @@ inline void patch_declared_size(const fs::path& path, const std::string& name, s
         if (bytes.compare(at + 46, name_length, name) == 0) {
             write_u32(bytes, at + 24, size);
             write_u32(bytes, read_u32(bytes, at + 42) + 22, size);
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            write_file_bytes(path, bytes);
             return;
         }
         at += skip;
@@ -278,8 +197,7 @@ inline void write_stored_zip(const fs::path& path,
     put_le(out, directory.size(), 4);
     put_le(out, directory_offset, 4);
     put_le(out, 0, 2);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    write_file_bytes(path, out);
 }
 
 }  // namespace dedupe::hostile

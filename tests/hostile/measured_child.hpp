@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/child_process.hpp"
+
 // Runs a piece of work in a forked child and measures it from outside: its peak resident set
 // (which includes the test process's own pages the child inherited) and its wall time. The work
 // returns a text; an exception ends it as "refused: <message>".
@@ -24,27 +26,13 @@ struct ChildOutcome {
     double seconds = 0;
 };
 
-inline void write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
-        if (count <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-}
-
 inline ChildOutcome run_measured(const std::function<std::string()>& work) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
         throw std::logic_error("pipe failed");
     }
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child < 0) {
-        throw std::logic_error("fork failed");
-    }
+    const pid_t child = test::fork_child();
     if (child == 0) {
         ::close(pipe_fds[0]);
         std::string result;
@@ -53,15 +41,12 @@ inline ChildOutcome run_measured(const std::function<std::string()>& work) {
         } catch (const std::exception& error) {
             result = std::string("refused: ") + error.what();
         }
-        write_all(pipe_fds[1], result);
+        test::write_all(pipe_fds[1], result);
         ::_exit(0);
     }
     ::close(pipe_fds[1]);
     ChildOutcome outcome;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-        outcome.result.append(buffer, static_cast<std::size_t>(count));
-    }
+    outcome.result = test::read_all(pipe_fds[0]);
     ::close(pipe_fds[0]);
     int status = 0;
     rusage usage{};

@@ -6,16 +6,14 @@
 #include <limits>
 
 #include "matching/key_columns.hpp"
+#include "support/cell_values.hpp"
 
 namespace dedupe {
 namespace {
 
-using namespace std::chrono;
+using test::date_time_cell;
 
-CellValue at(int y, unsigned m, unsigned d, int hour = 0) {
-    return CellValue::date_time(local_days(year_month_day{std::chrono::year(y), month(m), day(d)}) +
-                                hours(hour));
-}
+using namespace std::chrono;
 
 struct KeyCase {
     std::string column;
@@ -25,7 +23,7 @@ struct KeyCase {
 
 TEST(NormaliseKeyValue, EachKindOfKeyColumn) {
     const KeyCase cases[] = {
-        {"Date", at(2024, 1, 5, 13), "2024-01-05"},
+        {"Date", date_time_cell(2024, 1, 5, 13), "2024-01-05"},
         {"Date", CellValue::date(std::chrono::year(2024) / 1 / 5), "2024-01-05"},
         {"Date", CellValue(), std::nullopt},
         {"Date", CellValue::text("  "), ""},
@@ -45,7 +43,7 @@ TEST(NormaliseKeyValue, EachKindOfKeyColumn) {
         {"Amount", CellValue::text(" 1,234.00 "), "1,234.00"},
         {"Amount", CellValue::number(std::numeric_limits<double>::quiet_NaN()), "nan"},
         {"Amount", CellValue::number(-std::numeric_limits<double>::infinity()), "-inf"},
-        {"Amount", at(2024, 1, 5), "2024-01-05 00:00:00"},
+        {"Amount", date_time_cell(2024, 1, 5), "2024-01-05 00:00:00"},
         {"Account", CellValue(), ""},
         {"Account", CellValue::text("   "), ""},
         {"Full Description", CellValue::text(" Coffee \t\u00a0 shop "), "COFFEE SHOP"},

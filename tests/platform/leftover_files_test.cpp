@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/temp_folder.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/real_file_system.hpp"
 
 #ifdef _WIN32
@@ -66,7 +66,7 @@ void make_entry(const fs::path& folder, const Entry& entry) {
 
 void expect_cleanup(const std::string& prefix, const std::string& suffix,
                     const std::vector<Entry>& entries) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     for (const Entry& entry : entries) {
         make_entry(folder.path(), entry);
     }
@@ -126,7 +126,7 @@ TEST(LeftoverFilesTest, RemovesThePartialBackupsOfOneWorkbookOnly) {
 }
 
 TEST(LeftoverFilesTest, MadeNamesCarryOurPidAndAreFreshAndStaleToLaterRuns) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     const fs::path first = leftover_path(folder.path() / "book.xlsx", ".dedupe-save");
     const fs::path second = leftover_path(folder.path() / "book.xlsx", ".dedupe-save");
     EXPECT_NE(first, second);
@@ -144,7 +144,7 @@ TEST(LeftoverFilesTest, MadeNamesCarryOurPidAndAreFreshAndStaleToLaterRuns) {
 }
 
 TEST(LeftoverFilesTest, AFolderThatCannotBeListedIsNoError) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     EXPECT_NO_THROW(
         remove_stale_leftovers(real_files(), folder.path() / "missing", "book.xlsx", ".partial"));
     EXPECT_NO_THROW(remove_stale_leftovers(real_files(), folder.path() / "missing" / "x", "", ""));

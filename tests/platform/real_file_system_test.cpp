@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/temp_folder.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/file_bytes.hpp"
 
 namespace dedupe {
@@ -27,7 +27,7 @@ std::errc failure_of(const std::function<void()>& action) {
 }
 
 TEST(RealFileSystem, ReadsAWholeFileUpToOneByteOverTheLimit) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     const fs::path path = folder.path() / "ten.bin";
     write_file_bytes(path, "0123456789");
     RealFileSystem files;
@@ -46,7 +46,7 @@ TEST(RealFileSystem, ReadsAWholeFileUpToOneByteOverTheLimit) {
 }
 
 TEST(RealFileSystem, CreatesOnlyNewFilesAndWritesAtOffsets) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     const fs::path path = folder.path() / "new.bin";
     RealFileSystem files;
     {
@@ -62,7 +62,7 @@ TEST(RealFileSystem, CreatesOnlyNewFilesAndWritesAtOffsets) {
 }
 
 TEST(RealFileSystem, TellsFilesFoldersAndReadOnlyFilesApart) {
-    const testing::TempFolder folder;
+    const test::TemporaryFolder folder;
     write_file_bytes(folder.path() / "plain.xlsx", "x");
     write_file_bytes(folder.path() / "locked.xlsx", "x");
     fs::permissions(folder.path() / "locked.xlsx", fs::perms::owner_read);
@@ -82,7 +82,7 @@ TEST(RealFileSystem, TellsFilesFoldersAndReadOnlyFilesApart) {
 
 TEST(RealFileSystem, AReplaceKeepsTheReplacedPermissionsOnlyWhenAsked) {
     for (const bool keep : {false, true}) {
-        const testing::TempFolder folder;
+        const test::TemporaryFolder folder;
         const fs::path replaced = folder.path() / "book.xlsx";
         const fs::path replacement = folder.path() / "book.xlsx.new";
         write_file_bytes(replaced, "old");

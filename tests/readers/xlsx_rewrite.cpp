@@ -1,7 +1,7 @@
-// Rewrites one sheet's data rows through the built-in engine, as the tool's write-back does,
-// so that independent readers can check the result: reads the used range, drops the given data
-// rows, clears everything below the header within the range's columns, writes the kept rows
-// from the row under the header at the range's own origin, and saves in place.
+// Rewrites one sheet's data rows through the built-in engine with the tool's write-back, so that
+// independent readers can check the result: reads the used range, drops the given data rows,
+// has write_back clear everything below the header within the range's columns and write the
+// kept rows from the row under the header at the range's own origin, and saves in place.
 //
 // Usage: xlsx_rewrite WORKBOOK SHEET DROP
 //   DROP: "none", a comma-separated list of 0-based data-row positions (negative ones count from
@@ -11,17 +11,17 @@
 // each cell as [kind, text form]. The saved package is then checked for consistency: each fault
 // the save added to those the workbook already had goes to stderr, and the exit status is 3.
 
-#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "sheet/cell_value.hpp"
@@ -30,6 +30,8 @@
 #include "support/file_bytes.hpp"
 #include "support/package_consistency.hpp"
 #include "support/real_file_system.hpp"
+#include "support/sheet_rewrite.hpp"
+#include "support/used_range_cells.hpp"
 
 namespace {
 
@@ -155,38 +157,52 @@ void print(const Rewrite& rewrite, std::size_t grid_height) {
     }
 }
 
+// The sheet as it is, remembering the rectangle the write-back clears, for the report.
+class ClearRecordingSheet : public dedupe::Worksheet {
+  public:
+    explicit ClearRecordingSheet(dedupe::Worksheet& sheet) : sheet_(sheet) {}
+
+    dedupe::UsedRange read_used_range() override { return sheet_.read_used_range(); }
+    std::size_t last_used_row() override { return sheet_.last_used_row(); }
+    void clear_contents(const dedupe::CellRectangle& rectangle) override {
+        sheet_.clear_contents(rectangle);
+        cleared_ = rectangle;
+    }
+    void write_block(std::size_t top_row, std::size_t left_column, std::span<const CellValue> cells,
+                     std::size_t width) override {
+        sheet_.write_block(top_row, left_column, cells, width);
+    }
+
+    std::optional<dedupe::CellRectangle> cleared() const { return cleared_; }
+
+  private:
+    dedupe::Worksheet& sheet_;
+    std::optional<dedupe::CellRectangle> cleared_;
+};
+
 void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_text) {
     Rewrite rewrite;
     rewrite.range = sheet.read_used_range();
-    const dedupe::Grid& rows = rewrite.range.grid;
-    for (const auto& row : rows) {
-        rewrite.width = std::max(rewrite.width, row.size());
-    }
-    const std::size_t data_rows = rows.empty() ? 0 : rows.size() - 1;
-    const auto drop = positions_to_drop(drop_text, data_rows);
-    std::vector<CellValue> cells;
-    for (std::size_t p = 0; p < data_rows; ++p) {
+    rewrite.width = dedupe::test::range_width(rewrite.range);
+    const auto rows = dedupe::test::data_rows_of(rewrite.range);
+    const auto drop = positions_to_drop(drop_text, rows.size());
+    for (std::size_t p = 0; p < rows.size(); ++p) {
         if (drop.contains(p)) {
             rewrite.dropped.push_back(p);
             continue;
         }
         rewrite.kept.push_back(p);
-        auto row = rows[p + 1];
+        auto row = rows[p];
         row.resize(rewrite.width);
-        cells.insert(cells.end(), row.begin(), row.end());
         rewrite.kept_rows.push_back(std::move(row));
     }
-    const std::size_t top = rewrite.range.first_row + 1;
-    const std::size_t left = rewrite.range.first_column;
     rewrite.last_used_row = sheet.last_used_row();
-    rewrite.cleared_last_row = std::max(rewrite.last_used_row, top);
-    if (rewrite.width > 0) {
-        sheet.clear_contents({top, left, rewrite.cleared_last_row, left + rewrite.width - 1});
-        if (!cells.empty()) {
-            sheet.write_block(top, left, cells, rewrite.width);
-        }
+    ClearRecordingSheet recording(sheet);
+    dedupe::test::write_rows_back(recording, rewrite.range, rewrite.kept_rows);
+    if (const auto cleared = recording.cleared()) {
+        rewrite.cleared_last_row = cleared->last_row;
     }
-    print(rewrite, rows.size());
+    print(rewrite, rewrite.range.grid.size());
 }
 
 // The faults the save added on stderr; false when there are any.

@@ -4,16 +4,16 @@
 
 #include <limits>
 
+#include "support/report_texts.hpp"
+
 namespace dedupe {
 namespace {
 
-// Escaped so that no run of question marks reads as a trigraph.
-const std::string BLANK_DATE = "?\?\?\?-?\?-?\?";
-const std::string BLANK_BUCKET = "?\?\?\?-?\?";
+using test::BLANK_BUCKET;
+using test::BLANK_DATE;
+using test::FULL_DESCRIPTION;
 
 using namespace std::chrono;
-
-constexpr std::string_view FULL_DESCRIPTION = "Full Description";
 
 std::string spaces(std::size_t count) {
     return std::string(count, ' ');

@@ -4,12 +4,13 @@
 
 #include <limits>
 
+#include "support/report_texts.hpp"
+
 namespace dedupe {
 namespace {
 
-// Escaped so that no run of question marks reads as a trigraph.
-const std::string BLANK_DATE = "?\?\?\?-?\?-?\?";
-const std::string BLANK_BUCKET = "?\?\?\?-?\?";
+using test::BLANK_BUCKET;
+using test::BLANK_DATE;
 
 using namespace std::chrono;
 

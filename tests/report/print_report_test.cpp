@@ -4,27 +4,25 @@
 
 #include <sstream>
 
+#include "support/cell_values.hpp"
+#include "support/report_texts.hpp"
+
 namespace dedupe {
 namespace {
 
-// Escaped so that no run of question marks reads as a trigraph.
-const std::string BLANK_DATE = "?\?\?\?-?\?-?\?";
-const std::string BLANK_BUCKET = "?\?\?\?-?\?";
+using test::date_time_cell;
+
+using test::BLANK_BUCKET;
+using test::BLANK_DATE;
+using test::FULL_DESCRIPTION;
 
 using namespace std::chrono;
 
-constexpr std::string_view FULL_DESCRIPTION = "Full Description";
 const std::vector<std::string> COLUMNS = {"Date", "Amount", "Full Description", "Account",
                                           "Category"};
 
 std::string spaces(std::size_t count) {
     return std::string(count, ' ');
-}
-
-CellValue on(int year_number, unsigned month_number, unsigned day_number, int hour = 0) {
-    return CellValue::date_time(
-        local_days(year_month_day{year(year_number), month(month_number), day(day_number)}) +
-        hours(hour));
 }
 
 std::vector<CellValue> row(CellValue date, double amount, std::string description,
@@ -53,12 +51,13 @@ TEST(Report, WithNothingToDeleteShowsOnlyTheSummary) {
 }
 
 TEST(Report, GroupsByMonthInDateOrderWithBlankDatesLast) {
-    const TransactionTable deleted(COLUMNS, {
-                                                row(on(2024, 2, 10), 20, "Grocer", "Checking"),
-                                                row(CellValue(), 5, "Mystery", "Savings"),
-                                                row(on(2024, 1, 31, 23), -3.5, "Bus", "Card"),
-                                                row(on(2024, 2, 10, 9), 7, "Bakery", "Checking"),
-                                            });
+    const TransactionTable deleted(COLUMNS,
+                                   {
+                                       row(date_time_cell(2024, 2, 10), 20, "Grocer", "Checking"),
+                                       row(CellValue(), 5, "Mystery", "Savings"),
+                                       row(date_time_cell(2024, 1, 31, 23), -3.5, "Bus", "Card"),
+                                       row(date_time_cell(2024, 2, 10, 9), 7, "Bakery", "Checking"),
+                                   });
     EXPECT_EQ(report_of(deleted, 10), summary("10", "4") +
                                           "\n--- Deleted per month ---\n"
                                           "  2024-01: 1\n"
@@ -86,7 +85,7 @@ TEST(Report, GroupsByMonthInDateOrderWithBlankDatesLast) {
 TEST(Report, RepeatsTheUnknownBucketLineWhenOtherRowsSplitIt) {
     const TransactionTable deleted(COLUMNS, {
                                                 row(CellValue::text("5/1"), 1, "A", "X"),
-                                                row(on(2024, 3, 1), 2, "B", "X"),
+                                                row(date_time_cell(2024, 3, 1), 2, "B", "X"),
                                                 row(CellValue::text("1/1"), 3, "C", "X"),
                                                 row(CellValue::text("March 3rd"), 4, "D", "X"),
                                             });
@@ -139,8 +138,9 @@ TEST(Report, WithoutADateColumnPutsEveryRowInOneBucket) {
 TransactionTable two_month_table(std::size_t count, std::size_t february_rows) {
     std::vector<std::vector<CellValue>> rows;
     for (std::size_t position = 0; position < count; ++position) {
-        rows.push_back(row(position < february_rows ? on(2024, 2, 1) : on(2024, 1, 15), 1,
-                           "Row " + std::to_string(position), "Checking"));
+        rows.push_back(
+            row(position < february_rows ? date_time_cell(2024, 2, 1) : date_time_cell(2024, 1, 15),
+                1, "Row " + std::to_string(position), "Checking"));
     }
     return TransactionTable(COLUMNS, std::move(rows));
 }
@@ -190,7 +190,7 @@ TEST(Report, CountsEveryRowOfALargeRemovalAndKeepsTableOrderWithinADate) {
     for (std::size_t position = 0; position < COUNT; ++position) {
         const auto month_number = static_cast<unsigned>(position % 12 + 1);
         const auto day_number = static_cast<unsigned>(position / 12 % 28 + 1);
-        for (auto& value : row(on(2023, month_number, day_number), 1,
+        for (auto& value : row(date_time_cell(2023, month_number, day_number), 1,
                                "Row " + std::to_string(position), "Checking")) {
             cells.push_back(std::move(value));
         }

@@ -6,18 +6,17 @@
 #include <sstream>
 
 #include "sheet/unique_columns.hpp"
+#include "support/cell_values.hpp"
 
 namespace dedupe {
 namespace {
 
-CellValue t(const char* text) {
-    return CellValue::text(text);
-}
+using test::text;
 
 std::vector<CellValue> header_of(std::initializer_list<const char*> labels) {
     std::vector<CellValue> header;
     for (const char* label : labels) {
-        header.push_back(t(label));
+        header.push_back(text(label));
     }
     return header;
 }
@@ -71,24 +70,24 @@ TEST(WarnDuplicateHeaders, PrintsTheBlockExactly) {
 TEST(ReadTransactions, BuildsTheTableFromTheGrid) {
     std::ostringstream out;
     Grid grid;
-    grid.emplace_back(GridRow{t("Date"), t("Amount"), t("Amount")});
-    grid.emplace_back(GridRow{t("2024-01-05"), CellValue::number(1), CellValue()});
-    grid.emplace_back(GridRow{CellValue(), t(" \t"), CellValue::number(std::nan(""))});
-    grid.emplace_back(GridRow{CellValue(), CellValue(), t("x")});
+    grid.emplace_back(GridRow{text("Date"), text("Amount"), text("Amount")});
+    grid.emplace_back(GridRow{text("2024-01-05"), CellValue::number(1), CellValue()});
+    grid.emplace_back(GridRow{CellValue(), text(" \t"), CellValue::number(std::nan(""))});
+    grid.emplace_back(GridRow{CellValue(), CellValue(), text("x")});
     const auto table = read_transactions(std::move(grid), out);
     EXPECT_EQ(table.columns(), (std::vector<std::string>{"Date", "Amount", "Amount.1"}));
     ASSERT_EQ(table.row_count(), 2U);
-    EXPECT_EQ(table.cell(1, "Amount.1"), t("x"));
+    EXPECT_EQ(table.cell(1, "Amount.1"), text("x"));
     EXPECT_NE(out.str().find("\"Amount\"  (appears 2 times)"), std::string::npos);
 }
 
 TEST(ReadTransactions, OneColumnRange) {
     std::ostringstream out;
     Grid grid;
-    grid.emplace_back(GridRow{t("Category")});
-    grid.emplace_back(GridRow{t("Food")});
+    grid.emplace_back(GridRow{text("Category")});
+    grid.emplace_back(GridRow{text("Food")});
     grid.emplace_back(GridRow{CellValue()});
-    grid.emplace_back(GridRow{t("Fun")});
+    grid.emplace_back(GridRow{text("Fun")});
     const auto table = read_transactions(std::move(grid), out);
     EXPECT_EQ(table.columns(), (std::vector<std::string>{"Category"}));
     EXPECT_EQ(table.row_count(), 2U);
@@ -104,7 +103,7 @@ TEST(ReadTransactions, EmptyReadsAndBlankOnlyData) {
 
     Grid header_only;
     header_only.emplace_back(GridRow{CellValue(), CellValue()});
-    header_only.emplace_back(GridRow{t("  "), CellValue()});
+    header_only.emplace_back(GridRow{text("  "), CellValue()});
     const auto table = read_transactions(std::move(header_only), out);
     EXPECT_EQ(table.column_count(), 2U);
     EXPECT_EQ(table.row_count(), 0U);
@@ -114,8 +113,8 @@ TEST(ReadTransactions, EmptyReadsAndBlankOnlyData) {
 TEST(ReadTransactions, RefusesRowsWiderThanTheHeader) {
     std::ostringstream out;
     Grid grid;
-    grid.emplace_back(GridRow{t("Date")});
-    grid.emplace_back(GridRow{t("a"), t("b")});
+    grid.emplace_back(GridRow{text("Date")});
+    grid.emplace_back(GridRow{text("a"), text("b")});
     EXPECT_THROW(read_transactions(std::move(grid), out), std::runtime_error);
 }
 

@@ -1,18 +1,18 @@
 #include "sheet/transaction_table.hpp"
 
 #include <gtest/gtest.h>
+#include "support/cell_values.hpp"
 
 namespace dedupe {
 namespace {
 
-CellValue n(double number) {
-    return CellValue::number(number);
-}
+using test::number;
 
 TransactionTable numbered(std::size_t rows) {
     std::vector<std::vector<CellValue>> values;
     for (std::size_t i = 0; i < rows; ++i) {
-        values.push_back({n(static_cast<double>(i)), CellValue::text("r" + std::to_string(i))});
+        values.push_back(
+            {number(static_cast<double>(i)), CellValue::text("r" + std::to_string(i))});
     }
     return TransactionTable({"Amount", "Memo"}, std::move(values));
 }
@@ -23,7 +23,7 @@ TEST(TransactionTable, LooksCellsUpByPositionAndName) {
     EXPECT_EQ(table.column_count(), 2U);
     EXPECT_TRUE(table.has_column("Memo"));
     EXPECT_FALSE(table.has_column("memo"));
-    EXPECT_EQ(table.cell(2, "Amount"), n(2));
+    EXPECT_EQ(table.cell(2, "Amount"), number(2));
     EXPECT_EQ(table.row(3)[1], CellValue::text("r3"));
     EXPECT_THROW((void)table.cell(4, "Amount"), std::out_of_range);
     EXPECT_THROW((void)table.cell(0, "Account"), std::out_of_range);
@@ -37,29 +37,30 @@ TEST(TransactionTable, TakeAndDropRows) {
     const std::vector<std::size_t> positions{3, 1};
     const auto taken = table.take_rows(positions);
     ASSERT_EQ(taken.row_count(), 2U);
-    EXPECT_EQ(taken.cell(0, "Amount"), n(3));
-    EXPECT_EQ(taken.cell(1, "Amount"), n(1));
+    EXPECT_EQ(taken.cell(0, "Amount"), number(3));
+    EXPECT_EQ(taken.cell(1, "Amount"), number(1));
     const auto kept = table.drop_rows(positions);
     ASSERT_EQ(kept.row_count(), 3U);
-    EXPECT_EQ(kept.cell(0, "Amount"), n(0));
-    EXPECT_EQ(kept.cell(1, "Amount"), n(2));
-    EXPECT_EQ(kept.cell(2, "Amount"), n(4));
+    EXPECT_EQ(kept.cell(0, "Amount"), number(0));
+    EXPECT_EQ(kept.cell(1, "Amount"), number(2));
+    EXPECT_EQ(kept.cell(2, "Amount"), number(4));
     EXPECT_EQ(table.row_count(), 5U);
 
     const std::vector<std::size_t> ends{4, 0};
     const auto in_place = numbered(5).drop_rows(ends);
     ASSERT_EQ(in_place.row_count(), 3U);
     EXPECT_EQ(in_place.cells().size(), 3U * in_place.column_count());
-    EXPECT_EQ(in_place.cell(0, "Amount"), n(1));
-    EXPECT_EQ(in_place.cell(2, "Amount"), n(3));
+    EXPECT_EQ(in_place.cell(0, "Amount"), number(1));
+    EXPECT_EQ(in_place.cell(2, "Amount"), number(3));
 }
 
 TEST(TransactionTable, EmptyWhenNoRowsOrNoColumns) {
     EXPECT_TRUE(TransactionTable().is_empty());
     EXPECT_TRUE(TransactionTable({"Date"}, std::vector<std::vector<CellValue>>{}).is_empty());
     EXPECT_FALSE(numbered(1).is_empty());
-    EXPECT_THROW(TransactionTable({"Date"}, std::vector<std::vector<CellValue>>{{n(1), n(2)}}),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        TransactionTable({"Date"}, std::vector<std::vector<CellValue>>{{number(1), number(2)}}),
+        std::invalid_argument);
 }
 
 }  // namespace

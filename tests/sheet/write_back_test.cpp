@@ -4,9 +4,12 @@
 
 #include <map>
 #include <utility>
+#include "support/cell_values.hpp"
 
 namespace dedupe {
 namespace {
+
+using test::number;
 
 // A sheet kept as a map from (row, column) to value, recording how often it was cleared and
 // written.
@@ -41,10 +44,6 @@ class MapSheet : public Worksheet {
     }
 };
 
-CellValue n(double number) {
-    return CellValue::number(number);
-}
-
 TEST(WriteBack, KeptRowsMoveUpAndTheRestIsCleared) {
     MapSheet sheet;
     for (std::size_t column = 1; column <= 3; ++column) {
@@ -52,11 +51,12 @@ TEST(WriteBack, KeptRowsMoveUpAndTheRestIsCleared) {
     }
     std::vector<std::vector<CellValue>> kept;
     for (std::size_t row = 2; row <= 11; ++row) {
-        sheet.cells[{row, 1}] = n(static_cast<double>(row));
-        sheet.cells[{row, 2}] = n(static_cast<double>(row));
+        sheet.cells[{row, 1}] = number(static_cast<double>(row));
+        sheet.cells[{row, 2}] = number(static_cast<double>(row));
         sheet.cells[{row, 4}] = CellValue::text("right of the table");
         if (row != 4 && row != 7) {
-            kept.push_back({n(static_cast<double>(row)), n(static_cast<double>(row)), CellValue()});
+            kept.push_back(
+                {number(static_cast<double>(row)), number(static_cast<double>(row)), CellValue()});
         }
     }
     write_back(sheet, TransactionTable({"A", "B", "C"}, std::move(kept)));
@@ -64,7 +64,7 @@ TEST(WriteBack, KeptRowsMoveUpAndTheRestIsCleared) {
     EXPECT_EQ(sheet.writes, 1);
     const double expected[] = {2, 3, 5, 6, 8, 9, 10, 11};
     for (std::size_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(sheet.cells.at({i + 2, 1}), n(expected[i]));
+        EXPECT_EQ(sheet.cells.at({i + 2, 1}), number(expected[i]));
     }
     EXPECT_FALSE(sheet.cells.contains({10, 1}));
     EXPECT_FALSE(sheet.cells.contains({11, 2}));
@@ -83,10 +83,11 @@ TEST(WriteBack, HeaderOnlySheetClearsRowTwoAndAnEmptyTableWritesNothing) {
 TEST(WriteBack, WritesAtTheRangesOwnOrigin) {
     MapSheet sheet;
     sheet.cells[{8, 4}] = CellValue::text("h");
-    sheet.cells[{9, 4}] = n(1);
-    sheet.cells[{10, 4}] = n(2);
-    write_back(sheet, TransactionTable({"A"}, std::vector<std::vector<CellValue>>{{n(2)}}), 8, 4);
-    EXPECT_EQ(sheet.cells.at({9, 4}), n(2));
+    sheet.cells[{9, 4}] = number(1);
+    sheet.cells[{10, 4}] = number(2);
+    write_back(sheet, TransactionTable({"A"}, std::vector<std::vector<CellValue>>{{number(2)}}), 8,
+               4);
+    EXPECT_EQ(sheet.cells.at({9, 4}), number(2));
     EXPECT_FALSE(sheet.cells.contains({10, 4}));
     EXPECT_EQ(sheet.cells.at({8, 4}), CellValue::text("h"));
 }

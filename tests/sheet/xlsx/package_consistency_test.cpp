@@ -105,7 +105,7 @@ Parts in_namespaces(Parts parts, Namespaces namespaces) {
 
 std::vector<std::string> faults_of(const Parts& parts) {
     test::TemporaryFolder folder;
-    const fs::path path = folder.path / "book.xlsx";
+    const fs::path path = folder.path() / "book.xlsx";
     test::write_zip(path, parts);
     return dedupe::test::package_faults(path);
 }
@@ -294,12 +294,12 @@ TEST(PackageConsistency, ARewriteIsChargedOnlyWithTheFaultsItAdded) {
     replace_once(part(original, SHEET), "ref=\"A1:D3\"", "ref=\"A1:D1\"");
     Parts saved = consistent_parts();
     replace_once(part(saved, SHEET), "ref=\"A1:D3\"", "ref=\"A1:C2\"");
-    const fs::path original_path = folder.path / "original.xlsx";
-    const fs::path saved_path = folder.path / "saved.xlsx";
+    const fs::path original_path = folder.path() / "original.xlsx";
+    const fs::path saved_path = folder.path() / "saved.xlsx";
     test::write_zip(original_path, original);
     test::write_zip(saved_path, saved);
     EXPECT_EQ(dedupe::test::fault_lines(
-                  dedupe::test::faults_added(test::file_bytes(original_path), saved_path)),
+                  dedupe::test::faults_added(read_file_bytes(original_path), saved_path)),
               SHEET + ": cell D1 lies outside the dimension A1:C2\n");
 }
 

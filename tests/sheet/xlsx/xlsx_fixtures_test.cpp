@@ -6,15 +6,18 @@
 #include "sheet/xlsx/workbook_state.hpp"
 #include "support/package_consistency.hpp"
 #include "support/real_file_system.hpp"
+#include "support/sheet_rewrite.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::date_time;
+using test::date_time_cell;
 using test::FIXTURES;
+using test::number;
 using test::rows_of;
+using test::text;
 
 struct Refusal {
     const char* file;
@@ -49,23 +52,24 @@ std::string open_failure(const fs::path& path) {
 TEST(XlsxRefusals, EveryBadInputGetsAClearMessageAndStaysUnchanged) {
     for (const Refusal& refusal : REFUSALS) {
         const fs::path path = FIXTURES / refusal.file;
-        const std::string before = test::file_bytes(path);
+        const std::string before = read_file_bytes(path);
         const auto modified = fs::last_write_time(path);
         const std::string message = open_failure(path);
         EXPECT_NE(message.find(refusal.message), std::string::npos)
             << refusal.file << ": " << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        EXPECT_EQ(test::file_bytes(path), before) << refusal.file;
+        EXPECT_EQ(read_file_bytes(path), before) << refusal.file;
         EXPECT_EQ(fs::last_write_time(path), modified) << refusal.file;
     }
 }
 
 TEST(XlsxRefusals, MissingEmptyAndFolderPaths) {
     test::TemporaryFolder folder;
-    std::ofstream(folder.path / "empty.xlsx").close();
-    EXPECT_NE(open_failure(folder.path / "missing.xlsx").find("does not exist"), std::string::npos);
-    EXPECT_NE(open_failure(folder.path / "empty.xlsx").find("empty"), std::string::npos);
-    EXPECT_NE(open_failure(folder.path).find("is a folder"), std::string::npos);
+    std::ofstream(folder.path() / "empty.xlsx").close();
+    EXPECT_NE(open_failure(folder.path() / "missing.xlsx").find("does not exist"),
+              std::string::npos);
+    EXPECT_NE(open_failure(folder.path() / "empty.xlsx").find("empty"), std::string::npos);
+    EXPECT_NE(open_failure(folder.path()).find("is a folder"), std::string::npos);
 }
 
 TEST(XlsxRefusals, ADamagedPartFailsWhenItIsRead) {
@@ -87,38 +91,28 @@ struct Expected {
     CellValue value;
 };
 
-CellValue text(const char* value) {
-    return CellValue::text(std::string(value));
-}
-CellValue number(double value) {
-    return CellValue::number(value);
-}
-CellValue when(DateTime value) {
-    return CellValue::date_time(value);
-}
-
 const Expected CELLS[] = {
     {"excel-mac-phonetic-runs.xlsx", "Sheet1", 1, 1, text("漢字")},
     {"excel-mac-phonetic-runs.xlsx", "Sheet1", 2, 1, text("漢字withColor")},
     {"excel-sst-x000d-escape.xlsx", "Sheet1", 1, 1, text("ABC\r\nDEF")},
-    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 1, 3, when(date_time(2015, 9, 1, 22, 23))},
-    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 2, 1, when(date_time(1900, 2, 28, 23, 59, 59))},
-    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 2, 2, when(date_time(1900, 3, 1))},
-    {"excel2007-date1904-numfmt14.xlsx", "Sheet1", 1, 1, when(date_time(1904, 1, 1))},
+    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 1, 3, date_time_cell(2015, 9, 1, 22, 23)},
+    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 2, 1, date_time_cell(1900, 2, 28, 23, 59, 59)},
+    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 2, 2, date_time_cell(1900, 3, 1)},
+    {"excel2007-date1904-numfmt14.xlsx", "Sheet1", 1, 1, date_time_cell(1904, 1, 1)},
     {"excel-mac-datetime-millis-date1904.xlsx", "Tests", 2, 3,
-     when(date_time(1952, 10, 11, 14, 35, 27))},
-    {"libreoffice-date1904-custom-formats.xlsx", "Sheet1", 1, 1, when(date_time(2021, 1, 1))},
+     date_time_cell(1952, 10, 11, 14, 35, 27)},
+    {"libreoffice-date1904-custom-formats.xlsx", "Sheet1", 1, 1, date_time_cell(2021, 1, 1)},
     {"excel2007-time-date-datetime-numfmt-14-20-22.xlsx", "Sheet1", 1, 1,
-     when(date_time(1899, 12, 30, 12))},
+     date_time_cell(1899, 12, 30, 12)},
     {"excel2007-time-date-datetime-numfmt-14-20-22.xlsx", "Sheet1", 3, 1,
-     when(date_time(2016, 9, 12, 12))},
+     date_time_cell(2016, 9, 12, 12)},
     {"excel2010-datetime-235959-rounding.xlsx", "双11商品导入定制打标时间模板", 2, 1,
-     when(date_time(2012, 11, 11, 23, 59, 59))},
+     date_time_cell(2012, 11, 11, 23, 59, 59)},
     {"excel2010-datetime-235959-rounding.xlsx", "双11商品导入定制打标时间模板", 11, 1,
-     when(date_time(2012, 11, 11, 23, 59, 58, 995000))},
-    {"google-sheets-datatypes-formats.xlsx", "Sheet1", 2, 2, when(date_time(2020, 7, 23, 9))},
-    {"excel-strict-iso-dates-fraction.xlsx", "Sheet1", 1, 3, when(date_time(2009, 5, 11))},
-    {"excel-strict-iso-dates-fraction.xlsx", "Sheet1", 1, 6, when(date_time(2009, 5, 7, 11, 1, 2))},
+     date_time_cell(2012, 11, 11, 23, 59, 58, 995000)},
+    {"google-sheets-datatypes-formats.xlsx", "Sheet1", 2, 2, date_time_cell(2020, 7, 23, 9)},
+    {"excel-strict-iso-dates-fraction.xlsx", "Sheet1", 1, 3, date_time_cell(2009, 5, 11)},
+    {"excel-strict-iso-dates-fraction.xlsx", "Sheet1", 1, 6, date_time_cell(2009, 5, 7, 11, 1, 2)},
     {"excel-error-cells-external-link-empty-hidden-row.xlsx", "Feuil1", 1, 1, text("#DIV/0!")},
     {"excel-error-cells-external-link-empty-hidden-row.xlsx", "Feuil1", 7, 1, text("#N/A")},
     {"excel2007-formula-cached-results.xlsx", "Sheet1", 1, 1, number(2)},
@@ -303,26 +297,15 @@ std::set<std::string> parts_a_rewrite_edits(const WorkbookState& state) {
 
 // The saved copy's fault lines that the fixture did not have as shipped.
 std::string faults_the_save_added(const fs::path& fixture, const fs::path& saved) {
-    return dedupe::test::fault_lines(dedupe::test::faults_added(test::file_bytes(fixture), saved));
+    return dedupe::test::fault_lines(dedupe::test::faults_added(read_file_bytes(fixture), saved));
 }
 
-// Writes every worksheet's data rows back unchanged, as the run does when nothing is deleted.
+// Writes the sheet's data rows back unchanged through the run's write-back, as the run does
+// when nothing is deleted.
 void write_back_unchanged(Workbook& workbook, const std::string& name) {
     Worksheet& sheet = workbook.sheet(name);
     const UsedRange range = sheet.read_used_range();
-    const auto rows = rows_of(range);
-    if (rows.empty()) {
-        return;
-    }
-    const std::size_t width = rows.front().size();
-    std::vector<CellValue> cells;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        cells.insert(cells.end(), rows[i].begin(), rows[i].end());
-    }
-    sheet.clear_contents({range.first_row + 1, range.first_column,
-                          std::max(sheet.last_used_row(), range.first_row + 1),
-                          range.first_column + width - 1});
-    sheet.write_block(range.first_row + 1, range.first_column, cells, width);
+    dedupe::test::write_rows_back(sheet, range, dedupe::test::data_rows_of(range));
 }
 
 struct HeaderRefusal {
@@ -347,7 +330,7 @@ TEST(XlsxRoundTrip, ATableHeaderAmongTheDataRowsIsNeverRewritten) {
     auto engine = start_builtin_engine(real_files());
     for (const HeaderRefusal& refusal : HEADER_REFUSALS) {
         test::TemporaryFolder folder;
-        const fs::path path = folder.path / refusal.file;
+        const fs::path path = folder.path() / refusal.file;
         fs::copy_file(FIXTURES / refusal.file, path);
         try {
             auto workbook = engine->open(path);
@@ -360,7 +343,7 @@ TEST(XlsxRoundTrip, ATableHeaderAmongTheDataRowsIsNeverRewritten) {
                       std::string::npos)
                 << error.what();
         }
-        EXPECT_EQ(test::file_bytes(path), test::file_bytes(FIXTURES / refusal.file));
+        EXPECT_EQ(read_file_bytes(path), read_file_bytes(FIXTURES / refusal.file));
     }
 }
 
@@ -372,7 +355,7 @@ TEST(XlsxRoundTrip, EveryReadableFixtureRoundTripsWithOtherEntriesByteIdentical)
             continue;
         }
         test::TemporaryFolder folder;
-        const fs::path path = folder.path / name;
+        const fs::path path = folder.path() / name;
         fs::copy_file(entry.path(), path);
         const WorkbookState state = load_workbook(real_files(), path);
         const auto sheets = worksheets(state);

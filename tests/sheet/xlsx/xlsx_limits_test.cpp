@@ -9,7 +9,7 @@ namespace {
 
 std::string read_failure(const std::string& sheet) {
     test::TemporaryFolder folder;
-    const auto path = folder.path / "book.xlsx";
+    const auto path = folder.path() / "book.xlsx";
     test::WorkbookLayout layout;
     layout.sheets = {{"Transactions", sheet}};
     test::write_zip(path, test::workbook_parts(layout));

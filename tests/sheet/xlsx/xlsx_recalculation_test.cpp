@@ -19,7 +19,7 @@ using test::zip_text;
 struct CopiedFixture {
     test::TemporaryFolder folder;
     fs::path path;
-    explicit CopiedFixture(const char* name) : path(folder.path / name) {
+    explicit CopiedFixture(const char* name) : path(folder.path() / name) {
         fs::copy_file(test::FIXTURES / name, path);
     }
 };
@@ -96,7 +96,7 @@ test::WorkbookLayout array_layout(const std::string& array_ref, const std::strin
 
 TEST(XlsxRecalculation, ArrayCellsThatBecomeValuesLeaveTheCalculationChain) {
     test::TemporaryFolder folder;
-    const fs::path path = folder.path / "book.xlsx";
+    const fs::path path = folder.path() / "book.xlsx";
     test::write_zip(path, test::workbook_parts(
                               array_layout("C2:C4",
                                            "<c r=\"C2\" i=\"1\" a=\"1\"/><c r=\"C2\"/><c r=\"C3\"/>"
@@ -111,9 +111,9 @@ TEST(XlsxRecalculation, ArrayCellsThatBecomeValuesLeaveTheCalculationChain) {
 
 TEST(XlsxRecalculation, AnArrayAnchoredInTheDataAreaAndReachingPastItIsRefused) {
     test::TemporaryFolder folder;
-    const fs::path path = folder.path / "book.xlsx";
+    const fs::path path = folder.path() / "book.xlsx";
     test::write_zip(path, test::workbook_parts(array_layout("C2:D4", "<c r=\"C2\" i=\"1\"/>")));
-    const std::string before = test::file_bytes(path);
+    const std::string before = read_file_bytes(path);
     try {
         rewrite_sheet(path, "Transactions", {1});
         FAIL() << "a part of the array was changed";
@@ -121,7 +121,7 @@ TEST(XlsxRecalculation, AnArrayAnchoredInTheDataAreaAndReachingPastItIsRefused) 
         EXPECT_NE(std::string(error.what()).find("array formula at C2"), std::string::npos)
             << error.what();
     }
-    EXPECT_EQ(test::file_bytes(path), before);
+    EXPECT_EQ(read_file_bytes(path), before);
 }
 
 TEST(XlsxRecalculation, TheRealArrayFixtureKeepsItsAnchorInTheChain) {
@@ -194,7 +194,7 @@ test::WorkbookLayout ledger_layout() {
 
 TEST(XlsxRecalculation, ATableReadFromAnotherSheetAndItsPivotCache) {
     test::TemporaryFolder folder;
-    const fs::path path = folder.path / "book.xlsx";
+    const fs::path path = folder.path() / "book.xlsx";
     test::write_zip(path, test::workbook_parts(ledger_layout()));
     EXPECT_CONSISTENT(path);
     const auto [original, order] = test::zip_entries(path);

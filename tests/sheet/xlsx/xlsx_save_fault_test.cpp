@@ -7,6 +7,7 @@
 #include "platform/file_checks.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "support/fake_file_system.hpp"
+#include "support/file_bytes.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -27,8 +28,8 @@ std::string reason(std::errc code) {
 const std::string& small_book() {
     static const std::string bytes = [] {
         const test::TemporaryFolder folder;
-        test::write_small_book(folder.path / "book.xlsx");
-        return test::file_bytes(folder.path / "book.xlsx");
+        test::write_small_book(folder.path() / "book.xlsx");
+        return read_file_bytes(folder.path() / "book.xlsx");
     }();
     return bytes;
 }

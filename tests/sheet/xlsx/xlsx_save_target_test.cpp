@@ -62,9 +62,9 @@ TEST(XlsxSaveTarget, SavesThroughSymbolicLinksWhichStayLinks) {
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         test::TemporaryFolder folder;
-        fs::create_directories(folder.path / "real");
-        fs::create_directories(folder.path / "hop");
-        const fs::path target = folder.path / "real" / "Budget.xlsx";
+        fs::create_directories(folder.path() / "real");
+        fs::create_directories(folder.path() / "hop");
+        const fs::path target = folder.path() / "real" / "Budget.xlsx";
         test::write_small_book(target);
         const auto permissions = fs::perms::owner_read | fs::perms::owner_write |
                                  fs::perms::group_read | fs::perms::others_read;
@@ -73,12 +73,12 @@ TEST(XlsxSaveTarget, SavesThroughSymbolicLinksWhichStayLinks) {
         for (const auto& [link, written] : test_case.links) {
             std::string text = written;
             if (text.starts_with("{dir}")) {
-                text = folder.path.string() + text.substr(5);
+                text = folder.path().string() + text.substr(5);
             }
-            links.emplace_back(folder.path / link, text);
+            links.emplace_back(folder.path() / link, text);
             fs::create_symlink(links.back().second, links.back().first);
         }
-        const auto top_names = names_in(folder.path);
+        const auto top_names = names_in(folder.path());
 
         auto workbook = start_builtin_engine(real_files())->open(links.front().first);
         workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
@@ -95,9 +95,9 @@ TEST(XlsxSaveTarget, SavesThroughSymbolicLinksWhichStayLinks) {
                   header_only());
         EXPECT_EQ(fs::status(target).permissions(), permissions);
         // No save file is left in any of the folders.
-        EXPECT_EQ(names_in(folder.path / "real"), std::vector<std::string>{"Budget.xlsx"});
-        EXPECT_EQ(names_in(folder.path), top_names);
-        EXPECT_EQ(names_in(folder.path / "hop").size(), links.size() - 1);
+        EXPECT_EQ(names_in(folder.path() / "real"), std::vector<std::string>{"Budget.xlsx"});
+        EXPECT_EQ(names_in(folder.path()), top_names);
+        EXPECT_EQ(names_in(folder.path() / "hop").size(), links.size() - 1);
     }
 }
 #endif
@@ -115,29 +115,29 @@ TEST(XlsxSaveTarget, ARefusedSaveLeavesTheWorkbookAsItWas) {
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         test::TemporaryFolder folder;
-        const fs::path path = folder.path / "Budget.xlsx";
+        const fs::path path = folder.path() / "Budget.xlsx";
         test::write_small_book(path);
         auto workbook = start_builtin_engine(real_files())->open(path);
         workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
         std::vector<std::string> names = {"Budget.xlsx"};
         if (test_case.lock) {
-            write_file_bytes(folder.path / *test_case.lock, "someone");
+            write_file_bytes(folder.path() / *test_case.lock, "someone");
             names.push_back(*test_case.lock);
             std::sort(names.begin(), names.end());
         } else {
             fs::permissions(path,
                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         }
-        const std::string bytes = test::file_bytes(path);
+        const std::string bytes = read_file_bytes(path);
         const fs::perms permissions = fs::status(path).permissions();
 
         const std::string message = failure_of([&] { workbook->save(); });
 
-        EXPECT_EQ(message, test_case.lock ? open_elsewhere_message(folder.path / *test_case.lock)
+        EXPECT_EQ(message, test_case.lock ? open_elsewhere_message(folder.path() / *test_case.lock)
                                           : READ_ONLY);
-        EXPECT_EQ(test::file_bytes(path), bytes);
+        EXPECT_EQ(read_file_bytes(path), bytes);
         EXPECT_EQ(fs::status(path).permissions(), permissions);
-        EXPECT_EQ(names_in(folder.path), names);
+        EXPECT_EQ(names_in(folder.path()), names);
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     }
 }
@@ -168,7 +168,7 @@ TEST(XlsxSaveTarget, KeepsTheWorkbooksAttributesAndCreationTime) {
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         test::TemporaryFolder folder;
-        const fs::path path = folder.path / "Budget.xlsx";
+        const fs::path path = folder.path() / "Budget.xlsx";
         test::write_small_book(path);
         const HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -192,7 +192,7 @@ TEST(XlsxSaveTarget, KeepsTheWorkbooksAttributesAndCreationTime) {
                                        ->sheet("Transactions")
                                        .read_used_range())),
                   header_only());
-        EXPECT_EQ(names_in(folder.path), std::vector<std::string>{"Budget.xlsx"});
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"Budget.xlsx"});
     }
 }
 
@@ -204,9 +204,9 @@ TEST(XlsxSaveTarget, AWorkbookHeldOpenElsewhereIsRefused) {
     for (const Held held : {Held::before_opening, Held::before_saving, Held::at_the_replace}) {
         SCOPED_TRACE(static_cast<int>(held));
         test::TemporaryFolder folder;
-        const fs::path path = folder.path / "Budget.xlsx";
+        const fs::path path = folder.path() / "Budget.xlsx";
         test::write_small_book(path);
-        const std::string bytes = test::file_bytes(path);
+        const std::string bytes = read_file_bytes(path);
         HANDLE holder = INVALID_HANDLE_VALUE;
         const auto hold = [&] {
             holder = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
@@ -233,8 +233,8 @@ TEST(XlsxSaveTarget, AWorkbookHeldOpenElsewhereIsRefused) {
 
         CloseHandle(holder);
         EXPECT_EQ(message, open_elsewhere_message(std::nullopt));
-        EXPECT_EQ(test::file_bytes(path), bytes);
-        EXPECT_EQ(names_in(folder.path), std::vector<std::string>{"Budget.xlsx"});
+        EXPECT_EQ(read_file_bytes(path), bytes);
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"Budget.xlsx"});
     }
 }
 #endif
@@ -262,23 +262,23 @@ TEST(XlsxOpen, RefusesAWorkbookWhoseLockFileStandsBesideIt) {
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         test::TemporaryFolder folder;
-        fs::create_directories(folder.path / "real");
-        const fs::path path = folder.path / test_case.workbook;
+        fs::create_directories(folder.path() / "real");
+        const fs::path path = folder.path() / test_case.workbook;
         if (test_case.workbook == "Link.xlsx") {
-            test::write_small_book(folder.path / "real" / "Budget.xlsx");
+            test::write_small_book(folder.path() / "real" / "Budget.xlsx");
             fs::create_symlink("real/Budget.xlsx", path);
         } else {
             test::write_small_book(path);
         }
-        const fs::path lock = folder.path / test_case.lock;
+        const fs::path lock = folder.path() / test_case.lock;
         write_file_bytes(lock, "someone");
-        const std::string bytes = test::file_bytes(path);
+        const std::string bytes = read_file_bytes(path);
 
         const std::string message = failure_of(
             [&] { start_builtin_engine(real_files())->open(path)->sheet("Transactions"); });
 
         EXPECT_EQ(message, test_case.refused ? open_elsewhere_message(lock) : "");
-        EXPECT_EQ(test::file_bytes(path), bytes);
+        EXPECT_EQ(read_file_bytes(path), bytes);
         EXPECT_TRUE(fs::exists(lock));
     }
 }

@@ -17,11 +17,11 @@ struct SavedBook {
     test::TemporaryFolder folder;
     fs::path path;
 
-    SavedBook() : path(folder.path / "budget.xlsx") { test::write_small_book(path); }
+    SavedBook() : path(folder.path() / "budget.xlsx") { test::write_small_book(path); }
 
     std::vector<fs::path> files() const {
         std::vector<fs::path> names;
-        for (const auto& entry : fs::directory_iterator(folder.path)) {
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
             names.push_back(entry.path().filename());
         }
         return names;
@@ -40,7 +40,7 @@ using test::failure_of;
 
 TEST(XlsxSave, AFailureBeforeTheReplaceLeavesTheOriginalAndNoTemporaryFile) {
     SavedBook book;
-    const std::string before = test::file_bytes(book.path);
+    const std::string before = read_file_bytes(book.path);
     fs::path temporary;
     const std::string message = failure_of([&] {
         save_with(book.path, {[&](const fs::path& path) {
@@ -52,13 +52,13 @@ TEST(XlsxSave, AFailureBeforeTheReplaceLeavesTheOriginalAndNoTemporaryFile) {
     EXPECT_EQ(message, "The disk is full.");
     EXPECT_EQ(temporary.parent_path(), book.path.parent_path()) << "written beside the workbook";
     EXPECT_NE(temporary.filename().string().find("budget.xlsx."), std::string::npos);
-    EXPECT_EQ(test::file_bytes(book.path), before);
+    EXPECT_EQ(read_file_bytes(book.path), before);
     EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
 }
 
 TEST(XlsxSave, AnInterruptRemovesTheHalfWrittenFile) {
     SavedBook book;
-    const std::string before = test::file_bytes(book.path);
+    const std::string before = read_file_bytes(book.path);
     const std::string message = failure_of([&] {
         save_with(book.path, {[](const fs::path& path) {
                       remove_pending_temporary_files();  // what the Ctrl+C handler calls
@@ -66,7 +66,7 @@ TEST(XlsxSave, AnInterruptRemovesTheHalfWrittenFile) {
                   }});
     });
     EXPECT_FALSE(message.empty());
-    EXPECT_EQ(test::file_bytes(book.path), before);
+    EXPECT_EQ(read_file_bytes(book.path), before);
     EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
     remove_pending_temporary_files();  // nothing pending: does nothing
 }
@@ -78,16 +78,16 @@ TEST(XlsxSave, RefusesWhenTheFileChangedOnDisk) {
         auto workbook = engine->open(book.path);
         workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
         // Another program saves the workbook: same size, and maybe even the same time.
-        std::string other = test::file_bytes(book.path);
+        std::string other = read_file_bytes(book.path);
         const auto time = fs::last_write_time(book.path);
         other[other.size() - 30] ^= 1;
-        std::ofstream(book.path, std::ios::binary | std::ios::trunc) << other;
+        write_file_bytes(book.path, other);
         if (keep_time) {
             fs::last_write_time(book.path, time);
         }
         const std::string message = failure_of([&] { workbook->save(); });
         EXPECT_NE(message.find("changed on disk"), std::string::npos) << message;
-        EXPECT_EQ(test::file_bytes(book.path), other);
+        EXPECT_EQ(read_file_bytes(book.path), other);
         EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
     }
 }
@@ -97,10 +97,10 @@ TEST(XlsxSave, RefusesWhenTheFolderIsGone) {
     SavedBook book;
     auto workbook = engine->open(book.path);
     workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
-    const fs::path moved = book.folder.path.string() + "-moved";
-    fs::rename(book.folder.path, moved);
+    const fs::path moved = book.folder.path().string() + "-moved";
+    fs::rename(book.folder.path(), moved);
     const std::string message = failure_of([&] { workbook->save(); });
-    fs::rename(moved, book.folder.path);
+    fs::rename(moved, book.folder.path());
     EXPECT_NE(message.find("changed on disk"), std::string::npos) << message;
     EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
 }
@@ -135,13 +135,13 @@ TEST(XlsxSave, KeepsPermissionsAndReadsTheSavedFileAfterwards) {
 
 TEST(XlsxSave, NothingToSaveLeavesTheFileAlone) {
     SavedBook book;
-    const std::string before = test::file_bytes(book.path);
+    const std::string before = read_file_bytes(book.path);
     const auto time = fs::last_write_time(book.path);
     auto workbook = start_builtin_engine(real_files())->open(book.path);
     workbook->sheet("Transactions").read_used_range();
     workbook->save();
     workbook->close();
-    EXPECT_EQ(test::file_bytes(book.path), before);
+    EXPECT_EQ(read_file_bytes(book.path), before);
     EXPECT_EQ(fs::last_write_time(book.path), time);
     EXPECT_THROW(workbook->sheet("Transactions"), std::runtime_error);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "support/real_file_system.hpp"
+#include "support/temporary_folder.hpp"
 #include "xlsx_test_package.hpp"
 
 // Reading a sheet and rewriting one that was never read walk its cell table the same way, so a
@@ -21,17 +23,17 @@ TEST(XlsxSheetWalk, ReadAndRewriteRefuseADamagedCellTableAlike) {
     };
     for (const auto& [rows, message] : cases) {
         test::TemporaryFolder folder;
-        const auto path = folder.path / "book.xlsx";
+        const auto path = folder.path() / "book.xlsx";
         test::WorkbookLayout layout;
         layout.sheets = {{"Transactions", test::sheet_xml(rows)}};
         test::write_zip(path, test::workbook_parts(layout));
         const std::string expected = std::string("The worksheet is damaged: ") + message + ".";
         EXPECT_EQ(test::failure_of([&] {
-                      start_builtin_engine()->open(path)->sheet("Transactions").read_used_range();
+                      start_builtin_engine(real_files())->open(path)->sheet("Transactions").read_used_range();
                   }),
                   expected);
         EXPECT_EQ(test::failure_of([&] {
-                      const auto workbook = start_builtin_engine()->open(path);
+                      const auto workbook = start_builtin_engine(real_files())->open(path);
                       workbook->sheet("Transactions").clear_contents({1, 1, 1, 1});
                       workbook->save();
                   }),

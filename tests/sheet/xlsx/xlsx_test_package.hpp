@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -15,6 +13,11 @@
 
 #include "sheet/spreadsheet.hpp"
 #include "support/cell_description.hpp"
+#include "support/cell_values.hpp"
+#include "support/file_bytes.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/used_range_cells.hpp"
+#include "support/zip_writer.hpp"
 
 // Small packages written from XML strings, and helpers to look inside saved ones.
 namespace dedupe::xlsx::test {
@@ -23,47 +26,17 @@ inline const std::filesystem::path FIXTURES = std::filesystem::path(DEDUPE_FIXTU
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
+using dedupe::describe;
+using dedupe::test::date_time;
+using dedupe::test::date_time_cell;
+using dedupe::test::number;
+using dedupe::test::rows_of;
+using dedupe::test::TemporaryFolder;
+using dedupe::test::text;
+using dedupe::test::write_zip;
+using dedupe::test::zip_path;
+
 inline constexpr const char* MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-
-// A fresh folder under the system's temporary folder, removed by the destructor.
-struct TemporaryFolder {
-    std::filesystem::path path;
-    TemporaryFolder() {
-        std::random_device device;
-        path = std::filesystem::temp_directory_path() /
-               ("xlsx-engine-test-" + std::to_string(device()) + std::to_string(device()));
-        std::filesystem::create_directories(path);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-};
-
-// libzip takes UTF-8 paths on every platform.
-inline std::string zip_path(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-inline void write_zip(const std::filesystem::path& path, const Parts& parts) {
-    int error = 0;
-    zip_t* archive = zip_open(zip_path(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) {
-        throw std::runtime_error("cannot create test zip");
-    }
-    for (const auto& [name, content] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        if (zip_file_add(archive, name.c_str(), source, 0) < 0) {
-            throw std::runtime_error("cannot add test part");
-        }
-    }
-    if (zip_close(archive) != 0) {
-        throw std::runtime_error("cannot write test zip");
-    }
-}
 
 inline std::string default_styles() {
     return std::string("<styleSheet xmlns=\"") + MAIN_NS +
@@ -257,41 +230,6 @@ inline std::string zip_text(const std::filesystem::path& path, const std::string
     return text;
 }
 
-inline std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline std::vector<GridRow> rows_of(const UsedRange& range) {
-    std::vector<GridRow> rows;
-    for (const auto& element : range.grid) {
-        rows.push_back(element);
-    }
-    return rows;
-}
-
-using dedupe::describe;
-
-inline std::vector<std::string> describe(const GridRow& row) {
-    std::vector<std::string> cells;
-    for (const CellValue& value : row) {
-        cells.push_back(describe(value));
-    }
-    return cells;
-}
-
-inline std::vector<std::string> describe(const std::vector<GridRow>& rows) {
-    std::vector<std::string> cells;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            cells.push_back("R" + std::to_string(r) + "C" + std::to_string(c) + " " +
-                            describe(rows[r][c]));
-        }
-        cells.push_back("end of row");
-    }
-    return cells;
-}
-
 // Without trailing rows and columns that hold nothing: formulas without a cached result read
 // as empty but keep their place in the used range until they become empty constants.
 inline std::vector<GridRow> without_empty_margins(std::vector<GridRow> rows) {
@@ -314,15 +252,6 @@ inline std::vector<GridRow> without_empty_margins(std::vector<GridRow> rows) {
         row.resize(width);
     }
     return rows;
-}
-
-inline DateTime date_time(int year, unsigned month, unsigned day, int hours = 0, int minutes = 0,
-                          int seconds = 0, long micros = 0) {
-    using namespace std::chrono;
-    return DateTime(
-        time_point_cast<microseconds>(local_days(
-            std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day})) +
-        hours * 1h + minutes * 1min + seconds * 1s + microseconds(micros));
 }
 
 }  // namespace dedupe::xlsx::test

@@ -5,6 +5,7 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "support/package_consistency.hpp"
 #include "support/real_file_system.hpp"
+#include "support/sheet_rewrite.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -13,42 +14,28 @@ namespace {
 namespace fs = std::filesystem;
 using test::date_time;
 using test::describe;
+using test::number;
 using test::rows_of;
 using test::sheet_xml;
+using test::text;
 using test::zip_text;
 
 constexpr const char* SHEET = "xl/worksheets/sheet1.xml";
-
-CellValue text(const char* value) {
-    return CellValue::text(std::string(value));
-}
-CellValue number(double value) {
-    return CellValue::number(value);
-}
 
 struct Fixture {
     test::TemporaryFolder folder;
     fs::path path;
     std::unique_ptr<SpreadsheetApplication> engine = start_builtin_engine(real_files());
 
-    explicit Fixture(const test::WorkbookLayout& layout) : path(folder.path / "book.xlsx") {
+    explicit Fixture(const test::WorkbookLayout& layout) : path(folder.path() / "book.xlsx") {
         test::write_zip(path, test::workbook_parts(layout));
     }
 
-    // Clears below the header and writes rows there, as the run does.
+    // Writes kept below the header through the run's write-back, and saves.
     void write_back(const std::vector<GridRow>& kept, const char* sheet_name = "Transactions") {
         auto workbook = engine->open(path);
         Worksheet& sheet = workbook->sheet(sheet_name);
-        const UsedRange range = sheet.read_used_range();
-        const std::size_t width = range.grid.front().size();
-        sheet.clear_contents({range.first_row + 1, range.first_column,
-                              std::max(sheet.last_used_row(), range.first_row + 1),
-                              range.first_column + width - 1});
-        std::vector<CellValue> cells;
-        for (const GridRow& row : kept) {
-            cells.insert(cells.end(), row.begin(), row.end());
-        }
-        sheet.write_block(range.first_row + 1, range.first_column, cells, width);
+        dedupe::test::write_rows_back(sheet, sheet.read_used_range(), kept);
         workbook->save();
         EXPECT_CONSISTENT(path);
     }

@@ -1,36 +1,38 @@
 #pragma once
 
-// A fresh folder below the system's temporary folder, removed with everything in it at the end.
-
 #include <algorithm>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
-namespace dedupe::testing {
+// A fresh folder below the system's temporary folder, removed with everything in it at the end
+// of the test. The tag names the test in the folder's name, for whoever finds one left over.
+namespace dedupe::test {
 
-class TempFolder {
+class TemporaryFolder {
   public:
-    TempFolder() {
+    explicit TemporaryFolder(std::string_view tag = "test") {
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ =
-                std::filesystem::temp_directory_path() / ("dedupe-app-" + std::to_string(random()));
+            path_ = std::filesystem::temp_directory_path() /
+                    ("dedupe-" + std::string(tag) + "-" + std::to_string(random()) +
+                     std::to_string(random()));
             if (std::filesystem::create_directory(path_)) {
                 return;
             }
         }
         throw std::runtime_error("cannot make a temporary folder");
     }
-    ~TempFolder() {
+    ~TemporaryFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -48,4 +50,4 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
-}  // namespace dedupe::testing
+}  // namespace dedupe::test

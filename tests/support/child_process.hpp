@@ -1,7 +1,8 @@
 #pragma once
 
-// Runs a program as a child process with pipes on its standard streams, so whole-program tests
-// can type lines into it, read what it prints, and send it signals.
+// Runs a program as a child process, so that tests can type lines into it, read what it prints,
+// send it signals, or stop it for a tracer; and the pieces of that for tests that fork work of
+// their own. POSIX only: the Windows build leaves out the tests that use it.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,30 +11,75 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/ptrace.h>
+#endif
+
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
 
-namespace dedupe::testing {
+namespace dedupe::test {
+
+// Writes all of text to fd; false when the reader stopped reading first.
+inline bool write_all(int fd, std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
+        if (count <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Everything fd delivers until its writers close it.
+inline std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
+// fork(), with a failure thrown: 0 in the child, the child's id in the parent.
+inline pid_t fork_child() {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw std::logic_error("fork failed");
+    }
+    return child;
+}
 
 struct ChildOptions {
     std::vector<std::string> arguments = {};    // the program first
     std::vector<std::string> environment = {};  // NAME=value entries added to the parent's
     std::optional<rlim_t> file_size_limit = std::nullopt;  // writes past it fail with EFBIG
+    std::filesystem::path folder = {};  // the child's working folder; empty: the parent's
+    // Where standard output and errors go, both; empty: pipes that output() and errors() read.
+    std::filesystem::path output_file = {};
+    // The child stops itself with SIGSTOP before it starts the program, for a ptrace tracer to
+    // take it from there (Linux only).
+    bool traced = false;
 };
 
 class Child {
   public:
     explicit Child(const ChildOptions& options) {
         int input[2];
-        int output[2];
-        int errors[2];
-        if (pipe(input) != 0 || pipe(output) != 0 || pipe(errors) != 0) {
+        int output[2] = {-1, -1};
+        int errors[2] = {-1, -1};
+        const bool piped = options.output_file.empty();
+        if (pipe(input) != 0 || (piped && (pipe(output) != 0 || pipe(errors) != 0))) {
             throw std::runtime_error("pipe failed");
         }
         // A child that stopped reading must not take the test down with SIGPIPE.
@@ -42,16 +88,25 @@ class Child {
         std::vector<std::string> environment = merged_environment(options.environment);
         std::vector<char*> argv = pointers(arguments);
         std::vector<char*> envp = pointers(environment);
-        pid_ = fork();
-        if (pid_ < 0) {
-            throw std::runtime_error("fork failed");
-        }
+        pid_ = fork_child();
         if (pid_ == 0) {
             dup2(input[0], STDIN_FILENO);
-            dup2(output[1], STDOUT_FILENO);
-            dup2(errors[1], STDERR_FILENO);
+            if (piped) {
+                dup2(output[1], STDOUT_FILENO);
+                dup2(errors[1], STDERR_FILENO);
+            } else {
+                const int out =
+                    open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(out, STDOUT_FILENO);
+                dup2(out, STDERR_FILENO);
+            }
             for (int fd : {input[0], input[1], output[0], output[1], errors[0], errors[1]}) {
-                close(fd);
+                if (fd >= 0) {
+                    close(fd);
+                }
+            }
+            if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) {
+                _exit(126);
             }
             signal(SIGINT, SIG_DFL);
             signal(SIGPIPE, SIG_DFL);
@@ -61,15 +116,25 @@ class Child {
                 const rlimit limit{*options.file_size_limit, *options.file_size_limit};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
+#if defined(__linux__)
+            if (options.traced) {
+                ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+                raise(SIGSTOP);
+            }
+#endif
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         close(input[0]);
-        close(output[1]);
-        close(errors[1]);
         input_ = input[1];
-        output_ = output[0];
-        errors_ = errors[0];
+        if (piped) {
+            close(output[1]);
+            close(errors[1]);
+            output_ = output[0];
+            errors_ = errors[0];
+        }
+        output_open_ = piped;
+        errors_open_ = piped;
     }
     ~Child() {
         close_input();
@@ -87,15 +152,9 @@ class Child {
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // Types text into the child; what it no longer reads is dropped.
     void write_input(const std::string& text) {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t count = write(input_, text.data() + done, text.size() - done);
-            if (count <= 0) {
-                return;  // the child has stopped reading
-            }
-            done += static_cast<std::size_t>(count);
-        }
+        write_all(input_, text);
     }
     void close_input() {
         if (input_ >= 0) {
@@ -103,7 +162,26 @@ class Child {
             input_ = -1;
         }
     }
-    void send_signal(int signal_number) { kill(pid_, signal_number); }
+    void send_signal(int signal_number) {
+        kill(pid_, signal_number);
+    }
+
+    pid_t pid() const {
+        return pid_;
+    }
+    // For a tracer that waited for the child's end itself.
+    void reaped() {
+        waited_ = true;
+    }
+    // The raw wait status once the child has ended, without waiting for it.
+    std::optional<int> ended() {
+        int status = 0;
+        if (waited_ || waitpid(pid_, &status, WNOHANG) != pid_) {
+            return std::nullopt;
+        }
+        waited_ = true;
+        return status;
+    }
 
     // Reads standard output until it ends with suffix; false when the output ended or the
     // time ran out first.
@@ -131,8 +209,12 @@ class Child {
         return status;
     }
 
-    const std::string& output() const { return output_text_; }
-    const std::string& errors() const { return errors_text_; }
+    const std::string& output() const {
+        return output_text_;
+    }
+    const std::string& errors() const {
+        return errors_text_;
+    }
 
   private:
     static std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
@@ -201,11 +283,11 @@ class Child {
     int input_ = -1;
     int output_ = -1;
     int errors_ = -1;
-    bool output_open_ = true;
-    bool errors_open_ = true;
+    bool output_open_ = false;
+    bool errors_open_ = false;
     bool waited_ = false;
     std::string output_text_;
     std::string errors_text_;
 };
 
-}  // namespace dedupe::testing
+}  // namespace dedupe::test
