@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -142,7 +143,7 @@ Span floor_time(const Options& options) {
     return stopwatch.lap();
 }
 
-std::size_t column_of(const std::vector<dedupe::CellValue>& header, std::string_view name) {
+std::size_t column_of(std::span<const dedupe::CellValue> header, std::string_view name) {
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (dedupe::text_form(header[i]) == name) {
             return i;
@@ -153,27 +154,29 @@ std::size_t column_of(const std::vector<dedupe::CellValue>& header, std::string_
 
 // Rows whose Category is blank and whose key cells equal an earlier row's: a plain key match,
 // enough to give the write-back its realistic share of dropped rows.
-std::vector<bool> second_copies(const std::vector<std::vector<dedupe::CellValue>>& rows) {
-    std::vector<bool> drop(rows.size(), false);
-    if (rows.empty()) {
+std::vector<bool> second_copies(const dedupe::UsedRange& range) {
+    const std::size_t height = range.height();
+    std::vector<bool> drop(height, false);
+    if (height == 0) {
         return drop;
     }
     std::array<std::size_t, KEY_COLUMNS.size()> key_columns{};
     for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i) {
-        key_columns[i] = column_of(rows[0], KEY_COLUMNS[i]);
+        key_columns[i] = column_of(range.row(0), KEY_COLUMNS[i]);
     }
-    const std::size_t category = column_of(rows[0], CATEGORY);
+    const std::size_t category = column_of(range.row(0), CATEGORY);
     std::unordered_set<std::size_t> seen;
-    seen.reserve(rows.size());
+    seen.reserve(height);
     std::string key;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
+    for (std::size_t r = 1; r < height; ++r) {
+        const std::span<const dedupe::CellValue> row = range.row(r);
         key.clear();
         for (const std::size_t column : key_columns) {
-            dedupe::append_text_form(key, rows[r][column]);
+            dedupe::append_text_form(key, row[column]);
             key.push_back('\x1f');
         }
         const bool is_new = seen.insert(std::hash<std::string>{}(key)).second;
-        drop[r] = !is_new && dedupe::is_blank(rows[r][category]);
+        drop[r] = !is_new && dedupe::is_blank(row[category]);
     }
     return drop;
 }
@@ -190,18 +193,22 @@ Figures engine_run(const Options& options, const std::filesystem::path& copy) {
     dedupe::UsedRange range = sheet.read_used_range();
     figures.read = stopwatch.lap();
 
-    dedupe::Grid rows = std::move(range.grid);
-    const std::vector<bool> drop = second_copies(rows);
-    const std::size_t width = rows.empty() ? 0 : rows[0].size();
-    std::vector<dedupe::CellValue> kept;
-    kept.reserve(rows.size() * width);
-    for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<bool> drop = second_copies(range);
+    const std::size_t width = range.width;
+    const std::size_t height = range.height();
+    // The kept data rows move up in place over the header and the dropped rows.
+    std::vector<dedupe::CellValue> kept = std::move(range.cells);
+    std::size_t kept_cells = 0;
+    for (std::size_t r = 1; r < height; ++r) {
         if (!drop[r]) {
-            std::move(rows[r].begin(), rows[r].end(), std::back_inserter(kept));
+            const auto row = kept.begin() + static_cast<std::ptrdiff_t>(r * width);
+            std::move(row, row + static_cast<std::ptrdiff_t>(width),
+                      kept.begin() + static_cast<std::ptrdiff_t>(kept_cells));
+            kept_cells += width;
         }
-        std::vector<dedupe::CellValue>().swap(rows[r]);
     }
-    figures.rows = rows.empty() ? 0 : rows.size() - 1;
+    kept.resize(kept_cells);
+    figures.rows = height == 0 ? 0 : height - 1;
     figures.dropped = static_cast<std::size_t>(std::count(drop.begin(), drop.end(), true));
     figures.select = stopwatch.lap();
 

@@ -135,7 +135,7 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
     }
     UsedRange range = sheet->read_used_range();
     platform.check_interrupt();
-    TransactionTable table = read_transactions(std::move(range.grid), out);
+    TransactionTable table = read_transactions(std::move(range.cells), range.width, out);
     if (!can_resolve(table, out)) {
         return false;
     }

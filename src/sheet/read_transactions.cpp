@@ -1,7 +1,8 @@
 #include "sheet/read_transactions.hpp"
 
 #include <algorithm>
-#include <stdexcept>
+#include <span>
+#include <utility>
 
 #include "sheet/unique_columns.hpp"
 
@@ -9,50 +10,43 @@ namespace dedupe {
 
 namespace {
 
-bool is_blank_row(const GridRow& row) {
+bool is_blank_row(std::span<const CellValue> row) {
     return std::all_of(row.begin(), row.end(),
                        [](const CellValue& value) { return is_blank(value); });
 }
 
-bool yields_nothing(const Grid& grid) {
-    if (grid.empty()) {
-        return true;
-    }
-    if (grid.size() > 1) {
-        return false;
-    }
-    const GridRow& row = grid.front();
-    return row.empty() || (row.size() == 1 && row.front().is_empty());
+// No range, or a single empty cell: the way an engine reports a sheet with nothing on it.
+bool yields_nothing(const std::vector<CellValue>& cells, std::size_t width) {
+    return width == 0 || cells.empty() || (cells.size() == 1 && cells.front().is_empty());
 }
 
 }  // namespace
 
-TransactionTable read_transactions(Grid grid, std::ostream& out) {
-    if (yields_nothing(grid)) {
+TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t width,
+                                   std::ostream& out) {
+    if (yields_nothing(cells, width)) {
         return {};
     }
-    const GridRow header = std::move(grid.front());
-    auto [columns, duplicate_counts] = make_unique_columns(header);
+    auto [columns, duplicate_counts] =
+        make_unique_columns(std::span<const CellValue>(cells).first(width));
     if (!duplicate_counts.empty()) {
         warn_duplicate_headers(out, duplicate_counts);
     }
-    const std::size_t width = columns.size();
-    // Counted first, so that blank rows (formatting down to the sheet's end) reserve nothing.
-    const auto rows_with_values = std::count_if(
-        grid.begin() + 1, grid.end(), [](const GridRow& row) { return !is_blank_row(row); });
-    std::vector<CellValue> cells;
-    cells.reserve(static_cast<std::size_t>(rows_with_values) * width);
-    for (std::size_t index = 1; index < grid.size(); ++index) {
-        GridRow& row = grid[index];
-        // An engine delivers rows as wide as the range. A wider row would leave values that the
-        // write-back does not cover, so it is refused rather than cut.
-        if (row.size() > width) {
-            throw std::runtime_error("the sheet's rows are wider than its header row");
+    // Each kept row moves up over the header and the blank rows before it.
+    std::size_t kept = 0;
+    for (std::size_t start = width; start < cells.size(); start += width) {
+        const auto row = cells.begin() + static_cast<std::ptrdiff_t>(start);
+        if (is_blank_row(std::span<const CellValue>(&*row, width))) {
+            continue;
         }
-        row.resize(width);
-        if (!is_blank_row(row)) {
-            std::move(row.begin(), row.end(), std::back_inserter(cells));
-        }
+        std::move(row, row + static_cast<std::ptrdiff_t>(width),
+                  cells.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += width;
+    }
+    cells.resize(kept);
+    // A sheet formatted far below its data reads as many blank rows; their room is given back.
+    if (cells.capacity() > 2 * kept) {
+        cells.shrink_to_fit();
     }
     return TransactionTable(std::move(columns), std::move(cells));
 }

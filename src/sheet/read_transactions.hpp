@@ -1,15 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
+#include <vector>
 
-#include "sheet/spreadsheet.hpp"
+#include "sheet/cell_value.hpp"
 #include "sheet/transaction_table.hpp"
 
 namespace dedupe {
 
-// Turns the grid of a sheet's used range into the transaction table: the first row is the
-// header (made unique, repeats announced on out), rows whose every cell is blank are left out.
-// The grid is taken by value so its cells move into the table instead of being copied.
-TransactionTable read_transactions(Grid grid, std::ostream& out);
+// Turns the cells of a sheet's used range (row after row, width to a row) into the transaction
+// table: the first row is the header (made unique, repeats announced on out), rows whose every
+// cell is blank are left out. The cells are taken by value and the kept rows moved up in place,
+// so a million-row range is never held twice.
+TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t width,
+                                   std::ostream& out);
 
 }  // namespace dedupe

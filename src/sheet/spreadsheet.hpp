@@ -15,15 +15,20 @@
 // type derived from it) whose message is fit to show the user.
 namespace dedupe {
 
-using GridRow = std::vector<CellValue>;
-// Rows of equal width, top to bottom.
-using Grid = std::vector<GridRow>;
-
-// The values of a sheet's used range with the 1-based row and column of its top-left cell.
+// The values of a sheet's used range: the 1-based row and column of its top-left cell, and its
+// cells row after row, width to a row, in one block (a million rows are one allocation).
 struct UsedRange {
     std::size_t first_row = 1;
     std::size_t first_column = 1;
-    Grid grid;
+    std::size_t width = 0;
+    std::vector<CellValue> cells;
+
+    std::size_t height() const { return width == 0 ? 0 : cells.size() / width; }
+    bool is_empty() const { return cells.empty(); }
+    // The cells of the index-th row from the top (0-based).
+    std::span<const CellValue> row(std::size_t index) const {
+        return std::span<const CellValue>(cells).subspan(index * width, width);
+    }
 };
 
 // A rectangle of cells by 1-based row and column numbers, corners included.

@@ -10,6 +10,7 @@
 #include "platform/interrupt.hpp"
 #include "support/cell_values.hpp"
 #include "support/real_file_system.hpp"
+#include "support/used_range_cells.hpp"
 
 namespace dedupe {
 namespace {
@@ -52,7 +53,7 @@ GridRow header(std::vector<std::string> names) {
 }
 
 // Three transactions; the third is an uncategorised copy of the first.
-Grid budget_grid() {
+std::vector<GridRow> budget_grid() {
     return {
         header({"Date", "Amount", "Account", "Full Description", "Category"}),
         GridRow{day(5), CellValue::number(-12.5), text("Checking"), text("COFFEE SHOP 123"),
@@ -66,7 +67,7 @@ Grid budget_grid() {
 struct Scenario {
     std::string name;
     std::vector<std::string> input;  // fewer lines than the run asks for means input ends
-    Grid grid = budget_grid();
+    std::vector<GridRow> grid = budget_grid();
     std::function<void(FakeBook&)> setup = [](FakeBook&) {};
     bool backup_fails = false;
     std::string transcript;
@@ -84,7 +85,7 @@ Outcome run_scenario(
     std::function<void()> check_interrupt = [] {}) {
     Outcome outcome;
     FakeBook& book = outcome.book;
-    book.range = UsedRange{1, 1, scenario.grid};
+    book.range = test::range_of(scenario.grid);
     book.last_used_row = scenario.grid.size();
     scenario.setup(book);
     std::deque<std::string> input(scenario.input.begin(), scenario.input.end());
@@ -140,11 +141,11 @@ const std::vector<std::string> DECLINED = events_after_opening({"clock", "input"
 
 std::vector<Scenario> scenarios() {
     const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
-    Grid no_category = budget_grid();
+    std::vector<GridRow> no_category = budget_grid();
     for (GridRow& row : no_category) {
         row.pop_back();
     }
-    Grid no_duplicates = budget_grid();
+    std::vector<GridRow> no_duplicates = budget_grid();
     no_duplicates.pop_back();
     return {
         {.name = "y removes and saves",
@@ -272,7 +273,7 @@ TEST(RunTest, EveryEndingHasItsDialogueAndCleanup) {
 
 TEST(RunTest, WritesTheKeptRowsInTableOrder) {
     const Outcome outcome = run_scenario(scenarios().front(), std::nullopt);
-    const Grid grid = budget_grid();
+    const std::vector<GridRow> grid = budget_grid();
     std::vector<CellValue> expected = grid[1];
     const GridRow& second = grid[2];
     expected.insert(expected.end(), second.begin(), second.end());

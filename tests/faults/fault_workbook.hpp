@@ -38,7 +38,6 @@ inline UsedRange read_range(const fs::path& path) {
     return range;
 }
 
-using test::range_width;
 using test::TemporaryFolder;
 using test::value_at;
 
@@ -47,9 +46,11 @@ inline UsedRange without_every_third_row(const UsedRange& before) {
     UsedRange after;
     after.first_row = before.first_row;
     after.first_column = before.first_column;
-    for (std::size_t i = 0; i < before.grid.size(); ++i) {
+    after.width = before.width;
+    for (std::size_t i = 0; i < before.height(); ++i) {
         if (i == 0 || i % 3 != 1) {
-            after.grid.push_back(before.grid[i]);
+            const auto row = before.row(i);
+            after.cells.insert(after.cells.end(), row.begin(), row.end());
         }
     }
     return after;
@@ -66,9 +67,9 @@ inline UsedRange record_rewrite(Worksheet& sheet, const UsedRange& before) {
 // Empty when actual holds the same values as expected, else the first difference.
 inline std::string range_difference(const UsedRange& expected, const UsedRange& actual) {
     const std::size_t rows =
-        std::max(expected.first_row + expected.grid.size(), actual.first_row + actual.grid.size());
-    const std::size_t columns = std::max(expected.first_column + range_width(expected),
-                                         actual.first_column + range_width(actual));
+        std::max(expected.first_row + expected.height(), actual.first_row + actual.height());
+    const std::size_t columns =
+        std::max(expected.first_column + expected.width, actual.first_column + actual.width);
     for (std::size_t row = std::min(expected.first_row, actual.first_row); row < rows; ++row) {
         for (std::size_t column = std::min(expected.first_column, actual.first_column);
              column < columns; ++column) {

@@ -132,7 +132,7 @@ void print_tally(const char* title, const Tally& tally) {
 
 void require_reference() {
     const Reference& run = reference();
-    if (run.expected.grid.empty()) {
+    if (run.expected.is_empty()) {
         GTEST_SKIP() << "the tool did not rewrite the workbook, so there is no save to interrupt: "
                      << run.output;
     }

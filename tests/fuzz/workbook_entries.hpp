@@ -34,15 +34,12 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view FUZZ_WORKBOOK_NAME = "fuzz.xlsx";
 
-using test::range_width;
 using test::value_at;
 
 inline void check_grid_shape(const UsedRange& range, std::size_t last_row) {
-    const std::size_t width = range_width(range);
-    for (const GridRow& cells : range.grid) {
-        fuzz_check(cells.size() == width, "the grid's rows differ in width");
-    }
-    fuzz_check(range.grid.empty() || last_row >= range.first_row + range.grid.size() - 1,
+    fuzz_check(range.width == 0 ? range.cells.empty() : range.cells.size() % range.width == 0,
+               "the grid's cells are no whole number of rows");
+    fuzz_check(range.is_empty() || last_row >= range.first_row + range.height() - 1,
                "the last used row lies above the grid's last row");
 }
 
@@ -167,13 +164,13 @@ inline void check_saved(const fs::path& path, const std::string& sheet_name,
         throw FuzzFinding(std::string("the saved workbook cannot be read back: ") + error.what());
     }
     const std::size_t last_row =
-        std::max(before.first_row + before.grid.size(),
-                 std::max(after.first_row + after.grid.size(), edit.cleared.last_row + 1));
+        std::max(before.first_row + before.height(),
+                 std::max(after.first_row + after.height(), edit.cleared.last_row + 1));
     const std::size_t first_column =
         std::min({before.first_column, after.first_column, edit.cleared.first_column});
     const std::size_t last_column =
-        std::max({before.first_column + range_width(before),
-                  after.first_column + range_width(after), edit.cleared.last_column + 1});
+        std::max({before.first_column + before.width, after.first_column + after.width,
+                  edit.cleared.last_column + 1});
     const std::size_t first_row = std::min({before.first_row, after.first_row});
     for (std::size_t row = first_row; row < last_row; ++row) {
         for (std::size_t column = first_column; column < last_column; ++column) {

@@ -155,9 +155,9 @@ Check text_at(std::size_t row, std::size_t column, std::string expected) {
 
 Check size_is(std::size_t rows, std::size_t columns, Check more = {}) {
     return [=](const UsedRange& range, Worksheet& sheet) -> std::string {
-        if (range.grid.size() != rows || fuzz::range_width(range) != columns) {
-            return "the used range is " + std::to_string(range.grid.size()) + " by " +
-                   std::to_string(fuzz::range_width(range));
+        if (range.height() != rows || range.width != columns) {
+            return "the used range is " + std::to_string(range.height()) + " by " +
+                   std::to_string(range.width);
         }
         return more ? more(range, sheet) : "";
     };
@@ -355,8 +355,7 @@ std::string read_case(const fs::path& path, const Check& check) {
     Worksheet& sheet = workbook->sheet("Transactions");
     const UsedRange range = sheet.read_used_range();
     const std::string wrong = check ? check(range, sheet) : "";
-    return wrong.empty() ? "read " + std::to_string(range.grid.size()) + " rows"
-                         : "wrong: " + wrong;
+    return wrong.empty() ? "read " + std::to_string(range.height()) + " rows" : "wrong: " + wrong;
 }
 
 class Hostile : public ::testing::Test {

@@ -183,7 +183,7 @@ class ClearRecordingSheet : public dedupe::Worksheet {
 void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_text) {
     Rewrite rewrite;
     rewrite.range = sheet.read_used_range();
-    rewrite.width = dedupe::test::range_width(rewrite.range);
+    rewrite.width = rewrite.range.width;
     const auto rows = dedupe::test::data_rows_of(rewrite.range);
     const auto drop = positions_to_drop(drop_text, rows.size());
     for (std::size_t p = 0; p < rows.size(); ++p) {
@@ -202,7 +202,7 @@ void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_text) {
     if (const auto cleared = recording.cleared()) {
         rewrite.cleared_last_row = cleared->last_row;
     }
-    print(rewrite, rewrite.range.grid.size());
+    print(rewrite, rewrite.range.height());
 }
 
 // The faults the save added on stderr; false when there are any.

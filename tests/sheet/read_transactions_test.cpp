@@ -7,6 +7,7 @@
 
 #include "sheet/unique_columns.hpp"
 #include "support/cell_values.hpp"
+#include "support/used_range_cells.hpp"
 
 namespace dedupe {
 namespace {
@@ -67,14 +68,19 @@ TEST(WarnDuplicateHeaders, PrintsTheBlockExactly) {
               std::string::npos);
 }
 
+// rows as the cells of a used range, each padded to the widest, read into the table.
+TransactionTable read_rows(const std::vector<GridRow>& rows, std::ostream& out) {
+    UsedRange range = test::range_of(rows);
+    return read_transactions(std::move(range.cells), range.width, out);
+}
+
 TEST(ReadTransactions, BuildsTheTableFromTheGrid) {
     std::ostringstream out;
-    Grid grid;
-    grid.emplace_back(GridRow{text("Date"), text("Amount"), text("Amount")});
-    grid.emplace_back(GridRow{text("2024-01-05"), CellValue::number(1), CellValue()});
-    grid.emplace_back(GridRow{CellValue(), text(" \t"), CellValue::number(std::nan(""))});
-    grid.emplace_back(GridRow{CellValue(), CellValue(), text("x")});
-    const auto table = read_transactions(std::move(grid), out);
+    const auto table = read_rows({{text("Date"), text("Amount"), text("Amount")},
+                                  {text("2024-01-05"), CellValue::number(1), CellValue()},
+                                  {CellValue(), text(" \t"), CellValue::number(std::nan(""))},
+                                  {CellValue(), CellValue(), text("x")}},
+                                 out);
     EXPECT_EQ(table.columns(), (std::vector<std::string>{"Date", "Amount", "Amount.1"}));
     ASSERT_EQ(table.row_count(), 2U);
     EXPECT_EQ(table.cell(1, "Amount.1"), text("x"));
@@ -83,12 +89,8 @@ TEST(ReadTransactions, BuildsTheTableFromTheGrid) {
 
 TEST(ReadTransactions, OneColumnRange) {
     std::ostringstream out;
-    Grid grid;
-    grid.emplace_back(GridRow{text("Category")});
-    grid.emplace_back(GridRow{text("Food")});
-    grid.emplace_back(GridRow{CellValue()});
-    grid.emplace_back(GridRow{text("Fun")});
-    const auto table = read_transactions(std::move(grid), out);
+    const auto table =
+        read_rows({{text("Category")}, {text("Food")}, {CellValue()}, {text("Fun")}}, out);
     EXPECT_EQ(table.columns(), (std::vector<std::string>{"Category"}));
     EXPECT_EQ(table.row_count(), 2U);
     EXPECT_EQ(out.str(), "");
@@ -96,26 +98,23 @@ TEST(ReadTransactions, OneColumnRange) {
 
 TEST(ReadTransactions, EmptyReadsAndBlankOnlyData) {
     std::ostringstream out;
-    EXPECT_TRUE(read_transactions({}, out).is_empty());
-    Grid single;
-    single.emplace_back(GridRow{CellValue()});
-    EXPECT_TRUE(read_transactions(std::move(single), out).is_empty());
+    EXPECT_TRUE(read_rows({}, out).is_empty());
+    EXPECT_TRUE(read_rows({{CellValue()}}, out).is_empty());
 
-    Grid header_only;
-    header_only.emplace_back(GridRow{CellValue(), CellValue()});
-    header_only.emplace_back(GridRow{text("  "), CellValue()});
-    const auto table = read_transactions(std::move(header_only), out);
+    const auto table = read_rows({{CellValue(), CellValue()}, {text("  "), CellValue()}}, out);
     EXPECT_EQ(table.column_count(), 2U);
     EXPECT_EQ(table.row_count(), 0U);
     EXPECT_TRUE(table.is_empty());
 }
 
-TEST(ReadTransactions, RefusesRowsWiderThanTheHeader) {
+// A value right of the header's last label still lies in the range, so it gets a column of its
+// own and the write-back covers it.
+TEST(ReadTransactions, AValueBeyondTheHeaderLabelsKeepsItsColumn) {
     std::ostringstream out;
-    Grid grid;
-    grid.emplace_back(GridRow{text("Date")});
-    grid.emplace_back(GridRow{text("a"), text("b")});
-    EXPECT_THROW(read_transactions(std::move(grid), out), std::runtime_error);
+    const auto table = read_rows({{text("Date")}, {text("a"), text("b")}}, out);
+    ASSERT_EQ(table.column_count(), 2U);
+    ASSERT_EQ(table.row_count(), 1U);
+    EXPECT_EQ(table.row(0)[1], text("b"));
 }
 
 }  // namespace

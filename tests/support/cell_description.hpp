@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "sheet/cell_value.hpp"
-#include "sheet/spreadsheet.hpp"
+#include "support/used_range_cells.hpp"
 
 // Cells, rows and grids as text, so that failures print readably and rows compare as lists.
 namespace dedupe {

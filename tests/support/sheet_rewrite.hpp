@@ -21,7 +21,7 @@ namespace dedupe::test {
 // (the run would have dropped them on reading), so that rows written back unchanged keep their
 // places.
 inline TransactionTable table_over(const UsedRange& range, std::vector<GridRow> rows) {
-    const std::size_t width = range_width(range);
+    const std::size_t width = range.width;
     std::vector<std::string> columns;
     for (std::size_t column = 0; column < width; ++column) {
         columns.push_back("column " + std::to_string(column + 1));
@@ -60,7 +60,7 @@ inline void rewrite_sheet(const std::filesystem::path& workbook_path, const std:
     Worksheet& sheet = workbook->sheet(sheet_name);
     UsedRange range = sheet.read_used_range();
     std::ostringstream warnings;
-    TransactionTable table = read_transactions(std::move(range.grid), warnings);
+    TransactionTable table = read_transactions(std::move(range.cells), range.width, warnings);
     write_back(sheet, std::move(table).drop_rows(drop_positions), range.first_row,
                range.first_column);
     workbook->save();

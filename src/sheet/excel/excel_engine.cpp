@@ -48,16 +48,19 @@ class ExcelWorksheet final : public Worksheet {
 
     UsedRange read_used_range() override {
         const DispatchRef range = excel::get_object(sheet_.get(), L"UsedRange");
-        UsedRange used;
-        used.first_row = position(excel::get_long(range.get(), L"Row"), "row");
-        used.first_column = position(excel::get_long(range.get(), L"Column"), "column");
+        const std::size_t first_row = position(excel::get_long(range.get(), L"Row"), "row");
+        const std::size_t first_column =
+            position(excel::get_long(range.get(), L"Column"), "column");
         const OwnedVariant values = excel::get_property(range.get(), L"Value");
+        UsedRange used;
         if (excel::holds_currency(values.get())) {
             const OwnedVariant plain_values = excel::get_property(range.get(), L"Value2");
-            used.grid = excel::grid_from_values(values.get(), &plain_values.get());
+            used = excel::range_from_values(values.get(), &plain_values.get());
         } else {
-            used.grid = excel::grid_from_values(values.get(), nullptr);
+            used = excel::range_from_values(values.get(), nullptr);
         }
+        used.first_row = first_row;
+        used.first_column = first_column;
         return used;
     }
 

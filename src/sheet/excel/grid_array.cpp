@@ -108,10 +108,13 @@ bool holds_currency(const VARIANT& values) {
     return false;
 }
 
-Grid grid_from_values(const VARIANT& values, const VARIANT* plain_values) {
+UsedRange range_from_values(const VARIANT& values, const VARIANT* plain_values) {
+    UsedRange range;
     SAFEARRAY* array = variant_array(values);
     if (array == nullptr) {
-        return Grid{GridRow{cell_of(values, plain_values)}};
+        range.width = 1;
+        range.cells.push_back(cell_of(values, plain_values));
+        return range;
     }
     const Shape shape = array_shape(array);
     SAFEARRAY* plain_array = plain_values != nullptr ? variant_array(*plain_values) : nullptr;
@@ -126,19 +129,16 @@ Grid grid_from_values(const VARIANT& values, const VARIANT* plain_values) {
     if (plain_array != nullptr) {
         plain_access.emplace(plain_array);
     }
-    Grid grid;
-    grid.reserve(shape.rows);
+    range.width = shape.columns;
+    range.cells.reserve(shape.rows * shape.columns);
     for (std::size_t row = 0; row < shape.rows; ++row) {
-        GridRow cells;
-        cells.reserve(shape.columns);
         for (std::size_t column = 0; column < shape.columns; ++column) {
             const VARIANT* plain =
                 plain_access ? &plain_access->at(row, column, shape.rows) : nullptr;
-            cells.push_back(cell_of(access.at(row, column, shape.rows), plain));
+            range.cells.push_back(cell_of(access.at(row, column, shape.rows), plain));
         }
-        grid.emplace_back(std::move(cells));
     }
-    return grid;
+    return range;
 }
 
 OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t width) {

@@ -16,9 +16,10 @@ namespace dedupe::excel {
 // Whether what Range.Value gave holds a currency cell, whose exact number only Value2 has.
 bool holds_currency(const VARIANT& values);
 
-// The grid of what Range.Value gave. plain_values, when given, is what Value2 gave for the
-// same range; it supplies the numbers of currency cells, which Value rounds to four decimals.
-Grid grid_from_values(const VARIANT& values, const VARIANT* plain_values);
+// The cells and width of what Range.Value gave, its origin left at A1 for the caller to set.
+// plain_values, when given, is what Value2 gave for the same range; it supplies the numbers of
+// currency cells, which Value rounds to four decimals.
+UsedRange range_from_values(const VARIANT& values, const VARIANT* plain_values);
 
 // The array to assign to a range of cells.size() / width rows and width columns; cells come
 // row after row.

@@ -15,6 +15,7 @@
 #include "sheet/read_transactions.hpp"
 #include "sheet/transaction_table.hpp"
 #include "sheet/write_back.hpp"
+#include "support/used_range_cells.hpp"
 
 namespace dedupe {
 namespace {
@@ -180,7 +181,8 @@ TEST(ExcelEngine, ReadsEveryKindOfValueInOneCall) {
     const UsedRange used = workbook->sheet("Transactions").read_used_range();
     EXPECT_EQ(used.first_row, 1u);
     EXPECT_EQ(used.first_column, 1u);
-    ASSERT_EQ(used.grid.size(), 3u);
+    const std::vector<GridRow> rows = test::rows_of(used);
+    ASSERT_EQ(rows.size(), 3u);
     const GridRow expected = {
         CellValue::date_time(at(2024, 1, 5, 14, 30, 12, 500000)),
         CellValue::number(-1234.56),
@@ -190,8 +192,8 @@ TEST(ExcelEngine, ReadsEveryKindOfValueInOneCall) {
         CellValue::text("#N/A"),
         CellValue(),
     };
-    EXPECT_EQ(used.grid[1], expected);
-    EXPECT_EQ(used.grid[2].back(), CellValue::text("last"));
+    EXPECT_EQ(rows[1], expected);
+    EXPECT_EQ(rows[2].back(), CellValue::text("last"));
     EXPECT_EQ(count_calls(excel, "Range.Value"), 1);
     // Value2 only because of the currency cell.
     EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
@@ -206,8 +208,7 @@ TEST(ExcelEngine, ReportsWhereTheUsedRangeStandsAndReadsOneCellAsOneRow) {
     const UsedRange used = sheet.read_used_range();
     EXPECT_EQ(used.first_row, 3u);
     EXPECT_EQ(used.first_column, 2u);
-    ASSERT_EQ(used.grid.size(), 1u);
-    EXPECT_EQ(used.grid[0], GridRow{CellValue::text("Date")});
+    EXPECT_EQ(test::rows_of(used), std::vector<GridRow>{{CellValue::text("Date")}});
     EXPECT_EQ(count_calls(excel, "Range.Value2"), 0);
 
     excel.sheets[L"Transactions"][{9, 2}] = number(1.0);
@@ -238,7 +239,7 @@ TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
     }
     const UsedRange used = sheet.read_used_range();
     for (std::size_t row = 0; row < tricky.size(); ++row) {
-        EXPECT_EQ(used.grid[row + 1][0], CellValue::text(tricky[row]));
+        EXPECT_EQ(test::value_at(used, row + 2, 1), CellValue::text(tricky[row]));
     }
 }
 
@@ -261,13 +262,16 @@ TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
     auto workbook = application->open("C:\\Budget.xlsx");
     Worksheet& sheet = workbook->sheet("Transactions");
 
-    UsedRange used = sheet.read_used_range();
+    const UsedRange used = sheet.read_used_range();
     // The table is three columns wide; the fourth column stands beside it and is not read.
-    for (auto& element : used.grid) {
-        element.resize(3);
+    std::vector<GridRow> rows = test::rows_of(used);
+    for (GridRow& row : rows) {
+        row.resize(3);
     }
+    UsedRange table_range = test::range_of(rows);
     std::ostringstream out;
-    const TransactionTable table = read_transactions(std::move(used.grid), out);
+    const TransactionTable table =
+        read_transactions(std::move(table_range.cells), table_range.width, out);
     const std::vector<std::size_t> deleted = {2, 5};  // sheet rows 4 and 7
     write_back(sheet, table.drop_rows(deleted), used.first_row, used.first_column);
     workbook->save();

@@ -12,6 +12,7 @@
 #include "sheet/excel/grid_array.hpp"
 #include "sheet/excel/variant_cell.hpp"
 #include "sheet/excel/variant_date.hpp"
+#include "support/used_range_cells.hpp"
 
 namespace dedupe::excel {
 namespace {
@@ -125,7 +126,7 @@ TEST(ExcelArrays, CellsGoInRowsFirstAndComeBackTheSame) {
     EXPECT_EQ(element.vt, VT_DATE);
     VariantClear(&element);
 
-    const Grid grid = grid_from_values(array.get(), nullptr);
+    const std::vector<GridRow> grid = test::rows_of(range_from_values(array.get(), nullptr));
     ASSERT_EQ(grid.size(), 3u);
     const std::vector<CellValue> expected_rows[3] = {
         // Texts carry the apostrophe that keeps them texts; the application drops it.
@@ -148,9 +149,8 @@ TEST(ExcelArrays, CurrencyCellsTakeTheUnroundedNumber) {
     plain.vt = VT_R8;
     plain.dblVal = 12.345678;
     EXPECT_TRUE(holds_currency(value));
-    const Grid grid = grid_from_values(value, &plain);
-    ASSERT_EQ(grid.size(), 1u);
-    EXPECT_EQ(grid[0], GridRow{CellValue::number(12.345678)});
+    EXPECT_EQ(test::rows_of(range_from_values(value, &plain)),
+              std::vector<GridRow>{{CellValue::number(12.345678)}});
 }
 
 TEST(ExcelAddresses, AreA1References) {

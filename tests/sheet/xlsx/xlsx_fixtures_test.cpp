@@ -182,15 +182,11 @@ TEST(XlsxFixtures, UsedRangeIsTheBoxOfHeldCells) {
         auto workbook = engine->open(FIXTURES / shape.file);
         Worksheet& sheet = workbook->sheet(shape.sheet);
         const UsedRange range = sheet.read_used_range();
-        EXPECT_EQ(range.grid.size(), shape.grid_rows) << shape.file;
+        EXPECT_EQ(range.height(), shape.grid_rows) << shape.file;
         EXPECT_EQ(sheet.last_used_row(), shape.last_used_row) << shape.file;
-        if (!range.grid.empty()) {
+        if (!range.is_empty()) {
             EXPECT_EQ(range.first_row, shape.first_row) << shape.file;
             EXPECT_EQ(range.first_column, shape.first_column) << shape.file;
-            const std::size_t width = range.grid.front().size();
-            for (const auto& row : range.grid) {
-                EXPECT_EQ(row.size(), width) << shape.file;
-            }
         }
     }
 }

@@ -388,7 +388,7 @@ TEST(XlsxWriteBack, AnEmptySheetGetsItsRows) {
         {"Transactions",
          sheet_xml("").replace(sheet_xml("").find("<sheetData></sheetData>"), 23, "<sheetData/>")}};
     Fixture fixture(layout);
-    EXPECT_TRUE(fixture.read().grid.empty());
+    EXPECT_TRUE(fixture.read().is_empty());
     EXPECT_EQ(fixture.engine->open(fixture.path)->sheet("Transactions").last_used_row(), 0U);
     {
         auto workbook = fixture.engine->open(fixture.path);

@@ -1,5 +1,7 @@
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -14,6 +16,12 @@ namespace dedupe::xlsx {
 
 namespace {
 
+// Where the valued cells of one row start among all valued cells.
+struct RowStart {
+    std::uint32_t row = 0;
+    std::size_t first_value = 0;
+};
+
 struct SheetReader {
     bool with_values = true;
     SheetDataWalker walker;
@@ -22,11 +30,11 @@ struct SheetReader {
     CellDecoding decoding;
 
     SheetBounds bounds;
-    GridRow building;  // the current row's values from building_first on
-    std::uint32_t building_first = 0;
-    std::vector<GridRow> rows;
-    std::vector<std::uint32_t> row_numbers;
-    std::vector<std::uint32_t> row_first_columns;
+    // The valued cells in sheet order with their columns and where each row's begin. The
+    // range's shape is known only at the end, when they spread out to it in place.
+    std::vector<CellValue> values;
+    std::vector<std::uint16_t> value_columns;  // 0-based; a sheet has 16,384 columns
+    std::vector<RowStart> row_starts;
 };
 
 void extend(std::uint32_t& first, std::uint32_t& last, std::uint32_t value) {
@@ -57,26 +65,28 @@ void finish_cell(SheetReader& reader) {
         bounds.last_value_column = column;
     }
     if (reader.with_values && !value.is_empty()) {
-        GridRow& row = reader.building;
-        if (row.empty()) {
-            reader.building_first = column;
-            // Most rows are as wide as the widest seen so far; reserving that spares
-            // reallocations.
-            row.reserve(bounds.last_value_column - column + 1);
+        if (reader.row_starts.empty() || reader.row_starts.back().row != row_number) {
+            reader.row_starts.push_back({row_number, reader.values.size()});
         }
-        row.resize(column - reader.building_first);
-        row.push_back(std::move(value));
+        reader.values.push_back(std::move(value));
+        reader.value_columns.push_back(static_cast<std::uint16_t>(column - 1));
     }
 }
 
-void finish_row(SheetReader& reader) {
-    if (reader.building.empty()) {
+// The dimension element states the used range's extent. Taken as a hint for the room the
+// values need, so that a million rows are not copied as the block grows; capped, since a
+// damaged file may state anything.
+void reserve_for_dimension(SheetReader& reader, const char** attributes) {
+    const auto ref = plain_attribute(attributes, "ref");
+    CellPosition first;
+    CellPosition last;
+    if (!reader.with_values || !ref || !parse_range_reference(*ref, first, last)) {
         return;
     }
-    reader.rows.push_back(std::move(reader.building));
-    reader.building = GridRow();
-    reader.row_numbers.push_back(reader.walker.row);
-    reader.row_first_columns.push_back(reader.building_first);
+    const std::uint64_t cells =
+        std::uint64_t{last.row - first.row + 1} * std::uint64_t{last.column - first.column + 1};
+    reader.values.reserve(static_cast<std::size_t>(std::min(cells, MAX_GRID_CELLS)));
+    reader.value_columns.reserve(reader.values.capacity());
 }
 
 void start_cell_part(SheetReader& reader, const XmlName& element, int depth) {
@@ -95,8 +105,11 @@ void sheet_start(SheetReader& reader, const char* name, const char** attributes)
     const XmlName element = split_name(name);
     const SheetStep step = walk_start(reader.walker, element, attributes);
     switch (step.place) {
-        case SheetPlace::row:
-            reader.building.clear();
+        case SheetPlace::outside:
+            if (step.depth == 2 && element.local == "dimension" &&
+                is_spreadsheet_namespace(element.uri)) {
+                reserve_for_dimension(reader, attributes);
+            }
             break;
         case SheetPlace::cell:
             begin_cell_content(reader.cell, attributes);
@@ -130,9 +143,6 @@ void sheet_end(SheetReader& reader, const char* name) {
         case SheetPlace::cell:
             finish_cell(reader);
             break;
-        case SheetPlace::row:
-            finish_row(reader);
-            break;
         default:
             break;
     }
@@ -151,16 +161,28 @@ void sheet_text(SheetReader& reader, std::string_view characters) {
     }
 }
 
-// The row's values as a row of the range: at their offset, the rest empty. A row that starts
-// at the range's left edge is used as it is.
-GridRow placed_row(GridRow& values, std::uint32_t offset, std::size_t width) {
-    if (offset == 0) {
-        values.resize(width);
-        return std::move(values);
+// The valued cells moved to their places in a block of cell_count cells, width to a row. Each
+// cell's place lies at or after its index among the valued cells, so moving them from the last
+// one back never overwrites a cell still to be moved.
+std::vector<CellValue> spread_out(SheetReader& reader, std::size_t cell_count, std::size_t width) {
+    std::vector<CellValue> cells = std::move(reader.values);
+    const std::size_t valued = cells.size();
+    cells.resize(cell_count);
+    const std::size_t first_row = reader.bounds.first_row;
+    const std::size_t first_column = reader.bounds.first_column - 1;  // 0-based, as the columns
+    std::size_t index = valued;
+    for (auto row = reader.row_starts.rbegin(); row != reader.row_starts.rend(); ++row) {
+        const std::size_t row_offset = (row->row - first_row) * width;
+        while (index > row->first_value) {
+            --index;
+            const std::size_t place = row_offset + (reader.value_columns[index] - first_column);
+            if (place != index) {
+                cells[place] = std::move(cells[index]);
+                cells[index] = CellValue();
+            }
+        }
     }
-    GridRow row(width);
-    std::move(values.begin(), values.end(), row.begin() + offset);
-    return row;
+    return cells;
 }
 
 UsedRange build_range(SheetReader& reader) {
@@ -183,19 +205,8 @@ UsedRange build_range(SheetReader& reader) {
                                  std::to_string(height) + " rows by " + std::to_string(width) +
                                  " columns).");
     }
-    range.grid.reserve(height);
-    std::uint32_t next_row = bounds.first_row;
-    for (std::size_t i = 0; i < reader.rows.size(); ++i) {
-        for (; next_row < reader.row_numbers[i]; ++next_row) {
-            range.grid.emplace_back(width);
-        }
-        range.grid.push_back(
-            placed_row(reader.rows[i], reader.row_first_columns[i] - bounds.first_column, width));
-        next_row = reader.row_numbers[i] + 1;
-    }
-    for (; next_row <= bounds.last_value_row; ++next_row) {
-        range.grid.emplace_back(width);
-    }
+    range.width = width;
+    range.cells = spread_out(reader, height * width, width);
     return range;
 }
 
