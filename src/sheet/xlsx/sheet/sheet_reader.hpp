@@ -8,7 +8,8 @@
 #include "sheet/xlsx/package/zip_reader.hpp"
 
 // One streaming pass over a worksheet part: inflate, expat, cells. No document tree is built;
-// values are converted as their cells end and placed straight into the rows of the grid.
+// values are converted as their cells end, gathered in sheet order and, once the range's shape
+// is known, spread out in place into its block of cells.
 namespace dedupe::xlsx {
 
 // The box of every cell the sheet holds (with a value, a formula or a style of its own), and
