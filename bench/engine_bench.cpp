@@ -6,8 +6,15 @@
 // A plain program that prints figures (not a Google Benchmark): one run at a million rows takes
 // many seconds, and the figure that matters is the ratio to the floor measured next to it.
 //
-// Usage: engine_bench WORKBOOK [--sheet NAME] [--part ZIP_ENTRY] [--repeat N]
+// With --tool, the whole tool is run on a copy as a user runs it (path typed, "y" answered), and
+// timed from the path's entry to "Done." and to the question; with --peers, what a user might do
+// instead is timed on the same workbook: an openpyxl script doing the same job, and LibreOffice
+// opening and saving it headless.
+//
+// Usage: engine_bench WORKBOOK [--sheet NAME] [--part ZIP_ENTRY] [--repeat N] [--tool PROGRAM]
+//                     [--peers BENCH_FOLDER]
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -18,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -53,6 +62,8 @@ struct Options {
     std::string sheet = "Transactions";
     std::string part = "xl/worksheets/sheet1.xml";
     int repeat = 1;
+    std::filesystem::path tool;
+    std::filesystem::path peers;  // the folder holding openpyxl_peer.py
 };
 
 // Elapsed and processor time of one step. On a machine shared with other work the processor
@@ -97,13 +108,18 @@ struct Figures {
     Span write;
     Span save;
     Span floor;
+    Span inflate;
+    std::uint64_t floor_bytes = 0;  // the sheet part deflated at the floor's level
+    std::uint64_t sheet_bytes = 0;  // the sheet part as the engine saved it
     std::size_t rows = 0;
     std::size_t dropped = 0;
 
     Span engine() const { return open + read + write + save; }
 };
 
-Span floor_time(const Options& options) {
+// Inflates the sheet part and, when deflating, deflates it again at the floor's level; returns
+// the time and the deflated size.
+std::pair<Span, std::uint64_t> inflate_part(const Options& options, bool deflating) {
     Stopwatch stopwatch;
     int error = 0;
     zip_t* archive = zip_open(options.workbook.c_str(), ZIP_RDONLY, &error);
@@ -129,18 +145,40 @@ Span floor_time(const Options& options) {
     };
     zip_int64_t got = 0;
     while ((got = zip_fread(file, in.data(), in.size())) > 0) {
-        stream.next_in = in.data();
-        stream.avail_in = static_cast<uInt>(got);
-        pump(Z_NO_FLUSH);
+        if (deflating) {
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<uInt>(got);
+            pump(Z_NO_FLUSH);
+        }
     }
-    pump(Z_FINISH);
+    if (deflating) {
+        pump(Z_FINISH);
+    }
+    const std::uint64_t deflated = stream.total_out;
     deflateEnd(&stream);
     zip_fclose(file);
     zip_close(archive);
     if (got < 0) {
         throw std::runtime_error("cannot inflate " + options.part);
     }
-    return stopwatch.lap();
+    return {stopwatch.lap(), deflated};
+}
+
+// The compressed size of the sheet part in a saved workbook.
+std::uint64_t part_bytes(const std::filesystem::path& workbook, const std::string& part) {
+    int error = 0;
+    zip_t* archive = zip_open(workbook.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        throw std::runtime_error("cannot open the saved workbook as a zip archive");
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const int found = zip_stat(archive, part.c_str(), 0, &stat);
+    zip_close(archive);
+    if (found != 0) {
+        throw std::runtime_error("the saved workbook has no entry " + part);
+    }
+    return stat.comp_size;
 }
 
 std::size_t column_of(std::span<const dedupe::CellValue> header, std::string_view name) {
@@ -269,7 +307,8 @@ std::pair<Figures, long> in_child(const std::function<Figures()>& work) {
 Options parse_options(int argc, char** argv) {
     if (argc < 2) {
         throw std::runtime_error(
-            "usage: engine_bench WORKBOOK [--sheet NAME] [--part ZIP_ENTRY] [--repeat N]");
+            "usage: engine_bench WORKBOOK [--sheet NAME] [--part ZIP_ENTRY] [--repeat N] "
+            "[--tool PROGRAM] [--peers BENCH_FOLDER]");
     }
     Options options;
     options.workbook = argv[1];
@@ -281,6 +320,10 @@ Options parse_options(int argc, char** argv) {
             options.part = argv[i + 1];
         } else if (flag == "--repeat") {
             options.repeat = std::max(1, std::atoi(argv[i + 1]));
+        } else if (flag == "--tool") {
+            options.tool = argv[i + 1];
+        } else if (flag == "--peers") {
+            options.peers = argv[i + 1];
         } else {
             throw std::runtime_error("unknown option " + std::string(flag));
         }
@@ -308,6 +351,7 @@ std::pair<Figures, long> engine_in_child(const Options& options,
                                std::filesystem::copy_options::overwrite_existing);
     try {
         auto result = in_child([&] { return engine_run(options, copy); });
+        result.first.sheet_bytes = part_bytes(copy, options.part);
         std::filesystem::remove(copy);
         return result;
     } catch (...) {
@@ -316,31 +360,234 @@ std::pair<Figures, long> engine_in_child(const Options& options,
     }
 }
 
+// One run of the whole tool as a user runs it, timed from the moment the path is typed.
+struct ToolRun {
+    double to_question = 0;
+    double to_done = 0;
+    double cpu = 0;
+    long peak_kib = 0;
+    std::uint64_t sheet_bytes = 0;
+};
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const auto written = write(fd, text.data(), text.size());
+        if (written <= 0) {
+            throw std::runtime_error("cannot answer the tool");
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Starts program with its standard input and output on pipes (its errors discarded when asked);
+// returns its pid and the parent's ends (input to write, output to read).
+pid_t start_program(const std::vector<std::string>& command, int& input, int& output,
+                    bool discard_errors = false) {
+    std::array<int, 2> to_child{};
+    std::array<int, 2> from_child{};
+    if (pipe(to_child.data()) != 0 || pipe(from_child.data()) != 0) {
+        throw std::runtime_error("cannot create a pipe");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("cannot fork");
+    }
+    if (child == 0) {
+        dup2(to_child[0], STDIN_FILENO);
+        dup2(from_child[1], STDOUT_FILENO);
+        if (discard_errors) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+        }
+        close(to_child[1]);
+        close(from_child[0]);
+        std::vector<char*> arguments;
+        for (const std::string& argument : command) {
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        }
+        arguments.push_back(nullptr);
+        execvp(arguments[0], arguments.data());
+        _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    input = to_child[1];
+    output = from_child[0];
+    return child;
+}
+
+double cpu_of(const rusage& usage) {
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+ToolRun tool_run(const Options& options, const std::filesystem::path& copy) {
+    std::filesystem::copy_file(options.workbook, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    int input = -1;
+    int output = -1;
+    const pid_t child = start_program({options.tool.string()}, input, output);
+    ToolRun run;
+    std::string seen;
+    const auto wait_for = [&](std::string_view text) {
+        std::array<char, 4096> buffer{};
+        while (seen.find(text) == std::string::npos) {
+            const auto got = read(output, buffer.data(), buffer.size());
+            if (got <= 0) {
+                throw std::runtime_error(
+                    "the tool ended before printing '" + std::string(text) +
+                    "': " + seen.substr(seen.size() > 400 ? seen.size() - 400 : 0));
+            }
+            seen.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    };
+    wait_for("drag the file here: ");
+    const auto start = Clock::now();
+    write_all(input, copy.string() + "\n");
+    wait_for("(y/n): ");
+    run.to_question = seconds_since(start);
+    write_all(input, "y\n");
+    wait_for("Done.");
+    run.to_done = seconds_since(start);
+    write_all(input, "\n");
+    close(input);
+    std::array<char, 4096> rest{};
+    while (read(output, rest.data(), rest.size()) > 0) {
+    }
+    close(output);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the tool failed");
+    }
+    run.cpu = cpu_of(usage);
+    run.peak_kib = usage.ru_maxrss;
+    run.sheet_bytes = part_bytes(copy, options.part);
+    for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(copy.stem().string() + ".backup-")) {
+            std::filesystem::remove(entry.path());
+        }
+    }
+    std::filesystem::remove(copy);
+    return run;
+}
+
+// The wall time of command run on a fresh copy of the workbook, its output discarded.
+double peer_seconds(const Options& options, const std::filesystem::path& copy,
+                    const std::vector<std::string>& command) {
+    std::filesystem::copy_file(options.workbook, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    int input = -1;
+    int output = -1;
+    const auto start = Clock::now();
+    const pid_t child = start_program(command, input, output, true);
+    close(input);
+    std::array<char, 4096> buffer{};
+    while (read(output, buffer.data(), buffer.size()) > 0) {
+    }
+    close(output);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double seconds = seconds_since(start);
+    std::filesystem::remove(copy);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the peer run failed: " + command.front());
+    }
+    return seconds;
+}
+
+void print_peers(const Options& options, const std::filesystem::path& copy, double tool) {
+    const std::filesystem::path folder = copy.parent_path() / "libreoffice-out";
+    const double openpyxl = peer_seconds(
+        options, copy,
+        {"/usr/bin/python3", (options.peers / "openpyxl_peer.py").string(), copy.string()});
+    const double libreoffice = peer_seconds(
+        options, copy,
+        {"soffice", "-env:UserInstallation=file://" + (copy.parent_path() / "lo-profile").string(),
+         "--headless", "--convert-to", "xlsx", "--outdir", folder.string(), copy.string()});
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(copy.parent_path() / "lo-profile");
+    std::printf(
+        "           peers: openpyxl script %.2f s (tool %.1fx faster), LibreOffice open and save "
+        "%.2f s (tool %.1fx faster)\n",
+        openpyxl, openpyxl / tool, libreoffice, libreoffice / tool);
+}
+
 // Runs floor and engine alternately and keeps the fastest of each: other work on the machine
 // only ever adds time.
 void run(const Options& options) {
+    // Absolute, for the file URL that LibreOffice's profile is given.
     const std::filesystem::path copy =
-        options.workbook.parent_path() /
+        std::filesystem::absolute(options.workbook).parent_path() /
         ("bench-copy-" + std::to_string(getpid()) + options.workbook.extension().string());
     Figures best;
-    Span best_floor;
+    Figures best_floor;
+    ToolRun best_tool;
     long peak = 0;
     for (int i = 0; i < options.repeat; ++i) {
-        const Span floor = in_child([&] {
-                               Figures figures;
-                               figures.floor = floor_time(options);
-                               return figures;
-                           }).first.floor;
+        const Figures floor = in_child([&] {
+                                  Figures figures;
+                                  figures.inflate = inflate_part(options, false).first;
+                                  std::tie(figures.floor, figures.floor_bytes) =
+                                      inflate_part(options, true);
+                                  return figures;
+                              }).first;
         const auto [figures, kib] = engine_in_child(options, copy);
         if (i == 0 || figures.engine().wall < best.engine().wall) {
             best = figures;
         }
-        if (i == 0 || floor.wall < best_floor.wall) {
-            best_floor = floor;
+        if (i == 0 || floor.floor.wall < best_floor.floor.wall) {
+            best_floor.floor = floor.floor;
+            best_floor.floor_bytes = floor.floor_bytes;
+        }
+        if (i == 0 || floor.inflate.wall < best_floor.inflate.wall) {
+            best_floor.inflate = floor.inflate;
         }
         peak = std::max(peak, kib);
+        if (!options.tool.empty()) {
+            const ToolRun tool = tool_run(options, copy);
+            if (i == 0 || tool.to_done < best_tool.to_done) {
+                const long tool_peak = std::max(best_tool.peak_kib, tool.peak_kib);
+                best_tool = tool;
+                best_tool.peak_kib = tool_peak;
+            }
+            best_tool.peak_kib = std::max(best_tool.peak_kib, tool.peak_kib);
+        }
     }
-    print(best, best_floor, peak);
+    print(best, best_floor.floor, peak);
+    std::fflush(stdout);
+    const auto kib = [](std::uint64_t bytes) { return static_cast<double>(bytes) / 1024.0; };
+    const auto larger = [](std::uint64_t bytes, std::uint64_t reference) {
+        return 100.0 * (static_cast<double>(bytes) / static_cast<double>(reference) - 1.0);
+    };
+    std::printf(
+        "           inflate only %.2f s; sheet part saved %.0f KiB, zlib level 6 gives %.0f KiB "
+        "(%+.1f%%)\n",
+        best_floor.inflate.wall, kib(best.sheet_bytes), kib(best_floor.floor_bytes),
+        larger(best.sheet_bytes, best_floor.floor_bytes));
+    if (options.tool.empty()) {
+        return;
+    }
+    std::printf(
+        "           whole tool: path to \"Done.\" %.2f s (cpu %.2f s), ratio %.2f to the floor; "
+        "to the question %.2f s, ratio %.2f to inflate only; peak %.0f MiB; sheet part %+.1f%% "
+        "against zlib 6\n",
+        best_tool.to_done, best_tool.cpu, best_tool.to_done / best_floor.floor.wall,
+        best_tool.to_question, best_tool.to_question / best_floor.inflate.wall,
+        static_cast<double>(best_tool.peak_kib) / 1024.0,
+        larger(best_tool.sheet_bytes, best_floor.floor_bytes));
+    std::fflush(stdout);
+    if (!options.peers.empty()) {
+        print_peers(options, copy, best_tool.to_done);
+    }
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ mkdir -p "$data"
 read -r -a sizes <<<"${BENCH_SIZES:-10000 100000 1000000}"
 
 echo "Built-in engine: open + read + write + save, dropping the uncategorised second copies;"
-echo "floor: inflate the sheet part and deflate it again at zlib level 6 (best of the runs)."
+echo "floor: inflate the sheet part and deflate it again at zlib level 6 (best of the runs);"
+echo "whole tool: run as a user runs it, answering y, from the typed path to \"Done.\";"
+echo "peers (up to 100,000 rows): an openpyxl script doing the same job, LibreOffice saving headless."
 for rows in "${sizes[@]}"; do
   book="$data/budget-$rows.xlsx"
   # Generated workbooks are kept between runs; a rebuilt generator makes them anew.
@@ -29,7 +31,9 @@ for rows in "${sizes[@]}"; do
   fi
   repeat=3
   [ "$rows" -lt 1000000 ] || repeat=1
-  "$bin/engine_bench" "$book" --repeat "$repeat"
+  peers=()
+  [ "$rows" -gt 100000 ] || peers=(--peers bench)
+  "$bin/engine_bench" "$book" --repeat "$repeat" --tool build/bench/dedupe-transactions "${peers[@]}"
 done
 
 for program in "$bin"/*_bench; do

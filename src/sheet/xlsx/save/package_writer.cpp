@@ -349,6 +349,7 @@ void plan_pivot_refresh(SavePlan& plan, const WorkbookState& state,
         return;
     }
     std::vector<SheetSources> rewritten;
+    rewritten.reserve(sheets.size());
     for (const auto& [name, tables] : sheets) {
         rewritten.push_back({name, table_names(tables), &state.info.defined_names});
     }
