@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.hpp"
 #include "sheet/excel/a1_address.hpp"
 #include "sheet/excel/com_apartment.hpp"
 #include "sheet/excel/com_failure.hpp"
@@ -26,6 +27,23 @@ using excel::OwnedVariant;
 constexpr long FORCE_DISABLE_MACROS = 3;
 // Workbooks.Open's UpdateLinks: external references are not updated (and nobody is asked).
 constexpr long NO_LINK_UPDATES = 0;
+// Workbooks.Open's Password and WriteResPassword. Left out, a workbook protected by either
+// makes Excel ask for the password in a window that nobody sees, and Open never returns. This
+// one (control characters, longer than Excel accepts in its dialogs) nobody can have set, so
+// Open fails at once on a protected workbook; an unprotected one ignores it.
+constexpr std::wstring_view NO_ONES_PASSWORD =
+    L"\x01dedupe-transactions opens no password-protected workbook\x02";
+
+// Excel's own text says that "the password you supplied" is wrong, to a user who gave none.
+// (Other languages' texts pass as they are: they say the same in the user's words.)
+std::runtime_error open_failure(const std::runtime_error& error) {
+    if (ascii_lowered(error.what()).find("password") == std::string::npos) {
+        return error;
+    }
+    return std::runtime_error(
+        "The workbook is password-protected; remove the password in Excel and save it first (" +
+        std::string(error.what()) + ")");
+}
 
 // COM and the Application object, shared by the application and its workbooks so that COM
 // stays set up until the last reference is released.
@@ -169,14 +187,20 @@ class ExcelApplication final : public SpreadsheetApplication {
 
     std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
         const OwnedVariant file = excel::wide_text_argument(absolute_path(path));
+        const OwnedVariant password = excel::wide_text_argument(NO_ONES_PASSWORD);
         const DispatchRef workbooks = excel::get_object(running_application(), L"Workbooks");
-        // FileName, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
-        // IgnoreReadOnlyRecommended.
-        DispatchRef opened = excel::call_object_method(
-            workbooks.get(), L"Open",
-            {file.get(), excel::long_argument(NO_LINK_UPDATES), excel::bool_argument(false),
-             excel::missing_argument(), excel::missing_argument(), excel::missing_argument(),
-             excel::bool_argument(true)});
+        DispatchRef opened;
+        try {
+            // FileName, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
+            // IgnoreReadOnlyRecommended.
+            opened = excel::call_object_method(
+                workbooks.get(), L"Open",
+                {file.get(), excel::long_argument(NO_LINK_UPDATES), excel::bool_argument(false),
+                 excel::missing_argument(), password.get(), password.get(),
+                 excel::bool_argument(true)});
+        } catch (const std::runtime_error& error) {
+            throw open_failure(error);
+        }
         IDispatch* raw = opened.get();
         auto workbook = std::make_unique<ExcelWorkbook>(session_, std::move(opened));
         // A workbook that another program holds open comes up read-only; saving would fail

@@ -134,6 +134,27 @@ TEST(ExcelEngine, FailuresCarryExcelsDescriptionAndTheCode) {
     EXPECT_EQ(saving.live_objects, 0);
 }
 
+TEST(ExcelEngine, APasswordProtectedWorkbookFailsToOpenInsteadOfPrompting) {
+    FakeExcel excel;
+    excel.password_protected = true;
+    {
+        auto application = start(excel);
+        try {
+            application->open("C:\\Budget.xlsx");
+            FAIL() << "opening should fail";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_TRUE(
+                message.starts_with("The workbook is password-protected; remove the "
+                                    "password in Excel and save it first (Open failed: "
+                                    "The password you supplied is not correct."))
+                << message;
+        }
+    }
+    EXPECT_TRUE(excel.quit);
+    EXPECT_EQ(excel.live_objects, 0);
+}
+
 TEST(ExcelEngine, AWorkbookThatOpensReadOnlyIsRefusedAndClosed) {
     FakeExcel excel;
     excel.read_only = true;

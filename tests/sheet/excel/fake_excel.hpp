@@ -40,7 +40,8 @@ struct FakeExcel {
     std::map<std::wstring, FakeCells> sheets;
 
     // Behaviour.
-    std::wstring open_failure;  // when not empty, Open fails with this description
+    std::wstring open_failure;        // when not empty, Open fails with this description
+    bool password_protected = false;  // to open or to modify
     bool read_only = false;
     bool save_fails = false;
     int rejections = 0;  // so many coming calls are rejected as busy
@@ -629,8 +630,11 @@ class FakeWorkbooks final : public FakeObject {
         if (arguments.size() > 2 && !read_bool(arguments[2], excel_.opened_read_only)) {
             return DISP_E_TYPEMISMATCH;
         }
-        for (std::size_t index = 3; index < 6 && index < arguments.size(); ++index) {
-            if (arguments[index].vt != VT_ERROR || arguments[index].scode != DISP_E_PARAMNOTFOUND) {
+        if (arguments.size() > 3 && !is_missing(arguments[3])) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        for (std::size_t index = 4; index < 6 && index < arguments.size(); ++index) {
+            if (!is_missing(arguments[index]) && arguments[index].vt != VT_BSTR) {
                 return DISP_E_TYPEMISMATCH;
             }
         }
@@ -640,7 +644,28 @@ class FakeWorkbooks final : public FakeObject {
         if (!excel_.open_failure.empty()) {
             return fail_with(info, excel_.open_failure.c_str());
         }
+        if (excel_.password_protected) {
+            return check_password(arguments, info);
+        }
         return give(result, new FakeWorkbook(excel_));
+    }
+
+  private:
+    static bool is_missing(const VARIANT& value) {
+        return value.vt == VT_ERROR && value.scode == DISP_E_PARAMNOTFOUND;
+    }
+
+    // Excel asks for a password left out, in its window; the fake cannot show one, so it fails
+    // in a way no caller would take for Excel's answer.
+    HRESULT check_password(const std::vector<VARIANT>& arguments, EXCEPINFO* info) {
+        for (std::size_t index = 4; index < 6; ++index) {
+            if (index >= arguments.size() || is_missing(arguments[index])) {
+                return fail_with(info, L"(the fake would now show a password prompt and hang)");
+            }
+        }
+        return fail_with(info,
+                         L"The password you supplied is not correct. Verify that the CAPS LOCK key "
+                         L"is off and be sure to use the correct capitalization.");
     }
 };
 
