@@ -15,6 +15,7 @@
 #include "sheet/read_transactions.hpp"
 #include "sheet/transaction_table.hpp"
 #include "sheet/write_back.hpp"
+#include "support/used_range_cells.hpp"
 
 namespace dedupe {
 namespace {
@@ -216,6 +217,24 @@ TEST(ExcelEngine, ReadsEveryKindOfValueInOneCall) {
     EXPECT_EQ(count_calls(excel, "Range.Value"), 1);
     // Value2 only because of the currency cell.
     EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
+}
+
+TEST(ExcelEngine, KindsOfValueThatExcelRarelyGivesReadAsNumbersOrEmptyNotAsAFailure) {
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Amount");
+    cells[{2, 1}] = of_kind(VT_I8, 7.0);
+    cells[{3, 1}] = of_kind(VT_DECIMAL, 2.5);
+    cells[{4, 1}] = of_kind(VT_DISPATCH, 0.0);  // a rich value handed out as an object
+    {
+        auto application = start(excel);
+        auto workbook = application->open("C:\\Budget.xlsx");
+        const UsedRange used = workbook->sheet("Transactions").read_used_range();
+        EXPECT_EQ(test::value_at(used, 2, 1), CellValue::number(7.0));
+        EXPECT_EQ(test::value_at(used, 3, 1), CellValue::number(2.5));
+        EXPECT_EQ(test::value_at(used, 4, 1), CellValue());
+    }
+    EXPECT_EQ(excel.live_objects, 0);
 }
 
 TEST(ExcelEngine, ReportsWhereTheUsedRangeStandsAndReadsOneCellAsOneRow) {

@@ -51,30 +51,44 @@ void fill_budget(FakeExcel& excel) {
     cells[{3, 4}] = text(L"=INTEREST");
 }
 
-TEST(ExcelRun, RemovesTheDuplicateThroughTheAutomationEngine) {
+// A run of the tool on the fake, with the given answers typed; the backup's path is kept.
+struct FakeRun {
     FakeExcel excel;
-    fill_budget(excel);
-    std::deque<std::string> input = {"& 'C:\\Budget Files\\Budget.xlsm'", "y", ""};
+    std::deque<std::string> input;
     std::string backup;
-    const RunPlatform platform{
-        .read_line = [&]() -> std::optional<std::string> {
-            if (input.empty()) {
-                return std::nullopt;
-            }
-            std::string line = input.front();
-            input.pop_front();
-            return line;
-        },
-        .read_timestamp = [] { return std::string("20240102-030405"); },
-        .start_application =
-            [&] { return start_excel_engine([&] { return testing::new_fake_excel(excel); }); },
-        .copy_backup = [&](const std::filesystem::path&,
-                           const std::filesystem::path& to) { backup = to.string(); },
-        .check_interrupt = [] {},
-        .files = real_files(),
-    };
     std::ostringstream out;
-    run(out, platform);
+
+    RunPlatform platform() {
+        return {
+            .read_line = [this]() -> std::optional<std::string> {
+                if (input.empty()) {
+                    return std::nullopt;
+                }
+                std::string line = input.front();
+                input.pop_front();
+                return line;
+            },
+            .read_timestamp = [] { return std::string("20240102-030405"); },
+            .start_application =
+                [this] {
+                    return start_excel_engine([this] { return testing::new_fake_excel(excel); });
+                },
+            .copy_backup = [this](const std::filesystem::path&,
+                                  const std::filesystem::path& to) { backup = to.string(); },
+            .check_interrupt = [] {},
+            .files = real_files(),
+        };
+    }
+};
+
+TEST(ExcelRun, RemovesTheDuplicateThroughTheAutomationEngine) {
+    FakeRun fake;
+    FakeExcel& excel = fake.excel;
+    fill_budget(excel);
+    fake.input = {"& 'C:\\Budget Files\\Budget.xlsm'", "y", ""};
+    const std::string& backup = fake.backup;
+    std::ostringstream& out = fake.out;
+    run(out, fake.platform());
 
     EXPECT_NE(out.str().find("Done. Removed 1 duplicate rows."), std::string::npos) << out.str();
     EXPECT_EQ(backup, "C:\\Budget Files\\Budget.backup-20240102-030405.xlsx");
@@ -91,6 +105,49 @@ TEST(ExcelRun, RemovesTheDuplicateThroughTheAutomationEngine) {
     EXPECT_FALSE(excel.close_save_changes);
     EXPECT_TRUE(excel.quit);
     EXPECT_EQ(excel.live_objects, 0);
+}
+
+TEST(ExcelRun, AClearOrWriteThatExcelRefusesEndsTheRunUnsavedWithExcelsText) {
+    struct Case {
+        const char* situation;
+        std::wstring FakeExcel::*failure;
+        const wchar_t* text;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"merged cells", &FakeExcel::clear_failure, L"We can't do that to a merged cell.",
+         "ClearContents failed: We can't do that to a merged cell. (0x800A03EC)"},
+        {"part of an array formula", &FakeExcel::clear_failure,
+         L"You can't change part of an array.",
+         "ClearContents failed: You can't change part of an array. (0x800A03EC)"},
+        {"protected sheet", &FakeExcel::write_failure,
+         L"The cell or chart you're trying to change is on a protected sheet.",
+         "Value failed: The cell or chart you're trying to change is on a protected sheet. "
+         "(0x800A03EC)"},
+        {"spill range", &FakeExcel::write_failure, L"You can't change part of a spill range.",
+         "Value failed: You can't change part of a spill range. (0x800A03EC)"},
+    };
+    for (const Case& c : cases) {
+        FakeRun fake;
+        fill_budget(fake.excel);
+        fake.excel.*c.failure = c.text;
+        fake.input = {"C:\\Budget.xlsx", "y", "", ""};
+        run(fake.out, fake.platform());
+
+        const std::string printed = fake.out.str();
+        EXPECT_NE(printed.find("Backup of the original saved to:"), std::string::npos)
+            << c.situation;
+        EXPECT_NE(printed.find("An error occurred: " + c.reported + "\n"), std::string::npos)
+            << c.situation << "\n"
+            << printed;
+        EXPECT_EQ(printed.find("Done."), std::string::npos) << c.situation;
+        EXPECT_EQ(fake.backup, "C:\\Budget.backup-20240102-030405.xlsx") << c.situation;
+        EXPECT_FALSE(fake.excel.saved) << c.situation;
+        EXPECT_TRUE(fake.excel.closed) << c.situation;
+        EXPECT_FALSE(fake.excel.close_save_changes) << c.situation;
+        EXPECT_TRUE(fake.excel.quit) << c.situation;
+        EXPECT_EQ(fake.excel.live_objects, 0) << c.situation;
+    }
 }
 
 }  // namespace

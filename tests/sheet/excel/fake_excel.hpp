@@ -23,7 +23,9 @@
 namespace dedupe::testing {
 
 struct FakeCell {
-    // VT_R8, VT_BSTR, VT_BOOL, VT_DATE, VT_CY or VT_ERROR; a formula is kept as its text.
+    // VT_R8, VT_BSTR, VT_BOOL, VT_DATE, VT_CY or VT_ERROR; a formula is kept as its text. Kinds
+    // that Excel's cells rarely or never hand out: other numeric types (given number) and
+    // VT_DISPATCH, an object as a rich value might come.
     VARTYPE kind = VT_EMPTY;
     // The number of VT_R8, VT_DATE (its serial) and VT_CY (unrounded, as Value2 gives it).
     double number = 0.0;
@@ -42,6 +44,8 @@ struct FakeExcel {
     // Behaviour.
     std::wstring open_failure;        // when not empty, Open fails with this description
     bool password_protected = false;  // to open or to modify
+    std::wstring clear_failure;       // when not empty, ClearContents fails with this description
+    std::wstring write_failure;       // when not empty, a Value put fails with this description
     bool read_only = false;
     bool save_fails = false;
     int rejections = 0;  // so many coming calls are rejected as busy
@@ -205,7 +209,12 @@ inline void put_variant(VARIANT& out, const FakeCell& cell, bool plain) {
             out.vt = VT_ERROR;
             out.scode = cell.error;
             break;
+        case VT_EMPTY:
+            break;
         default:
+            out.vt = VT_R8;
+            out.dblVal = cell.number;
+            VariantChangeType(&out, &out, 0, cell.kind);
             break;
     }
 }
@@ -367,17 +376,25 @@ class FakeRange final : public FakeObject {
 
   protected:
     HRESULT call(const std::wstring& member, WORD flags, const std::vector<VARIANT>& arguments,
-                 VARIANT* result, EXCEPINFO*) override {
+                 VARIANT* result, EXCEPINFO* info) override {
         if (member == L"ClearContents") {
             if (!is_method(flags) || !arguments.empty()) {
                 return DISP_E_MEMBERNOTFOUND;
+            }
+            if (!excel_.clear_failure.empty()) {
+                return fail_with(info, excel_.clear_failure.c_str());
             }
             clear();
             return S_OK;
         }
         if ((member == L"Value" || member == L"Value2") && is_put(flags)) {
-            return member == L"Value" && arguments.size() == 1 ? assign(arguments[0])
-                                                               : DISP_E_BADPARAMCOUNT;
+            if (member != L"Value" || arguments.size() != 1) {
+                return DISP_E_BADPARAMCOUNT;
+            }
+            if (!excel_.write_failure.empty()) {
+                return fail_with(info, excel_.write_failure.c_str());
+            }
+            return assign(arguments[0]);
         }
         if (!is_get(flags) || !arguments.empty()) {
             return DISP_E_MEMBERNOTFOUND;
@@ -409,28 +426,39 @@ class FakeRange final : public FakeObject {
         return found == cells().end() ? FakeCell{} : found->second;
     }
 
+    void put_cell(VARIANT& out, long row, long column, bool plain) {
+        const FakeCell cell = cell_at(row, column);
+        if (cell.kind == VT_DISPATCH) {
+            VariantInit(&out);
+            out.vt = VT_DISPATCH;
+            out.pdispVal = new FakeRange(excel_, sheet_, Area{});
+            return;
+        }
+        put_variant(out, cell, plain);
+    }
+
     HRESULT values(VARIANT* result, bool plain) {
         if (result == nullptr) {
             return E_INVALIDARG;
         }
         if (area_.rows() == 1 && area_.columns() == 1) {
-            put_variant(*result, cell_at(area_.first_row, area_.first_column), plain);
+            put_cell(*result, area_.first_row, area_.first_column, plain);
             return S_OK;
         }
         SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(area_.rows()), 1},
                                     {static_cast<ULONG>(area_.columns()), 1}};
         SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
-        for (long row = 1; row <= area_.rows(); ++row) {
-            for (long column = 1; column <= area_.columns(); ++column) {
-                VARIANT value;
-                put_variant(value,
-                            cell_at(area_.first_row + row - 1, area_.first_column + column - 1),
-                            plain);
-                LONG index[2] = {row, column};
-                SafeArrayPutElement(array, index, &value);
-                VariantClear(&value);
+        void* data = nullptr;
+        SafeArrayAccessData(array, &data);
+        VARIANT* elements = static_cast<VARIANT*>(data);
+        // Column after column, the row index running fastest.
+        for (long column = 0; column < area_.columns(); ++column) {
+            for (long row = 0; row < area_.rows(); ++row) {
+                put_cell(elements[row + column * area_.rows()], area_.first_row + row,
+                         area_.first_column + column, plain);
             }
         }
+        SafeArrayUnaccessData(array);
         result->vt = VT_ARRAY | VT_VARIANT;
         result->parray = array;
         return S_OK;
