@@ -15,6 +15,7 @@
 #include "sheet/excel/com_failure.hpp"
 #include "sheet/excel/dispatch.hpp"
 #include "sheet/excel/grid_array.hpp"
+#include "sheet/excel/row_blocks.hpp"
 
 namespace dedupe {
 
@@ -64,18 +65,28 @@ class ExcelWorksheet final : public Worksheet {
   public:
     explicit ExcelWorksheet(DispatchRef sheet) : sheet_(std::move(sheet)) {}
 
+    // One read for a table of ordinary size; a used range that formatting has stretched is
+    // read in blocks of rows, all before anything is written, by the only instance that has
+    // the workbook open, so the blocks show one and the same state of the sheet.
     UsedRange read_used_range() override {
         const DispatchRef range = excel::get_object(sheet_.get(), L"UsedRange");
-        UsedRange used;
-        used.first_row = position(excel::get_long(range.get(), L"Row"), "row");
-        used.first_column = position(excel::get_long(range.get(), L"Column"), "column");
-        const OwnedVariant values = excel::get_property(range.get(), L"Value");
-        if (excel::holds_currency(values.get())) {
-            const OwnedVariant plain_values = excel::get_property(range.get(), L"Value2");
-            used.grid = excel::grid_from_values(values.get(), &plain_values.get());
-        } else {
-            used.grid = excel::grid_from_values(values.get(), nullptr);
+        const DispatchRef rows = excel::get_object(range.get(), L"Rows");
+        const DispatchRef columns = excel::get_object(range.get(), L"Columns");
+        CellRectangle whole;
+        whole.first_row = position(excel::get_long(range.get(), L"Row"), "row");
+        whole.first_column = position(excel::get_long(range.get(), L"Column"), "column");
+        whole.last_row =
+            whole.first_row + position(excel::get_long(rows.get(), L"Count"), "row count") - 1;
+        whole.last_column = whole.first_column +
+                            position(excel::get_long(columns.get(), L"Count"), "column count") - 1;
+        excel::RowCollector collector;
+        for (const CellRectangle& block : excel::row_blocks(whole, excel::CELLS_PER_READ)) {
+            collector.add(read_block(block));
         }
+        UsedRange used;
+        used.first_row = whole.first_row;
+        used.first_column = whole.first_column;
+        used.grid = std::move(collector).take();
         return used;
     }
 
@@ -105,6 +116,16 @@ class ExcelWorksheet final : public Worksheet {
     }
 
   private:
+    Grid read_block(const CellRectangle& block) {
+        const DispatchRef range = range_of(block);
+        const OwnedVariant values = excel::get_property(range.get(), L"Value");
+        if (!excel::holds_currency(values.get())) {
+            return excel::grid_from_values(values.get(), nullptr);
+        }
+        const OwnedVariant plain_values = excel::get_property(range.get(), L"Value2");
+        return excel::grid_from_values(values.get(), &plain_values.get());
+    }
+
     DispatchRef range_of(const CellRectangle& rectangle) {
         const OwnedVariant address = excel::text_argument(excel::a1_range(rectangle));
         return excel::get_object(sheet_.get(), L"Range", {address.get()});

@@ -254,6 +254,36 @@ TEST(ExcelEngine, ReportsWhereTheUsedRangeStandsAndReadsOneCellAsOneRow) {
     EXPECT_EQ(sheet.last_used_row(), 9u);
 }
 
+TEST(ExcelEngine, AUsedRangeFormattedDownToTheLastRowIsReadInBlocksThatExcelCanHandOut) {
+    FakeExcel excel;
+    excel.formatted_to_row = 1'048'576;
+    excel.most_cells_per_read = 2'000'000;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Date");
+    cells[{1, 2}] = text(L"Amount");
+    cells[{1, 3}] = text(L"Description");
+    cells[{2, 2}] = number(-5.0);
+    cells[{4, 3}] = text(L"after an empty row");
+    cells[{600'000, 2}] = of_kind(VT_CY, 1.23456);  // a currency cell in a later block
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+    const UsedRange used = sheet.read_used_range();
+
+    EXPECT_EQ(test::value_at(used, 2, 2), CellValue::number(-5.0));
+    EXPECT_EQ(test::value_at(used, 3, 1), CellValue());
+    EXPECT_EQ(test::value_at(used, 4, 3), CellValue::text("after an empty row"));
+    EXPECT_EQ(test::value_at(used, 600'000, 2), CellValue::number(1.23456));
+    // The empty rows below the last value are not kept.
+    EXPECT_EQ(test::rows_of(used).size(), 600'000u);
+    const long reads = count_calls(excel, "Range.Value");
+    EXPECT_GT(reads, 1);
+    EXPECT_LE(reads, 8);
+    EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
+    // Clearing reaches the used range's end all the same.
+    EXPECT_EQ(sheet.last_used_row(), 1'048'576u);
+}
+
 TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
     FakeExcel excel;
     auto& cells = excel.sheets[L"Transactions"];

@@ -46,6 +46,8 @@ struct FakeExcel {
     bool password_protected = false;  // to open or to modify
     std::wstring clear_failure;       // when not empty, ClearContents fails with this description
     std::wstring write_failure;       // when not empty, a Value put fails with this description
+    long formatted_to_row = 0;        // formatting takes the used range down to this row
+    long most_cells_per_read = 0;     // when not 0, a larger Value or Value2 read fails
     bool read_only = false;
     bool save_fails = false;
     int rejections = 0;  // so many coming calls are rejected as busy
@@ -441,6 +443,10 @@ class FakeRange final : public FakeObject {
         if (result == nullptr) {
             return E_INVALIDARG;
         }
+        if (excel_.most_cells_per_read > 0 &&
+            area_.rows() * area_.columns() > excel_.most_cells_per_read) {
+            return E_OUTOFMEMORY;  // "Not enough storage is available to complete this operation."
+        }
         if (area_.rows() == 1 && area_.columns() == 1) {
             put_cell(*result, area_.first_row, area_.first_column, plain);
             return S_OK;
@@ -572,7 +578,7 @@ class FakeWorksheet final : public FakeObject {
     Area used_area() {
         const FakeCells& cells = excel_.sheets[name_];
         if (cells.empty()) {
-            return Area{};
+            return Area{1, 1, std::max(1L, excel_.formatted_to_row), 1};
         }
         Area area{cells.begin()->first.first, cells.begin()->first.second, 0, 0};
         for (const auto& [at, cell] : cells) {
@@ -581,6 +587,7 @@ class FakeWorksheet final : public FakeObject {
             area.last_row = std::max(area.last_row, at.first);
             area.last_column = std::max(area.last_column, at.second);
         }
+        area.last_row = std::max(area.last_row, excel_.formatted_to_row);
         return area;
     }
 
