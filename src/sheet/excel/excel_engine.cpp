@@ -3,6 +3,7 @@
 #include "sheet/excel/excel_engine.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -11,11 +12,13 @@
 
 #include "platform/ascii.hpp"
 #include "sheet/excel/a1_address.hpp"
+#include "sheet/excel/bstr_text.hpp"
 #include "sheet/excel/com_apartment.hpp"
 #include "sheet/excel/com_failure.hpp"
 #include "sheet/excel/dispatch.hpp"
 #include "sheet/excel/grid_array.hpp"
 #include "sheet/excel/row_blocks.hpp"
+#include "sheet/excel/text_protection.hpp"
 
 namespace dedupe {
 
@@ -28,6 +31,8 @@ using excel::OwnedVariant;
 constexpr long FORCE_DISABLE_MACROS = 3;
 // Workbooks.Open's UpdateLinks: external references are not updated (and nobody is asked).
 constexpr long NO_LINK_UPDATES = 0;
+// The number format "Text", in which typed input stays as it is typed.
+constexpr std::string_view TEXT_FORMAT = "@";
 // Workbooks.Open's Password and WriteResPassword. Left out, a workbook protected by either
 // makes Excel ask for the password in a window that nobody sees, and Open never returns. This
 // one (control characters, longer than Excel accepts in its dialogs) nobody can have set, so
@@ -107,15 +112,57 @@ class ExcelWorksheet final : public Worksheet {
         if (width == 0 || cells.empty()) {
             return;
         }
-        const OwnedVariant block = excel::array_from_cells(cells, width);
         const std::size_t rows = cells.size() / width;
         // The target has exactly the array's shape: a larger one would be filled with #N/A.
-        const DispatchRef range =
-            range_of({top_row, left_column, top_row + rows - 1, left_column + width - 1});
+        const CellRectangle target{top_row, left_column, top_row + rows - 1,
+                                   left_column + width - 1};
+        const OwnedVariant block =
+            excel::array_from_cells(cells, width, text_formatted_cells(target, cells));
+        const DispatchRef range = range_of(target);
         excel::put_property(range.get(), L"Value", block.get());
     }
 
   private:
+    // Which cells of target (cells row after row) are formatted as Text. A range's
+    // NumberFormat is its cells' format when they share one, else Null; so the whole target
+    // is asked first, then each column that it does not settle, then each cell of such a
+    // column whose text would otherwise get an apostrophe.
+    std::vector<bool> text_formatted_cells(const CellRectangle& target,
+                                           std::span<const CellValue> cells) {
+        const std::size_t width = target.last_column - target.first_column + 1;
+        if (const std::optional<bool> all = shared_text_format(target)) {
+            return std::vector<bool>(cells.size(), *all);
+        }
+        std::vector<bool> result(cells.size(), false);
+        for (std::size_t column = 0; column < width; ++column) {
+            const std::size_t sheet_column = target.first_column + column;
+            const std::optional<bool> shared =
+                shared_text_format({target.first_row, sheet_column, target.last_row, sheet_column});
+            for (std::size_t index = column; index < cells.size(); index += width) {
+                const CellValue& cell = cells[index];
+                if (shared) {
+                    result[index] = *shared;
+                } else if (cell.is_text() && excel::may_be_reinterpreted(cell.as_text())) {
+                    const std::size_t sheet_row = target.first_row + index / width;
+                    result[index] =
+                        shared_text_format({sheet_row, sheet_column, sheet_row, sheet_column})
+                            .value_or(false);
+                }
+            }
+        }
+        return result;
+    }
+
+    // Whether every cell of rectangle is formatted as Text; nullopt when they differ.
+    std::optional<bool> shared_text_format(const CellRectangle& rectangle) {
+        const DispatchRef range = range_of(rectangle);
+        const OwnedVariant format = excel::get_property(range.get(), L"NumberFormat");
+        if (format.get().vt != VT_BSTR) {
+            return std::nullopt;
+        }
+        return excel::utf8_from_bstr(format.get().bstrVal) == TEXT_FORMAT;
+    }
+
     Grid read_block(const CellRectangle& block) {
         const DispatchRef range = range_of(block);
         const OwnedVariant values = excel::get_property(range.get(), L"Value");

@@ -88,7 +88,7 @@ CellValue cell_from_variant(const VARIANT& value) {
     }
 }
 
-void set_variant_from_cell(VARIANT& out, const CellValue& value) {
+void set_variant_from_cell(VARIANT& out, const CellValue& value, bool text_formatted_cell) {
     VariantInit(&out);
     if (value.is_number()) {
         if (!std::isnan(value.as_number())) {
@@ -96,7 +96,7 @@ void set_variant_from_cell(VARIANT& out, const CellValue& value) {
             out.dblVal = value.as_number();
         }
     } else if (value.is_text()) {
-        out.bstrVal = protected_text(value.as_text());
+        out.bstrVal = assigned_text(value.as_text(), text_formatted_cell);
         out.vt = VT_BSTR;
     } else if (value.is_boolean()) {
         out.vt = VT_BOOL;

@@ -312,6 +312,91 @@ TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
     }
 }
 
+TEST(ExcelEngine, OnlyTextsThatCouldBeReadAsSomethingElseGetTheApostrophe) {
+    struct Case {
+        std::string text;
+        bool quoted;
+    };
+    const std::vector<Case> cases = {
+        {"Groceries", false},
+        {"Café — ü 😀", false},
+        {"Transfer to savings", false},
+        {"  leading space", false},
+        {"Jan", false},
+        {"00123", true},
+        {"1/2", true},
+        {"12:30", true},
+        {"5%", true},
+        {"POS 1234 STORE", true},
+        {"\uFF11\uFF12\uFF13", true},  // full-width digits
+        {"=x", true},
+        {"+x", true},
+        {"-x", true},
+        {"@x", true},
+        {"#N/A", true},
+        {"'quoted", true},
+        {"true", true},
+        {" FALSE ", true},
+        {"", true},
+    };
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Description");
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+    std::vector<CellValue> block;
+    for (const Case& c : cases) {
+        block.push_back(CellValue::text(c.text));
+    }
+    sheet.write_block(2, 1, block, 1);
+    const UsedRange used = sheet.read_used_range();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const long row = static_cast<long>(index) + 2;
+        EXPECT_EQ(cells.at({row, 1}).quote_prefix, cases[index].quoted) << cases[index].text;
+        EXPECT_EQ(test::value_at(used, std::size_t(row), 1), CellValue::text(cases[index].text))
+            << cases[index].text;
+    }
+}
+
+TEST(ExcelEngine, TextFormattedCellsGetTheirTextsAsTheyAre) {
+    // Column A is formatted as Text, column B only in row 3: a text there goes in as it is,
+    // as it would be typed. Whether the real application keeps a leading apostrophe in such a
+    // cell as a character, as the fake does, only the application can tell.
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    auto& formats = excel.number_formats[L"Transactions"];
+    cells[{1, 1}] = text(L"Check");
+    cells[{1, 2}] = text(L"Memo");
+    for (long row = 2; row <= 4; ++row) {
+        formats[{row, 1}] = L"@";
+    }
+    formats[{3, 2}] = L"@";
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+    const std::vector<CellValue> block = {
+        CellValue::text("00123"), CellValue::text("1/2"),  //
+        CellValue::text("=x"),    CellValue::text("'x"),   //
+        CellValue::text("Food"),  CellValue::text("=y"),
+    };
+    sheet.write_block(2, 1, block, 2);
+    const std::vector<std::pair<long, long>> written = {{2, 1}, {2, 2}, {3, 1},
+                                                        {3, 2}, {4, 1}, {4, 2}};
+    const std::vector<bool> quoted = {false, true, false, false, false, true};
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const FakeCell& cell = cells.at(written[index]);
+        EXPECT_EQ(cell.kind, VT_BSTR) << index;
+        EXPECT_FALSE(cell.formula) << index;
+        EXPECT_EQ(cell.quote_prefix, quoted[index]) << index;
+        EXPECT_EQ(test::value_at(sheet.read_used_range(), std::size_t(written[index].first),
+                                 std::size_t(written[index].second)),
+                  block[index])
+            << index;
+    }
+    EXPECT_EQ(count_calls(excel, "Range.Value="), 1);
+}
+
 TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
     FakeExcel excel;
     auto& cells = excel.sheets[L"Transactions"];

@@ -38,8 +38,14 @@ struct FakeCell {
 
 using FakeCells = std::map<std::pair<long, long>, FakeCell>;
 
+using FakeFormats = std::map<std::pair<long, long>, std::wstring>;
+
 struct FakeExcel {
     std::map<std::wstring, FakeCells> sheets;
+    // Number formats by sheet and cell, "General" where none is given; "@" is Text, whose
+    // cells keep typed input as typed, a leading apostrophe included (which only the real
+    // application can tell for sure).
+    std::map<std::wstring, FakeFormats> number_formats;
 
     // Behaviour.
     std::wstring open_failure;        // when not empty, Open fails with this description
@@ -144,17 +150,17 @@ inline FakeCell typed_input(const std::wstring& text) {
         cell.quote_prefix = true;
         return cell;
     }
-    if (!text.empty() && text[0] == L'=') {
+    wchar_t* end = nullptr;
+    const double number = std::wcstod(text.c_str(), &end);
+    if (!text.empty() && (end == text.c_str() + text.size() || std::wstring(end) == L"%")) {
+        cell.kind = VT_R8;
+        cell.number = number;
+        return cell;
+    }
+    if (!text.empty() && std::wstring(L"=+-@").find(text[0]) != std::wstring::npos) {
         cell.kind = VT_BSTR;
         cell.text = text;
         cell.formula = true;
-        return cell;
-    }
-    wchar_t* end = nullptr;
-    const double number = std::wcstod(text.c_str(), &end);
-    if (!text.empty() && end == text.c_str() + text.size()) {
-        cell.kind = VT_R8;
-        cell.number = number;
         return cell;
     }
     if (same_name(text, L"TRUE") || same_name(text, L"FALSE")) {
@@ -167,7 +173,7 @@ inline FakeCell typed_input(const std::wstring& text) {
         cell.error = static_cast<SCODE>(0x800A07FAUL);
         return cell;
     }
-    const std::size_t slash = text.find(L'/');
+    const std::size_t slash = text.find_first_of(L"/:");
     if (slash != std::wstring::npos && slash > 0 && slash + 1 < text.size() &&
         std::iswdigit(text[0]) && std::iswdigit(text[slash + 1])) {
         cell.kind = VT_DATE;
@@ -371,7 +377,7 @@ class FakeRange final : public FakeObject {
     FakeRange(FakeExcel& excel, std::wstring sheet, Area area, char counting = ' ')
         : FakeObject(excel, "Range",
                      {L"Row", L"Column", L"Rows", L"Columns", L"Count", L"Value", L"Value2",
-                      L"ClearContents"}),
+                      L"ClearContents", L"NumberFormat"}),
           sheet_(std::move(sheet)),
           area_(area),
           counting_(counting) {}
@@ -417,11 +423,39 @@ class FakeRange final : public FakeObject {
                                                   : area_.rows() * area_.columns();
             return give_long(result, count);
         }
+        if (member == L"NumberFormat") {
+            return number_format(result);
+        }
         return values(result, member == L"Value2");
     }
 
   private:
     FakeCells& cells() { return excel_.sheets[sheet_]; }
+
+    std::wstring format_at(long row, long column) {
+        const FakeFormats& formats = excel_.number_formats[sheet_];
+        const auto found = formats.find({row, column});
+        return found == formats.end() ? L"General" : found->second;
+    }
+
+    // The cells' shared format, or Null when they differ.
+    HRESULT number_format(VARIANT* result) {
+        if (result == nullptr) {
+            return E_INVALIDARG;
+        }
+        const std::wstring first = format_at(area_.first_row, area_.first_column);
+        for (long row = area_.first_row; row <= area_.last_row; ++row) {
+            for (long column = area_.first_column; column <= area_.last_column; ++column) {
+                if (format_at(row, column) != first) {
+                    result->vt = VT_NULL;
+                    return S_OK;
+                }
+            }
+        }
+        result->vt = VT_BSTR;
+        result->bstrVal = SysAllocStringLen(first.data(), static_cast<UINT>(first.size()));
+        return S_OK;
+    }
 
     FakeCell cell_at(long row, long column) {
         const auto found = cells().find({row, column});
@@ -526,7 +560,12 @@ class FakeRange final : public FakeObject {
                     cells().erase(at);
                     return S_OK;
                 }
-                cell = typed_input(text);
+                if (format_at(at.first, at.second) == L"@") {
+                    cell.kind = VT_BSTR;
+                    cell.text = text;
+                } else {
+                    cell = typed_input(text);
+                }
                 break;
             }
             default:
