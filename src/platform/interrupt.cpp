@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h first: objbase.h relies on its types.
+#include <objbase.h>
 #else
 #include <csignal>
 #endif
@@ -29,9 +31,24 @@ void note_interrupt() {
 }
 
 #ifdef _WIN32
+// The thread that runs the program, whose calls into other processes an interrupt cancels.
+std::atomic<DWORD> main_thread_id{0};
+
+// A call that the main thread is waiting on (an automation server's, stuck behind a dialog
+// that nobody sees, say) comes back failed, so the run reaches its cleanup. Nothing happens
+// when the thread waits for no such call or did not enable their cancellation.
+void cancel_main_thread_call() {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    CoCancelCall(main_thread_id.load(), 0);
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+}
+
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         note_interrupt();
+        cancel_main_thread_call();
         return TRUE;
     }
     return FALSE;
@@ -47,6 +64,7 @@ extern "C" void on_interrupt_signal(int /*signal_number*/) {
 void install_interrupt_handler(InterruptAction on_interrupt) {
     interrupt_action.store(on_interrupt);
 #ifdef _WIN32
+    main_thread_id.store(GetCurrentThreadId());
     SetConsoleCtrlHandler(on_console_control, TRUE);
 #else
     struct sigaction previous {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ascii.hpp"
+#include "platform/interrupt.hpp"
 #include "sheet/excel/a1_address.hpp"
 #include "sheet/excel/bstr_text.hpp"
 #include "sheet/excel/com_apartment.hpp"
@@ -54,7 +55,11 @@ std::runtime_error open_failure(const std::runtime_error& error) {
 // COM and the Application object, shared by the application and its workbooks so that COM
 // stays set up until the last reference is released.
 struct ExcelSession {
+    explicit ExcelSession(const std::function<bool()>& interrupted)
+        : apartment(interrupted), calls(interrupted) {}
+
     excel::ComApartment apartment;
+    excel::Caller calls;
     DispatchRef application;
 };
 
@@ -68,22 +73,23 @@ std::size_t position(long number, const char* what) {
 
 class ExcelWorksheet final : public Worksheet {
   public:
-    explicit ExcelWorksheet(DispatchRef sheet) : sheet_(std::move(sheet)) {}
+    ExcelWorksheet(const excel::Caller& calls, DispatchRef sheet)
+        : calls_(calls), sheet_(std::move(sheet)) {}
 
     // One read for a table of ordinary size; a used range that formatting has stretched is
     // read in blocks of rows, all before anything is written, by the only instance that has
     // the workbook open, so the blocks show one and the same state of the sheet.
     UsedRange read_used_range() override {
-        const DispatchRef range = excel::get_object(sheet_.get(), L"UsedRange");
-        const DispatchRef rows = excel::get_object(range.get(), L"Rows");
-        const DispatchRef columns = excel::get_object(range.get(), L"Columns");
+        const DispatchRef range = calls().get_object(sheet_.get(), L"UsedRange");
+        const DispatchRef rows = calls().get_object(range.get(), L"Rows");
+        const DispatchRef columns = calls().get_object(range.get(), L"Columns");
         CellRectangle whole;
-        whole.first_row = position(excel::get_long(range.get(), L"Row"), "row");
-        whole.first_column = position(excel::get_long(range.get(), L"Column"), "column");
+        whole.first_row = position(calls().get_long(range.get(), L"Row"), "row");
+        whole.first_column = position(calls().get_long(range.get(), L"Column"), "column");
         whole.last_row =
-            whole.first_row + position(excel::get_long(rows.get(), L"Count"), "row count") - 1;
+            whole.first_row + position(calls().get_long(rows.get(), L"Count"), "row count") - 1;
         whole.last_column = whole.first_column +
-                            position(excel::get_long(columns.get(), L"Count"), "column count") - 1;
+                            position(calls().get_long(columns.get(), L"Count"), "column count") - 1;
         excel::RowCollector collector;
         for (const CellRectangle& block : excel::row_blocks(whole, excel::CELLS_PER_READ)) {
             collector.add(read_block(block));
@@ -96,15 +102,15 @@ class ExcelWorksheet final : public Worksheet {
     }
 
     std::size_t last_used_row() override {
-        const DispatchRef range = excel::get_object(sheet_.get(), L"UsedRange");
-        const DispatchRef rows = excel::get_object(range.get(), L"Rows");
-        const std::size_t first = position(excel::get_long(range.get(), L"Row"), "row");
-        return first + position(excel::get_long(rows.get(), L"Count"), "row count") - 1;
+        const DispatchRef range = calls().get_object(sheet_.get(), L"UsedRange");
+        const DispatchRef rows = calls().get_object(range.get(), L"Rows");
+        const std::size_t first = position(calls().get_long(range.get(), L"Row"), "row");
+        return first + position(calls().get_long(rows.get(), L"Count"), "row count") - 1;
     }
 
     void clear_contents(const CellRectangle& rectangle) override {
         const DispatchRef range = range_of(rectangle);
-        excel::call_method(range.get(), L"ClearContents");
+        calls().call_method(range.get(), L"ClearContents");
     }
 
     void write_block(std::size_t top_row, std::size_t left_column, std::span<const CellValue> cells,
@@ -119,7 +125,7 @@ class ExcelWorksheet final : public Worksheet {
         const OwnedVariant block =
             excel::array_from_cells(cells, width, text_formatted_cells(target, cells));
         const DispatchRef range = range_of(target);
-        excel::put_property(range.get(), L"Value", block.get());
+        calls().put_property(range.get(), L"Value", block.get());
     }
 
   private:
@@ -156,7 +162,7 @@ class ExcelWorksheet final : public Worksheet {
     // Whether every cell of rectangle is formatted as Text; nullopt when they differ.
     std::optional<bool> shared_text_format(const CellRectangle& rectangle) {
         const DispatchRef range = range_of(rectangle);
-        const OwnedVariant format = excel::get_property(range.get(), L"NumberFormat");
+        const OwnedVariant format = calls().get_property(range.get(), L"NumberFormat");
         if (format.get().vt != VT_BSTR) {
             return std::nullopt;
         }
@@ -165,19 +171,22 @@ class ExcelWorksheet final : public Worksheet {
 
     Grid read_block(const CellRectangle& block) {
         const DispatchRef range = range_of(block);
-        const OwnedVariant values = excel::get_property(range.get(), L"Value");
+        const OwnedVariant values = calls().get_property(range.get(), L"Value");
         if (!excel::holds_currency(values.get())) {
             return excel::grid_from_values(values.get(), nullptr);
         }
-        const OwnedVariant plain_values = excel::get_property(range.get(), L"Value2");
+        const OwnedVariant plain_values = calls().get_property(range.get(), L"Value2");
         return excel::grid_from_values(values.get(), &plain_values.get());
     }
 
     DispatchRef range_of(const CellRectangle& rectangle) {
         const OwnedVariant address = excel::text_argument(excel::a1_range(rectangle));
-        return excel::get_object(sheet_.get(), L"Range", {address.get()});
+        return calls().get_object(sheet_.get(), L"Range", {address.get()});
     }
 
+    const excel::Caller& calls() const { return calls_; }
+
+    const excel::Caller& calls_;
     DispatchRef sheet_;
 };
 
@@ -197,14 +206,14 @@ class ExcelWorkbook final : public Workbook {
 
     // Worksheets holds worksheets only, not chart sheets, which have no cells.
     Worksheet& sheet(std::string_view name) override {
-        const DispatchRef sheets = excel::get_object(open_workbook(), L"Worksheets");
+        const DispatchRef sheets = calls().get_object(open_workbook(), L"Worksheets");
         const OwnedVariant sheet_name = excel::text_argument(name);
-        DispatchRef sheet = excel::get_object(sheets.get(), L"Item", {sheet_name.get()});
-        sheets_.push_back(std::make_unique<ExcelWorksheet>(std::move(sheet)));
+        DispatchRef sheet = calls().get_object(sheets.get(), L"Item", {sheet_name.get()});
+        sheets_.push_back(std::make_unique<ExcelWorksheet>(calls(), std::move(sheet)));
         return *sheets_.back();
     }
 
-    void save() override { excel::call_method(open_workbook(), L"Save"); }
+    void save() override { calls().call_method(open_workbook(), L"Save"); }
 
     void close() override {
         if (!workbook_) {
@@ -213,10 +222,12 @@ class ExcelWorkbook final : public Workbook {
         sheets_.clear();
         // Released however Close ends.
         const DispatchRef workbook = std::move(workbook_);
-        excel::call_method(workbook.get(), L"Close", {excel::bool_argument(false)});
+        calls().call_method(workbook.get(), L"Close", {excel::bool_argument(false)});
     }
 
   private:
+    const excel::Caller& calls() const { return session_->calls; }
+
     IDispatch* open_workbook() const {
         if (!workbook_) {
             throw std::runtime_error("the workbook is closed");
@@ -256,16 +267,18 @@ class ExcelApplication final : public SpreadsheetApplication {
     std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
         const OwnedVariant file = excel::wide_text_argument(absolute_path(path));
         const OwnedVariant password = excel::wide_text_argument(NO_ONES_PASSWORD);
-        const DispatchRef workbooks = excel::get_object(running_application(), L"Workbooks");
+        const DispatchRef workbooks = calls().get_object(running_application(), L"Workbooks");
         DispatchRef opened;
         try {
             // FileName, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
             // IgnoreReadOnlyRecommended.
-            opened = excel::call_object_method(
+            opened = calls().call_object_method(
                 workbooks.get(), L"Open",
                 {file.get(), excel::long_argument(NO_LINK_UPDATES), excel::bool_argument(false),
                  excel::missing_argument(), password.get(), password.get(),
                  excel::bool_argument(true)});
+        } catch (const Interrupted&) {
+            throw;
         } catch (const std::runtime_error& error) {
             throw open_failure(error);
         }
@@ -273,7 +286,7 @@ class ExcelApplication final : public SpreadsheetApplication {
         auto workbook = std::make_unique<ExcelWorkbook>(session_, std::move(opened));
         // A workbook that another program holds open comes up read-only; saving would fail
         // only after the backup and the rewrite, so refuse it now.
-        if (excel::get_bool(raw, L"ReadOnly")) {
+        if (calls().get_bool(raw, L"ReadOnly")) {
             throw std::runtime_error(
                 "Excel could open the workbook only read-only (is it open in another program, "
                 "or is the file read-only?), so it could not be saved");
@@ -286,10 +299,12 @@ class ExcelApplication final : public SpreadsheetApplication {
             return;
         }
         const DispatchRef application = std::move(session_->application);
-        excel::call_method(application.get(), L"Quit");
+        calls().call_method(application.get(), L"Quit");
     }
 
   private:
+    const excel::Caller& calls() const { return session_->calls; }
+
     IDispatch* running_application() const {
         if (!session_->application) {
             throw std::runtime_error("the spreadsheet application has quit");
@@ -338,12 +353,13 @@ IDispatch* create_excel_instance() {
 }  // namespace
 
 std::unique_ptr<SpreadsheetApplication> start_excel_engine() {
-    return start_excel_engine(create_excel_instance);
+    return start_excel_engine(create_excel_instance, interrupt_requested);
 }
 
 std::unique_ptr<SpreadsheetApplication> start_excel_engine(
-    const std::function<IDispatch*()>& create_application) {
-    auto session = std::make_shared<ExcelSession>();
+    const std::function<IDispatch*()>& create_application,
+    const std::function<bool()>& interrupted) {
+    auto session = std::make_shared<ExcelSession>(interrupted);
     session->application = DispatchRef(create_application());
     if (!session->application) {
         throw std::runtime_error("the spreadsheet application could not be started");
@@ -351,11 +367,12 @@ std::unique_ptr<SpreadsheetApplication> start_excel_engine(
     // From here on a failure quits the instance, through the application's destructor.
     auto application = std::make_unique<ExcelApplication>(session);
     IDispatch* object = session->application.get();
-    excel::put_property(object, L"Visible", excel::bool_argument(false));
+    session->calls.put_property(object, L"Visible", excel::bool_argument(false));
     // No prompt can reach anyone in an invisible instance: each takes its default answer.
-    excel::put_property(object, L"DisplayAlerts", excel::bool_argument(false));
+    session->calls.put_property(object, L"DisplayAlerts", excel::bool_argument(false));
     // Opening by automation would run the workbook's macros; set before any Open.
-    excel::put_property(object, L"AutomationSecurity", excel::long_argument(FORCE_DISABLE_MACROS));
+    session->calls.put_property(object, L"AutomationSecurity",
+                                excel::long_argument(FORCE_DISABLE_MACROS));
     return application;
 }
 

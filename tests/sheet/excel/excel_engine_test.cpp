@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.hpp"
 #include "sheet/excel/fake_excel.hpp"
 #include "sheet/read_transactions.hpp"
 #include "sheet/transaction_table.hpp"
@@ -43,8 +44,10 @@ FakeCell of_kind(VARTYPE kind, double value) {
     return cell;
 }
 
-std::unique_ptr<SpreadsheetApplication> start(FakeExcel& excel) {
-    return start_excel_engine([&excel] { return testing::new_fake_excel(excel); });
+std::unique_ptr<SpreadsheetApplication> start(
+    FakeExcel& excel, std::function<bool()> interrupted = [] { return false; }) {
+    return start_excel_engine([&excel] { return testing::new_fake_excel(excel); },
+                              std::move(interrupted));
 }
 
 long count_calls(const FakeExcel& excel, const std::string& call) {
@@ -453,6 +456,15 @@ TEST(ExcelEngine, CallsRejectedWhileExcelIsBusyAreTriedAgain) {
     auto application = start(excel);
     EXPECT_EQ(excel.rejections, 0);
     EXPECT_FALSE(excel.display_alerts);
+}
+
+TEST(ExcelEngine, OnceInterruptedARejectedCallIsNotTriedAgainAndEndsAsTheInterrupt) {
+    FakeExcel excel;
+    excel.rejections = 1'000'000;  // Excel stays busy
+    const auto start_time = std::chrono::steady_clock::now();
+    EXPECT_THROW(start(excel, [] { return true; }), Interrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start_time, std::chrono::seconds(10));
+    EXPECT_EQ(excel.live_objects, 0);
 }
 
 TEST(ExcelEngine, WithoutExcelStartingFailsNamingThat) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/run.hpp"
+#include "platform/interrupt.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #include "sheet/excel/fake_excel.hpp"
 #include "support/real_file_system.hpp"
@@ -54,6 +56,7 @@ void fill_budget(FakeExcel& excel) {
 // A run of the tool on the fake, with the given answers typed; the backup's path is kept.
 struct FakeRun {
     FakeExcel excel;
+    std::atomic<bool> interrupted{false};
     std::deque<std::string> input;
     std::string backup;
     std::ostringstream out;
@@ -71,11 +74,17 @@ struct FakeRun {
             .read_timestamp = [] { return std::string("20240102-030405"); },
             .start_application =
                 [this] {
-                    return start_excel_engine([this] { return testing::new_fake_excel(excel); });
+                    return start_excel_engine([this] { return testing::new_fake_excel(excel); },
+                                              [this] { return interrupted.load(); });
                 },
             .copy_backup = [this](const std::filesystem::path&,
                                   const std::filesystem::path& to) { backup = to.string(); },
-            .check_interrupt = [] {},
+            .check_interrupt =
+                [this] {
+                    if (interrupted) {
+                        throw Interrupted();
+                    }
+                },
             .files = real_files(),
         };
     }
@@ -147,6 +156,29 @@ TEST(ExcelRun, AClearOrWriteThatExcelRefusesEndsTheRunUnsavedWithExcelsText) {
         EXPECT_FALSE(fake.excel.close_save_changes) << c.situation;
         EXPECT_TRUE(fake.excel.quit) << c.situation;
         EXPECT_EQ(fake.excel.live_objects, 0) << c.situation;
+    }
+}
+
+TEST(ExcelRun, CtrlCCancelsACallThatExcelKeepsWaitingAndTheCleanupRuns) {
+    // A hidden dialog keeps the call from returning; Ctrl+C cancels it.
+    for (const std::string call : {"Workbooks.Open", "Range.ClearContents", "Workbook.Save"}) {
+        FakeRun fake;
+        fill_budget(fake.excel);
+        fake.excel.cancelled_call = call;
+        fake.excel.ctrl_c = [&fake] { fake.interrupted = true; };
+        fake.input = {"C:\\Budget.xlsx", "y", "", ""};
+        EXPECT_THROW(run(fake.out, fake.platform()), Interrupted) << call;
+
+        const std::string printed = fake.out.str();
+        EXPECT_EQ(printed.find("An error occurred"), std::string::npos) << call << printed;
+        EXPECT_FALSE(fake.excel.saved) << call;
+        EXPECT_TRUE(fake.excel.quit) << call;
+        EXPECT_EQ(fake.excel.live_objects, 0) << call;
+        if (call != "Workbooks.Open") {
+            EXPECT_FALSE(fake.backup.empty()) << call;
+            EXPECT_TRUE(fake.excel.closed) << call;
+            EXPECT_FALSE(fake.excel.close_save_changes) << call;
+        }
     }
 }
 

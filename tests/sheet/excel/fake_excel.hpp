@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -54,6 +55,10 @@ struct FakeExcel {
     std::wstring write_failure;       // when not empty, a Value put fails with this description
     long formatted_to_row = 0;        // formatting takes the used range down to this row
     long most_cells_per_read = 0;     // when not 0, a larger Value or Value2 read fails
+    // A call ("Workbooks.Open") that waits until Ctrl+C cancels it: ctrl_c runs, as the
+    // console's handler would, and the call returns RPC_E_CALL_CANCELED.
+    std::string cancelled_call;
+    std::function<void()> ctrl_c;
     bool read_only = false;
     bool save_fails = false;
     int rejections = 0;  // so many coming calls are rejected as busy
@@ -298,6 +303,11 @@ class FakeObject : public IDispatch {
         excel_.calls.push_back(type_ + "." + narrow(member) + (put ? "=" : ""));
         if (result != nullptr) {
             VariantInit(result);
+        }
+        if (!excel_.cancelled_call.empty() && excel_.calls.back() == excel_.cancelled_call) {
+            excel_.cancelled_call.clear();
+            excel_.ctrl_c();
+            return RPC_E_CALL_CANCELED;
         }
         return call(member, flags, arguments, result, info);
     }
