@@ -7,6 +7,8 @@
 #include <windows.h>
 // windows.h first: objbase.h relies on its types.
 #include <objbase.h>
+
+#include "platform/console_closing.hpp"
 #else
 #include <csignal>
 #endif
@@ -45,13 +47,32 @@ void cancel_main_thread_call() {
     }
 }
 
+void interrupt_and_cancel_waits() {
+    note_interrupt();
+    cancel_main_thread_call();
+}
+
+// The console is going away: a console read that does not end by itself is cancelled too, so
+// the run reaches its cleanup. Windows ends the program once this returns.
+void interrupt_for_closing() {
+    interrupt_and_cancel_waits();
+    CancelIoEx(GetStdHandle(STD_INPUT_HANDLE), nullptr);
+}
+
 BOOL WINAPI on_console_control(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        note_interrupt();
-        cancel_main_thread_call();
-        return TRUE;
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            interrupt_and_cancel_waits();
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            close_console(interrupt_for_closing, CONSOLE_CLOSING_GRACE);
+            return TRUE;
+        default:
+            return FALSE;
     }
-    return FALSE;
 }
 #else
 extern "C" void on_interrupt_signal(int /*signal_number*/) {

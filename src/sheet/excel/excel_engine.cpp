@@ -19,6 +19,7 @@
 #include "sheet/excel/dispatch.hpp"
 #include "sheet/excel/grid_array.hpp"
 #include "sheet/excel/row_blocks.hpp"
+#include "sheet/excel/started_instance.hpp"
 #include "sheet/excel/text_protection.hpp"
 
 namespace dedupe {
@@ -60,6 +61,9 @@ struct ExcelSession {
 
     excel::ComApartment apartment;
     excel::Caller calls;
+    // Released after the Application object, so that an instance that did not quit is ended
+    // only when nothing is left to call.
+    excel::StartedInstance instance;
     DispatchRef application;
 };
 
@@ -300,6 +304,7 @@ class ExcelApplication final : public SpreadsheetApplication {
         }
         const DispatchRef application = std::move(session_->application);
         calls().call_method(application.get(), L"Quit");
+        session_->instance.quit_returned();
     }
 
   private:
@@ -314,6 +319,25 @@ class ExcelApplication final : public SpreadsheetApplication {
 
     std::shared_ptr<ExcelSession> session_;
 };
+
+// The instance's main window, or none when it cannot tell.
+HWND main_window(const excel::Caller& calls, IDispatch* application) {
+    try {
+        const OwnedVariant window = calls.get_property(application, L"Hwnd");
+        OwnedVariant number;
+        if (FAILED(
+                VariantChangeType(number.out(), const_cast<VARIANT*>(&window.get()), 0, VT_I4))) {
+            return nullptr;
+        }
+        // A 32-bit number even from a 64-bit Excel: window handles fit in 32 bits.
+        const auto handle = static_cast<ULONG_PTR>(static_cast<ULONG>(number.get().lVal));
+        return reinterpret_cast<HWND>(handle);
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+}
 
 bool means_not_installed(HRESULT result) {
     return result == CO_E_CLASSSTRING || result == REGDB_E_CLASSNOTREG;
@@ -367,6 +391,7 @@ std::unique_ptr<SpreadsheetApplication> start_excel_engine(
     // From here on a failure quits the instance, through the application's destructor.
     auto application = std::make_unique<ExcelApplication>(session);
     IDispatch* object = session->application.get();
+    session->instance = excel::StartedInstance(main_window(session->calls, object));
     session->calls.put_property(object, L"Visible", excel::bool_argument(false));
     // No prompt can reach anyone in an invisible instance: each takes its default answer.
     session->calls.put_property(object, L"DisplayAlerts", excel::bool_argument(false));

@@ -7,8 +7,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/run.hpp"
+#include "platform/console_closing.hpp"
 #include "platform/interrupt.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #include "sheet/excel/fake_excel.hpp"
@@ -58,6 +60,10 @@ struct FakeRun {
     FakeExcel excel;
     std::atomic<bool> interrupted{false};
     std::deque<std::string> input;
+    // When the typed answers run out, wait for the interrupt (as a console read waits when
+    // the window is closed) instead of ending the input.
+    bool wait_for_interrupt = false;
+    std::atomic<bool> waiting{false};
     std::string backup;
     std::ostringstream out;
 
@@ -65,6 +71,11 @@ struct FakeRun {
         return {
             .read_line = [this]() -> std::optional<std::string> {
                 if (input.empty()) {
+                    waiting = true;
+                    for (int tries = 0; wait_for_interrupt && !interrupted && tries < 400;
+                         ++tries) {
+                        Sleep(50);
+                    }
                     return std::nullopt;
                 }
                 std::string line = input.front();
@@ -180,6 +191,133 @@ TEST(ExcelRun, CtrlCCancelsACallThatExcelKeepsWaitingAndTheCleanupRuns) {
             EXPECT_FALSE(fake.excel.close_save_changes) << call;
         }
     }
+}
+
+// A process that stands for Excel's: window_owner.exe, beside the test program, which owns a
+// window and waits to be ended.
+class WindowOwner {
+  public:
+    WindowOwner() {
+        std::wstring path(MAX_PATH, L'\0');
+        path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+        path = path.substr(0, path.find_last_of(L'\\') + 1) + L"window_owner.exe";
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE read_end = nullptr;
+        HANDLE write_end = nullptr;
+        CreatePipe(&read_end, &write_end, &inherited, 0);
+        SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = write_end;
+        PROCESS_INFORMATION started{};
+        if (CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                           &startup, &started)) {
+            process_ = started.hProcess;
+            CloseHandle(started.hThread);
+        }
+        CloseHandle(write_end);
+        std::string line;
+        char character = 0;
+        DWORD count = 0;
+        while (ReadFile(read_end, &character, 1, &count, nullptr) && count == 1 &&
+               character != '\n') {
+            line += character;
+        }
+        CloseHandle(read_end);
+        window_ = line.empty() ? 0 : std::stol(line);
+    }
+    WindowOwner(const WindowOwner&) = delete;
+    WindowOwner& operator=(const WindowOwner&) = delete;
+    ~WindowOwner() {
+        if (process_ != nullptr) {
+            TerminateProcess(process_, 0);
+            CloseHandle(process_);
+        }
+    }
+
+    long window() const { return window_; }
+    HANDLE process() const { return process_; }
+    bool running() const { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+  private:
+    HANDLE process_ = nullptr;
+    long window_ = 0;
+};
+
+TEST(ExcelRun, ClosingTheConsoleAtAQuestionClosesTheWorkbookUnsavedAndQuits) {
+    WindowOwner instance;
+    ASSERT_NE(instance.window(), 0);
+    FakeRun fake;
+    fill_budget(fake.excel);
+    fake.excel.window = instance.window();
+    fake.input = {"C:\\Budget.xlsx"};
+    fake.wait_for_interrupt = true;
+    std::chrono::steady_clock::duration closing_took{};
+    std::thread console([&] {
+        while (!fake.waiting) {
+            Sleep(10);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        close_console([&] { fake.interrupted = true; }, std::chrono::seconds(10));
+        closing_took = std::chrono::steady_clock::now() - start;
+    });
+    EXPECT_THROW(run(fake.out, fake.platform()), Interrupted);
+    console.join();
+
+    EXPECT_TRUE(fake.excel.closed);
+    EXPECT_FALSE(fake.excel.close_save_changes);
+    EXPECT_FALSE(fake.excel.saved);
+    EXPECT_TRUE(fake.excel.quit);
+    EXPECT_EQ(fake.excel.live_objects, 0);
+    EXPECT_TRUE(fake.backup.empty());
+    // The instance took its Quit, so it is left to end by itself, and the handler did not
+    // wait out its time.
+    EXPECT_TRUE(instance.running());
+    EXPECT_LT(closing_took, std::chrono::seconds(5));
+}
+
+TEST(ExcelRun, ClosingTheConsoleWhileExcelIsStuckEndsTheInstanceThatTheRunStartedAndNoOther) {
+    WindowOwner instance;
+    WindowOwner other;  // the user's own Excel, say
+    ASSERT_NE(instance.window(), 0);
+    FakeRun fake;
+    fill_budget(fake.excel);
+    fake.excel.window = instance.window();
+    fake.excel.stuck_call = "Range.ClearContents";
+    fake.excel.stuck_until = instance.process();
+    std::thread console;
+    fake.excel.on_stuck = [&] {
+        console = std::thread([&] {
+            close_console([&] { fake.interrupted = true; }, std::chrono::milliseconds(300));
+        });
+    };
+    fake.input = {"C:\\Budget.xlsx", "y"};
+    EXPECT_THROW(run(fake.out, fake.platform()), Interrupted);
+    console.join();
+
+    EXPECT_FALSE(instance.running());
+    EXPECT_TRUE(other.running());
+    EXPECT_FALSE(fake.excel.saved);
+    EXPECT_FALSE(fake.backup.empty());
+    EXPECT_EQ(fake.out.str().find("An error occurred"), std::string::npos) << fake.out.str();
+    EXPECT_EQ(fake.excel.live_objects, 0);
+}
+
+TEST(ExcelRun, AWindowOfTheProgramsOwnProcessIsNeverTakenForTheInstance) {
+    const HWND own = CreateWindowExW(0, L"STATIC", L"own", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     nullptr, nullptr);
+    ASSERT_NE(own, nullptr);
+    FakeRun fake;
+    fill_budget(fake.excel);
+    fake.excel.window = static_cast<long>(reinterpret_cast<ULONG_PTR>(own));
+    fake.excel.quit_fails = true;  // an instance that does not quit is ended, if it is one
+    fake.input = {"C:\\Budget.xlsx", "n", ""};
+    EXPECT_THROW(run(fake.out, fake.platform()), std::runtime_error);
+    close_console([] {}, std::chrono::milliseconds(0));
+    // Still here: nothing ended this process.
+    EXPECT_EQ(fake.excel.live_objects, 0);
+    DestroyWindow(own);
 }
 
 }  // namespace

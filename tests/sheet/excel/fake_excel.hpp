@@ -59,6 +59,15 @@ struct FakeExcel {
     // console's handler would, and the call returns RPC_E_CALL_CANCELED.
     std::string cancelled_call;
     std::function<void()> ctrl_c;
+    // Application.Hwnd: the main window, whose process stands for Excel's.
+    long window = 0;
+    // A call that never returns while Excel lives: on_stuck runs, then the call waits until
+    // the process stuck_until ends; from then on every call fails as with a dead server.
+    std::string stuck_call;
+    std::function<void()> on_stuck;
+    HANDLE stuck_until = nullptr;
+    bool dead = false;
+    bool quit_fails = false;
     bool read_only = false;
     bool save_fails = false;
     int rejections = 0;  // so many coming calls are rejected as busy
@@ -88,6 +97,9 @@ inline std::string narrow(const std::wstring& text) {
 inline bool same_name(const std::wstring& left, const std::wstring& right) {
     return _wcsicmp(left.c_str(), right.c_str()) == 0;
 }
+
+// What a call to a server whose process has ended returns (RPC server unavailable).
+constexpr HRESULT SERVER_GONE = static_cast<HRESULT>(0x800706BAUL);
 
 inline HRESULT fail_with(EXCEPINFO* info, const wchar_t* description) {
     if (info != nullptr) {
@@ -303,6 +315,15 @@ class FakeObject : public IDispatch {
         excel_.calls.push_back(type_ + "." + narrow(member) + (put ? "=" : ""));
         if (result != nullptr) {
             VariantInit(result);
+        }
+        if (!excel_.stuck_call.empty() && excel_.calls.back() == excel_.stuck_call) {
+            excel_.stuck_call.clear();
+            excel_.on_stuck();
+            WaitForSingleObject(excel_.stuck_until, 20'000);
+            excel_.dead = true;
+        }
+        if (excel_.dead) {
+            return SERVER_GONE;
         }
         if (!excel_.cancelled_call.empty() && excel_.calls.back() == excel_.cancelled_call) {
             excel_.cancelled_call.clear();
@@ -757,8 +778,8 @@ class FakeApplication final : public FakeObject {
   public:
     explicit FakeApplication(FakeExcel& excel)
         : FakeObject(excel, "Application",
-                     {L"Visible", L"DisplayAlerts", L"AutomationSecurity", L"Workbooks", L"Quit"}) {
-    }
+                     {L"Visible", L"DisplayAlerts", L"AutomationSecurity", L"Workbooks", L"Quit",
+                      L"Hwnd"}) {}
 
   protected:
     HRESULT call(const std::wstring& member, WORD flags, const std::vector<VARIANT>& arguments,
@@ -766,7 +787,13 @@ class FakeApplication final : public FakeObject {
         if (member == L"Workbooks" && is_get(flags) && arguments.empty()) {
             return give(result, new FakeWorkbooks(excel_));
         }
+        if (member == L"Hwnd" && is_get(flags) && arguments.empty()) {
+            return give_long(result, excel_.window);
+        }
         if (member == L"Quit" && is_method(flags) && arguments.empty()) {
+            if (excel_.quit_fails) {
+                return E_FAIL;
+            }
             excel_.quit = true;
             return S_OK;
         }
