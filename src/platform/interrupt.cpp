@@ -5,6 +5,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h first: objbase.h relies on its types.
+#include <objbase.h>
+
+#include "platform/console_closing.hpp"
 #else
 #include <csignal>
 #endif
@@ -29,12 +33,46 @@ void note_interrupt() {
 }
 
 #ifdef _WIN32
-BOOL WINAPI on_console_control(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        note_interrupt();
-        return TRUE;
+// The thread that runs the program, whose calls into other processes an interrupt cancels.
+std::atomic<DWORD> main_thread_id{0};
+
+// A call that the main thread is waiting on (an automation server's, stuck behind a dialog
+// that nobody sees, say) comes back failed, so the run reaches its cleanup. Nothing happens
+// when the thread waits for no such call or did not enable their cancellation.
+void cancel_main_thread_call() {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    CoCancelCall(main_thread_id.load(), 0);
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
     }
-    return FALSE;
+}
+
+void interrupt_and_cancel_waits() {
+    note_interrupt();
+    cancel_main_thread_call();
+}
+
+// The console is going away: a console read that does not end by itself is cancelled too, so
+// the run reaches its cleanup. Windows ends the program once this returns.
+void interrupt_for_closing() {
+    interrupt_and_cancel_waits();
+    CancelIoEx(GetStdHandle(STD_INPUT_HANDLE), nullptr);
+}
+
+BOOL WINAPI on_console_control(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            interrupt_and_cancel_waits();
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            close_console(interrupt_for_closing, CONSOLE_CLOSING_GRACE);
+            return TRUE;
+        default:
+            return FALSE;
+    }
 }
 #else
 extern "C" void on_interrupt_signal(int /*signal_number*/) {
@@ -47,6 +85,7 @@ extern "C" void on_interrupt_signal(int /*signal_number*/) {
 void install_interrupt_handler(InterruptAction on_interrupt) {
     interrupt_action.store(on_interrupt);
 #ifdef _WIN32
+    main_thread_id.store(GetCurrentThreadId());
     SetConsoleCtrlHandler(on_console_control, TRUE);
 #else
     struct sigaction previous {};

@@ -17,7 +17,10 @@ using InterruptAction = void (*)() noexcept;
 
 // Turns Ctrl+C into a request that the run honours at its next safe point (between steps and
 // while waiting for console input) instead of ending the program in the middle of a step;
-// on_interrupt runs at once, in the handler.
+// on_interrupt runs at once, in the handler. On Windows a call into another process that the
+// calling thread is waiting on, with cancellation enabled, is cancelled too (CoCancelCall);
+// the console going away (window closed, log-off, shut-down) interrupts the run as well, and
+// ends what it started if the run does not clean up in time (see console_closing.hpp).
 void install_interrupt_handler(InterruptAction on_interrupt);
 
 bool interrupt_requested();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "sheet/excel/com_failure.hpp"
 
@@ -20,6 +21,9 @@ constexpr DWORD REJECTED_RETRY_DELAY_MS = 250;
 // while it is busy, for a while; tell COM to give up after that.
 class RetryingMessageFilter final : public IMessageFilter {
   public:
+    explicit RetryingMessageFilter(std::function<bool()> interrupted)
+        : interrupted_(std::move(interrupted)) {}
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (object == nullptr) {
             return E_POINTER;
@@ -45,20 +49,22 @@ class RetryingMessageFilter final : public IMessageFilter {
     }
     DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD elapsed_ms, DWORD rejection) override {
         const bool busy = rejection == SERVERCALL_RETRYLATER || rejection == SERVERCALL_REJECTED;
-        return busy && elapsed_ms < REJECTED_RETRY_LIMIT_MS ? REJECTED_RETRY_DELAY_MS
-                                                            : static_cast<DWORD>(-1);
+        return busy && elapsed_ms < REJECTED_RETRY_LIMIT_MS && !interrupted_()
+                   ? REJECTED_RETRY_DELAY_MS
+                   : static_cast<DWORD>(-1);
     }
     DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override {
         return PENDINGMSG_WAITDEFPROCESS;
     }
 
   private:
+    std::function<bool()> interrupted_;
     std::atomic<ULONG> references_{1};
 };
 
 }  // namespace
 
-ComApartment::ComApartment() {
+ComApartment::ComApartment(const std::function<bool()>& interrupted) {
     const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (result == RPC_E_CHANGED_MODE) {
         // COM was set up otherwise on this thread: use it as it is, without a filter, which
@@ -69,7 +75,8 @@ ComApartment::ComApartment() {
         throw std::runtime_error(failure_message("Starting COM", system_text(result), result));
     }
     initialized_ = true;
-    filter_ = new RetryingMessageFilter();
+    cancellable_ = SUCCEEDED(CoEnableCallCancellation(nullptr));
+    filter_ = new RetryingMessageFilter(interrupted);
     if (FAILED(CoRegisterMessageFilter(filter_, &previous_filter_))) {
         filter_->Release();
         filter_ = nullptr;
@@ -88,6 +95,9 @@ ComApartment::~ComApartment() {
             previous_filter_->Release();
         }
         filter_->Release();
+    }
+    if (cancellable_) {
+        CoDisableCallCancellation(nullptr);
     }
     if (initialized_) {
         CoUninitialize();

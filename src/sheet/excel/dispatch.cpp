@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/interrupt.hpp"
 #include "platform/wide_text.hpp"
 #include "sheet/excel/bstr_text.hpp"
 #include "sheet/excel/com_failure.hpp"
@@ -30,65 +31,8 @@ bool is_rejection(HRESULT result) {
     return result == RPC_E_CALL_REJECTED || result == RPC_E_SERVERCALL_RETRYLATER;
 }
 
-// Runs attempt until it gives something other than a busy rejection, or until the limit.
-template <typename Attempt>
-HRESULT with_retries(Attempt attempt) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        const HRESULT result = attempt();
-        if (!is_rejection(result) ||
-            std::chrono::steady_clock::now() - start >= REJECTED_RETRY_LIMIT) {
-            return result;
-        }
-        std::this_thread::sleep_for(REJECTED_RETRY_DELAY);
-    }
-}
-
 std::string member_name(const wchar_t* member) {
     return utf8_from_wide(member);
-}
-
-DISPID member_id(IDispatch* object, const wchar_t* member) {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR name = const_cast<LPOLESTR>(member);
-    const HRESULT result =
-        with_retries([&] { return object->GetIDsOfNames(IID_NULL, &name, 1, CALL_LOCALE, &id); });
-    if (FAILED(result)) {
-        throw std::runtime_error(failure_message(member_name(member), system_text(result), result));
-    }
-    return id;
-}
-
-OwnedVariant invoke(IDispatch* object, const wchar_t* member, WORD kind,
-                    std::initializer_list<VARIANT> arguments) {
-    if (object == nullptr) {
-        throw std::runtime_error(member_name(member) + " failed: no object to call it on");
-    }
-    const DISPID id = member_id(object, member);
-    // Invoke takes the arguments last first.
-    std::vector<VARIANT> reversed(std::rbegin(arguments), std::rend(arguments));
-    DISPID put_name = DISPID_PROPERTYPUT;
-    DISPPARAMS parameters{};
-    parameters.rgvarg = reversed.empty() ? nullptr : reversed.data();
-    parameters.cArgs = static_cast<UINT>(reversed.size());
-    if (kind == DISPATCH_PROPERTYPUT) {
-        parameters.rgdispidNamedArgs = &put_name;
-        parameters.cNamedArgs = 1;
-    }
-    OwnedVariant result;
-    EXCEPINFO info{};
-    const HRESULT outcome = with_retries([&] {
-        VariantClear(result.out());
-        info = EXCEPINFO{};
-        UINT argument_error = 0;
-        return object->Invoke(id, IID_NULL, CALL_LOCALE, kind, &parameters,
-                              kind == DISPATCH_PROPERTYPUT ? nullptr : result.out(), &info,
-                              &argument_error);
-    });
-    if (FAILED(outcome)) {
-        throw std::runtime_error(invoke_failure_message(member_name(member), outcome, info));
-    }
-    return result;
 }
 
 // Reads a whole-number or boolean result, whatever integer type the server chose.
@@ -189,38 +133,104 @@ VARIANT missing_argument() {
     return argument;
 }
 
-OwnedVariant get_property(IDispatch* object, const wchar_t* member,
-                          std::initializer_list<VARIANT> arguments) {
+// Runs attempt until it gives something other than a busy rejection, until the limit, or
+// until the run is interrupted.
+template <typename Attempt>
+HRESULT Caller::with_retries(Attempt attempt) const {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const HRESULT result = attempt();
+        if (!is_rejection(result) || interrupted_() ||
+            std::chrono::steady_clock::now() - start >= REJECTED_RETRY_LIMIT) {
+            return result;
+        }
+        std::this_thread::sleep_for(REJECTED_RETRY_DELAY);
+    }
+}
+
+// Once the run is interrupted a failure is its ending, not an error to report.
+void Caller::fail(std::string message) const {
+    if (interrupted_()) {
+        throw Interrupted();
+    }
+    throw std::runtime_error(std::move(message));
+}
+
+DISPID Caller::member_id(IDispatch* object, const wchar_t* member) const {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR name = const_cast<LPOLESTR>(member);
+    const HRESULT result =
+        with_retries([&] { return object->GetIDsOfNames(IID_NULL, &name, 1, CALL_LOCALE, &id); });
+    if (FAILED(result)) {
+        fail(failure_message(member_name(member), system_text(result), result));
+    }
+    return id;
+}
+
+OwnedVariant Caller::invoke(IDispatch* object, const wchar_t* member, WORD kind,
+                            std::initializer_list<VARIANT> arguments) const {
+    if (object == nullptr) {
+        throw std::runtime_error(member_name(member) + " failed: no object to call it on");
+    }
+    const DISPID id = member_id(object, member);
+    // Invoke takes the arguments last first.
+    std::vector<VARIANT> reversed(std::rbegin(arguments), std::rend(arguments));
+    DISPID put_name = DISPID_PROPERTYPUT;
+    DISPPARAMS parameters{};
+    parameters.rgvarg = reversed.empty() ? nullptr : reversed.data();
+    parameters.cArgs = static_cast<UINT>(reversed.size());
+    if (kind == DISPATCH_PROPERTYPUT) {
+        parameters.rgdispidNamedArgs = &put_name;
+        parameters.cNamedArgs = 1;
+    }
+    OwnedVariant result;
+    EXCEPINFO info{};
+    const HRESULT outcome = with_retries([&] {
+        VariantClear(result.out());
+        info = EXCEPINFO{};
+        UINT argument_error = 0;
+        return object->Invoke(id, IID_NULL, CALL_LOCALE, kind, &parameters,
+                              kind == DISPATCH_PROPERTYPUT ? nullptr : result.out(), &info,
+                              &argument_error);
+    });
+    if (FAILED(outcome)) {
+        fail(invoke_failure_message(member_name(member), outcome, info));
+    }
+    return result;
+}
+
+OwnedVariant Caller::get_property(IDispatch* object, const wchar_t* member,
+                                  std::initializer_list<VARIANT> arguments) const {
     // Members with arguments (Item, Range) are methods as well as properties to some servers.
     const WORD kind = arguments.size() == 0 ? WORD{DISPATCH_PROPERTYGET}
                                             : WORD{DISPATCH_METHOD | DISPATCH_PROPERTYGET};
     return invoke(object, member, kind, arguments);
 }
 
-DispatchRef get_object(IDispatch* object, const wchar_t* member,
-                       std::initializer_list<VARIANT> arguments) {
+DispatchRef Caller::get_object(IDispatch* object, const wchar_t* member,
+                               std::initializer_list<VARIANT> arguments) const {
     return object_result(get_property(object, member, arguments), member);
 }
 
-DispatchRef call_object_method(IDispatch* object, const wchar_t* member,
-                               std::initializer_list<VARIANT> arguments) {
+DispatchRef Caller::call_object_method(IDispatch* object, const wchar_t* member,
+                                       std::initializer_list<VARIANT> arguments) const {
     return object_result(call_method(object, member, arguments), member);
 }
 
-long get_long(IDispatch* object, const wchar_t* member) {
+long Caller::get_long(IDispatch* object, const wchar_t* member) const {
     return converted(get_property(object, member), VT_I4, member).get().lVal;
 }
 
-bool get_bool(IDispatch* object, const wchar_t* member) {
+bool Caller::get_bool(IDispatch* object, const wchar_t* member) const {
     return converted(get_property(object, member), VT_BOOL, member).get().boolVal != VARIANT_FALSE;
 }
 
-void put_property(IDispatch* object, const wchar_t* member, const VARIANT& value) {
+void Caller::put_property(IDispatch* object, const wchar_t* member, const VARIANT& value) const {
     invoke(object, member, DISPATCH_PROPERTYPUT, {value});
 }
 
-OwnedVariant call_method(IDispatch* object, const wchar_t* member,
-                         std::initializer_list<VARIANT> arguments) {
+OwnedVariant Caller::call_method(IDispatch* object, const wchar_t* member,
+                                 std::initializer_list<VARIANT> arguments) const {
     return invoke(object, member, DISPATCH_METHOD, arguments);
 }
 

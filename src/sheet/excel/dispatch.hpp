@@ -2,8 +2,11 @@
 
 #ifdef _WIN32
 
+#include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "sheet/excel/windows_com.hpp"
 
@@ -56,20 +59,38 @@ VARIANT bool_argument(bool value);
 VARIANT missing_argument();
 
 // Calls named members. Arguments are given in the member's own order. A call that the server
-// rejects as busy is retried for a while; any other failure throws std::runtime_error with the
-// server's description and the code, naming the member.
-OwnedVariant get_property(IDispatch* object, const wchar_t* member,
-                          std::initializer_list<VARIANT> arguments = {});
-DispatchRef get_object(IDispatch* object, const wchar_t* member,
-                       std::initializer_list<VARIANT> arguments = {});
-long get_long(IDispatch* object, const wchar_t* member);
-bool get_bool(IDispatch* object, const wchar_t* member);
-void put_property(IDispatch* object, const wchar_t* member, const VARIANT& value);
-OwnedVariant call_method(IDispatch* object, const wchar_t* member,
-                         std::initializer_list<VARIANT> arguments = {});
-// A method whose result is an object (Workbooks.Open).
-DispatchRef call_object_method(IDispatch* object, const wchar_t* member,
-                               std::initializer_list<VARIANT> arguments = {});
+// rejects as busy is retried for a while, but not once the user has interrupted the run; a
+// call that fails after the interrupt (Ctrl+C cancels one that is waiting) throws
+// Interrupted; any other failure throws std::runtime_error with the server's description and
+// the code, naming the member.
+class Caller {
+  public:
+    // interrupted tells whether the user has interrupted the run.
+    explicit Caller(std::function<bool()> interrupted) : interrupted_(std::move(interrupted)) {}
+
+    OwnedVariant get_property(IDispatch* object, const wchar_t* member,
+                              std::initializer_list<VARIANT> arguments = {}) const;
+    DispatchRef get_object(IDispatch* object, const wchar_t* member,
+                           std::initializer_list<VARIANT> arguments = {}) const;
+    long get_long(IDispatch* object, const wchar_t* member) const;
+    bool get_bool(IDispatch* object, const wchar_t* member) const;
+    void put_property(IDispatch* object, const wchar_t* member, const VARIANT& value) const;
+    OwnedVariant call_method(IDispatch* object, const wchar_t* member,
+                             std::initializer_list<VARIANT> arguments = {}) const;
+    // A method whose result is an object (Workbooks.Open).
+    DispatchRef call_object_method(IDispatch* object, const wchar_t* member,
+                                   std::initializer_list<VARIANT> arguments = {}) const;
+
+  private:
+    template <typename Attempt>
+    HRESULT with_retries(Attempt attempt) const;
+    DISPID member_id(IDispatch* object, const wchar_t* member) const;
+    OwnedVariant invoke(IDispatch* object, const wchar_t* member, WORD kind,
+                        std::initializer_list<VARIANT> arguments) const;
+    [[noreturn]] void fail(std::string message) const;
+
+    std::function<bool()> interrupted_;
+};
 
 }  // namespace dedupe::excel
 

@@ -3,17 +3,24 @@
 #include "sheet/excel/excel_engine.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.hpp"
+#include "platform/interrupt.hpp"
 #include "sheet/excel/a1_address.hpp"
+#include "sheet/excel/bstr_text.hpp"
 #include "sheet/excel/com_apartment.hpp"
 #include "sheet/excel/com_failure.hpp"
 #include "sheet/excel/dispatch.hpp"
 #include "sheet/excel/grid_array.hpp"
+#include "sheet/excel/row_blocks.hpp"
+#include "sheet/excel/started_instance.hpp"
+#include "sheet/excel/text_protection.hpp"
 
 namespace dedupe {
 
@@ -26,11 +33,37 @@ using excel::OwnedVariant;
 constexpr long FORCE_DISABLE_MACROS = 3;
 // Workbooks.Open's UpdateLinks: external references are not updated (and nobody is asked).
 constexpr long NO_LINK_UPDATES = 0;
+// The number format "Text", in which typed input stays as it is typed.
+constexpr std::string_view TEXT_FORMAT = "@";
+// Workbooks.Open's Password and WriteResPassword. Left out, a workbook protected by either
+// makes Excel ask for the password in a window that nobody sees, and Open never returns. This
+// one (control characters, longer than Excel accepts in its dialogs) nobody can have set, so
+// Open fails at once on a protected workbook; an unprotected one ignores it.
+constexpr std::wstring_view NO_ONES_PASSWORD =
+    L"\x01dedupe-transactions opens no password-protected workbook\x02";
+
+// Excel's own text says that "the password you supplied" is wrong, to a user who gave none.
+// (Other languages' texts pass as they are: they say the same in the user's words.)
+std::runtime_error open_failure(const std::runtime_error& error) {
+    if (ascii_lowered(error.what()).find("password") == std::string::npos) {
+        return error;
+    }
+    return std::runtime_error(
+        "The workbook is password-protected; remove the password in Excel and save it first (" +
+        std::string(error.what()) + ")");
+}
 
 // COM and the Application object, shared by the application and its workbooks so that COM
 // stays set up until the last reference is released.
 struct ExcelSession {
+    explicit ExcelSession(const std::function<bool()>& interrupted)
+        : apartment(interrupted), calls(interrupted) {}
+
     excel::ComApartment apartment;
+    excel::Caller calls;
+    // Released after the Application object, so that an instance that did not quit is ended
+    // only when nothing is left to call.
+    excel::StartedInstance instance;
     DispatchRef application;
 };
 
@@ -44,36 +77,45 @@ std::size_t position(long number, const char* what) {
 
 class ExcelWorksheet final : public Worksheet {
   public:
-    explicit ExcelWorksheet(DispatchRef sheet) : sheet_(std::move(sheet)) {}
+    ExcelWorksheet(const excel::Caller& calls, DispatchRef sheet)
+        : calls_(calls), sheet_(std::move(sheet)) {}
 
+    // One read for a table of ordinary size; a used range that formatting has stretched is
+    // read in blocks of rows, all before anything is written, by the only instance that has
+    // the workbook open, so the blocks show one and the same state of the sheet.
     UsedRange read_used_range() override {
-        const DispatchRef range = excel::get_object(sheet_.get(), L"UsedRange");
-        const std::size_t first_row = position(excel::get_long(range.get(), L"Row"), "row");
-        const std::size_t first_column =
-            position(excel::get_long(range.get(), L"Column"), "column");
-        const OwnedVariant values = excel::get_property(range.get(), L"Value");
+        const DispatchRef range = calls().get_object(sheet_.get(), L"UsedRange");
+        const DispatchRef rows = calls().get_object(range.get(), L"Rows");
+        const DispatchRef columns = calls().get_object(range.get(), L"Columns");
+        CellRectangle whole;
+        whole.first_row = position(calls().get_long(range.get(), L"Row"), "row");
+        whole.first_column = position(calls().get_long(range.get(), L"Column"), "column");
+        whole.last_row =
+            whole.first_row + position(calls().get_long(rows.get(), L"Count"), "row count") - 1;
+        whole.last_column = whole.first_column +
+                            position(calls().get_long(columns.get(), L"Count"), "column count") - 1;
         UsedRange used;
-        if (excel::holds_currency(values.get())) {
-            const OwnedVariant plain_values = excel::get_property(range.get(), L"Value2");
-            used = excel::range_from_values(values.get(), &plain_values.get());
-        } else {
-            used = excel::range_from_values(values.get(), nullptr);
+        used.first_row = whole.first_row;
+        used.first_column = whole.first_column;
+        used.width = whole.last_column - whole.first_column + 1;
+        excel::RowCollector collector(used.width);
+        for (const CellRectangle& block : excel::row_blocks(whole, excel::CELLS_PER_READ)) {
+            collector.add(read_block(block));
         }
-        used.first_row = first_row;
-        used.first_column = first_column;
+        used.cells = std::move(collector).take();
         return used;
     }
 
     std::size_t last_used_row() override {
-        const DispatchRef range = excel::get_object(sheet_.get(), L"UsedRange");
-        const DispatchRef rows = excel::get_object(range.get(), L"Rows");
-        const std::size_t first = position(excel::get_long(range.get(), L"Row"), "row");
-        return first + position(excel::get_long(rows.get(), L"Count"), "row count") - 1;
+        const DispatchRef range = calls().get_object(sheet_.get(), L"UsedRange");
+        const DispatchRef rows = calls().get_object(range.get(), L"Rows");
+        const std::size_t first = position(calls().get_long(range.get(), L"Row"), "row");
+        return first + position(calls().get_long(rows.get(), L"Count"), "row count") - 1;
     }
 
     void clear_contents(const CellRectangle& rectangle) override {
         const DispatchRef range = range_of(rectangle);
-        excel::call_method(range.get(), L"ClearContents");
+        calls().call_method(range.get(), L"ClearContents");
     }
 
     void write_block(std::size_t top_row, std::size_t left_column, std::span<const CellValue> cells,
@@ -81,20 +123,76 @@ class ExcelWorksheet final : public Worksheet {
         if (width == 0 || cells.empty()) {
             return;
         }
-        const OwnedVariant block = excel::array_from_cells(cells, width);
         const std::size_t rows = cells.size() / width;
         // The target has exactly the array's shape: a larger one would be filled with #N/A.
-        const DispatchRef range =
-            range_of({top_row, left_column, top_row + rows - 1, left_column + width - 1});
-        excel::put_property(range.get(), L"Value", block.get());
+        const CellRectangle target{top_row, left_column, top_row + rows - 1,
+                                   left_column + width - 1};
+        const OwnedVariant block =
+            excel::array_from_cells(cells, width, text_formatted_cells(target, cells));
+        const DispatchRef range = range_of(target);
+        calls().put_property(range.get(), L"Value", block.get());
     }
 
   private:
-    DispatchRef range_of(const CellRectangle& rectangle) {
-        const OwnedVariant address = excel::text_argument(excel::a1_range(rectangle));
-        return excel::get_object(sheet_.get(), L"Range", {address.get()});
+    // Which cells of target (cells row after row) are formatted as Text. A range's
+    // NumberFormat is its cells' format when they share one, else Null; so the whole target
+    // is asked first, then each column that it does not settle, then each cell of such a
+    // column whose text would otherwise get an apostrophe.
+    std::vector<bool> text_formatted_cells(const CellRectangle& target,
+                                           std::span<const CellValue> cells) {
+        const std::size_t width = target.last_column - target.first_column + 1;
+        if (const std::optional<bool> all = shared_text_format(target)) {
+            return std::vector<bool>(cells.size(), *all);
+        }
+        std::vector<bool> result(cells.size(), false);
+        for (std::size_t column = 0; column < width; ++column) {
+            const std::size_t sheet_column = target.first_column + column;
+            const std::optional<bool> shared =
+                shared_text_format({target.first_row, sheet_column, target.last_row, sheet_column});
+            for (std::size_t index = column; index < cells.size(); index += width) {
+                const CellValue& cell = cells[index];
+                if (shared) {
+                    result[index] = *shared;
+                } else if (cell.is_text() && excel::may_be_reinterpreted(cell.as_text())) {
+                    const std::size_t sheet_row = target.first_row + index / width;
+                    result[index] =
+                        shared_text_format({sheet_row, sheet_column, sheet_row, sheet_column})
+                            .value_or(false);
+                }
+            }
+        }
+        return result;
     }
 
+    // Whether every cell of rectangle is formatted as Text; nullopt when they differ.
+    std::optional<bool> shared_text_format(const CellRectangle& rectangle) {
+        const DispatchRef range = range_of(rectangle);
+        const OwnedVariant format = calls().get_property(range.get(), L"NumberFormat");
+        if (format.get().vt != VT_BSTR) {
+            return std::nullopt;
+        }
+        return excel::utf8_from_bstr(format.get().bstrVal) == TEXT_FORMAT;
+    }
+
+    // The cells of block, row after row.
+    std::vector<CellValue> read_block(const CellRectangle& block) {
+        const DispatchRef range = range_of(block);
+        const OwnedVariant values = calls().get_property(range.get(), L"Value");
+        if (!excel::holds_currency(values.get())) {
+            return excel::range_from_values(values.get(), nullptr).cells;
+        }
+        const OwnedVariant plain_values = calls().get_property(range.get(), L"Value2");
+        return excel::range_from_values(values.get(), &plain_values.get()).cells;
+    }
+
+    DispatchRef range_of(const CellRectangle& rectangle) {
+        const OwnedVariant address = excel::text_argument(excel::a1_range(rectangle));
+        return calls().get_object(sheet_.get(), L"Range", {address.get()});
+    }
+
+    const excel::Caller& calls() const { return calls_; }
+
+    const excel::Caller& calls_;
     DispatchRef sheet_;
 };
 
@@ -114,14 +212,14 @@ class ExcelWorkbook final : public Workbook {
 
     // Worksheets holds worksheets only, not chart sheets, which have no cells.
     Worksheet& sheet(std::string_view name) override {
-        const DispatchRef sheets = excel::get_object(open_workbook(), L"Worksheets");
+        const DispatchRef sheets = calls().get_object(open_workbook(), L"Worksheets");
         const OwnedVariant sheet_name = excel::text_argument(name);
-        DispatchRef sheet = excel::get_object(sheets.get(), L"Item", {sheet_name.get()});
-        sheets_.push_back(std::make_unique<ExcelWorksheet>(std::move(sheet)));
+        DispatchRef sheet = calls().get_object(sheets.get(), L"Item", {sheet_name.get()});
+        sheets_.push_back(std::make_unique<ExcelWorksheet>(calls(), std::move(sheet)));
         return *sheets_.back();
     }
 
-    void save() override { excel::call_method(open_workbook(), L"Save"); }
+    void save() override { calls().call_method(open_workbook(), L"Save"); }
 
     void close() override {
         if (!workbook_) {
@@ -130,10 +228,12 @@ class ExcelWorkbook final : public Workbook {
         sheets_.clear();
         // Released however Close ends.
         const DispatchRef workbook = std::move(workbook_);
-        excel::call_method(workbook.get(), L"Close", {excel::bool_argument(false)});
+        calls().call_method(workbook.get(), L"Close", {excel::bool_argument(false)});
     }
 
   private:
+    const excel::Caller& calls() const { return session_->calls; }
+
     IDispatch* open_workbook() const {
         if (!workbook_) {
             throw std::runtime_error("the workbook is closed");
@@ -172,19 +272,27 @@ class ExcelApplication final : public SpreadsheetApplication {
 
     std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
         const OwnedVariant file = excel::wide_text_argument(absolute_path(path));
-        const DispatchRef workbooks = excel::get_object(running_application(), L"Workbooks");
-        // FileName, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
-        // IgnoreReadOnlyRecommended.
-        DispatchRef opened = excel::call_object_method(
-            workbooks.get(), L"Open",
-            {file.get(), excel::long_argument(NO_LINK_UPDATES), excel::bool_argument(false),
-             excel::missing_argument(), excel::missing_argument(), excel::missing_argument(),
-             excel::bool_argument(true)});
+        const OwnedVariant password = excel::wide_text_argument(NO_ONES_PASSWORD);
+        const DispatchRef workbooks = calls().get_object(running_application(), L"Workbooks");
+        DispatchRef opened;
+        try {
+            // FileName, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
+            // IgnoreReadOnlyRecommended.
+            opened = calls().call_object_method(
+                workbooks.get(), L"Open",
+                {file.get(), excel::long_argument(NO_LINK_UPDATES), excel::bool_argument(false),
+                 excel::missing_argument(), password.get(), password.get(),
+                 excel::bool_argument(true)});
+        } catch (const Interrupted&) {
+            throw;
+        } catch (const std::runtime_error& error) {
+            throw open_failure(error);
+        }
         IDispatch* raw = opened.get();
         auto workbook = std::make_unique<ExcelWorkbook>(session_, std::move(opened));
         // A workbook that another program holds open comes up read-only; saving would fail
         // only after the backup and the rewrite, so refuse it now.
-        if (excel::get_bool(raw, L"ReadOnly")) {
+        if (calls().get_bool(raw, L"ReadOnly")) {
             throw std::runtime_error(
                 "Excel could open the workbook only read-only (is it open in another program, "
                 "or is the file read-only?), so it could not be saved");
@@ -197,10 +305,13 @@ class ExcelApplication final : public SpreadsheetApplication {
             return;
         }
         const DispatchRef application = std::move(session_->application);
-        excel::call_method(application.get(), L"Quit");
+        calls().call_method(application.get(), L"Quit");
+        session_->instance.quit_returned();
     }
 
   private:
+    const excel::Caller& calls() const { return session_->calls; }
+
     IDispatch* running_application() const {
         if (!session_->application) {
             throw std::runtime_error("the spreadsheet application has quit");
@@ -210,6 +321,25 @@ class ExcelApplication final : public SpreadsheetApplication {
 
     std::shared_ptr<ExcelSession> session_;
 };
+
+// The instance's main window, or none when it cannot tell.
+HWND main_window(const excel::Caller& calls, IDispatch* application) {
+    try {
+        const OwnedVariant window = calls.get_property(application, L"Hwnd");
+        OwnedVariant number;
+        if (FAILED(
+                VariantChangeType(number.out(), const_cast<VARIANT*>(&window.get()), 0, VT_I4))) {
+            return nullptr;
+        }
+        // A 32-bit number even from a 64-bit Excel: window handles fit in 32 bits.
+        const auto handle = static_cast<ULONG_PTR>(static_cast<ULONG>(number.get().lVal));
+        return reinterpret_cast<HWND>(handle);
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+}
 
 bool means_not_installed(HRESULT result) {
     return result == CO_E_CLASSSTRING || result == REGDB_E_CLASSNOTREG;
@@ -249,12 +379,13 @@ IDispatch* create_excel_instance() {
 }  // namespace
 
 std::unique_ptr<SpreadsheetApplication> start_excel_engine() {
-    return start_excel_engine(create_excel_instance);
+    return start_excel_engine(create_excel_instance, interrupt_requested);
 }
 
 std::unique_ptr<SpreadsheetApplication> start_excel_engine(
-    const std::function<IDispatch*()>& create_application) {
-    auto session = std::make_shared<ExcelSession>();
+    const std::function<IDispatch*()>& create_application,
+    const std::function<bool()>& interrupted) {
+    auto session = std::make_shared<ExcelSession>(interrupted);
     session->application = DispatchRef(create_application());
     if (!session->application) {
         throw std::runtime_error("the spreadsheet application could not be started");
@@ -262,11 +393,13 @@ std::unique_ptr<SpreadsheetApplication> start_excel_engine(
     // From here on a failure quits the instance, through the application's destructor.
     auto application = std::make_unique<ExcelApplication>(session);
     IDispatch* object = session->application.get();
-    excel::put_property(object, L"Visible", excel::bool_argument(false));
+    session->instance = excel::StartedInstance(main_window(session->calls, object));
+    session->calls.put_property(object, L"Visible", excel::bool_argument(false));
     // No prompt can reach anyone in an invisible instance: each takes its default answer.
-    excel::put_property(object, L"DisplayAlerts", excel::bool_argument(false));
+    session->calls.put_property(object, L"DisplayAlerts", excel::bool_argument(false));
     // Opening by automation would run the workbook's macros; set before any Open.
-    excel::put_property(object, L"AutomationSecurity", excel::long_argument(FORCE_DISABLE_MACROS));
+    session->calls.put_property(object, L"AutomationSecurity",
+                                excel::long_argument(FORCE_DISABLE_MACROS));
     return application;
 }
 

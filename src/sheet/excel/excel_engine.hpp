@@ -18,9 +18,11 @@ std::unique_ptr<SpreadsheetApplication> start_excel_engine();
 
 // The same engine over the Application object that create_application returns (its one
 // reference passes to the engine); tests hand in an object model of their own. COM is set up
-// on the calling thread before create_application runs.
+// on the calling thread before create_application runs. interrupted tells whether the user
+// has interrupted the run (Ctrl+C), which the engine's calls honour.
 std::unique_ptr<SpreadsheetApplication> start_excel_engine(
-    const std::function<IDispatch*()>& create_application);
+    const std::function<IDispatch*()>& create_application,
+    const std::function<bool()>& interrupted);
 
 }  // namespace dedupe
 

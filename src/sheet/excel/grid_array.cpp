@@ -141,8 +141,9 @@ UsedRange range_from_values(const VARIANT& values, const VARIANT* plain_values) 
     return range;
 }
 
-OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t width) {
-    if (width == 0 || cells.size() % width != 0) {
+OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t width,
+                              const std::vector<bool>& text_formatted) {
+    if (width == 0 || cells.size() % width != 0 || text_formatted.size() != cells.size()) {
         throw std::invalid_argument("a block of cells must fill whole rows");
     }
     const std::size_t rows = cells.size() / width;
@@ -164,7 +165,9 @@ OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t widt
     const ArrayAccess access(array);
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t column = 0; column < width; ++column) {
-            set_variant_from_cell(access.at(row, column, rows), cells[row * width + column]);
+            const std::size_t index = row * width + column;
+            set_variant_from_cell(access.at(row, column, rows), cells[index],
+                                  text_formatted[index]);
         }
     }
     return result;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "sheet/cell_value.hpp"
 #include "sheet/excel/dispatch.hpp"
@@ -22,8 +23,10 @@ bool holds_currency(const VARIANT& values);
 UsedRange range_from_values(const VARIANT& values, const VARIANT* plain_values);
 
 // The array to assign to a range of cells.size() / width rows and width columns; cells come
-// row after row.
-OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t width);
+// row after row, and text_formatted tells for each whether its target cell is formatted as
+// Text.
+OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t width,
+                              const std::vector<bool>& text_formatted);
 
 }  // namespace dedupe::excel
 

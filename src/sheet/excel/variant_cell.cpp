@@ -9,6 +9,7 @@
 
 #include "platform/wide_text.hpp"
 #include "sheet/excel/bstr_text.hpp"
+#include "sheet/excel/dispatch.hpp"
 #include "sheet/excel/text_protection.hpp"
 #include "sheet/excel/variant_date.hpp"
 
@@ -37,15 +38,23 @@ constexpr std::array<std::pair<long, const char*>, 14> ERROR_TEXTS{{
 constexpr unsigned long CELL_ERROR_BASE = 0x800A0000UL;
 constexpr double CURRENCY_SCALE = 10'000.0;
 
-// Other numeric types (VT_I4, VT_R4, VT_DECIMAL, ...) and values passed by reference.
-CellValue converted_number(const VARIANT& value) {
-    VARIANT number;
-    VariantInit(&number);
-    if (FAILED(VariantChangeType(&number, const_cast<VARIANT*>(&value), 0, VT_R8))) {
-        throw std::runtime_error("a cell holds a value of an unknown kind (variant type " +
-                                 std::to_string(value.vt) + ")");
+// A kind that cells rarely or never hand out: other numeric types (VT_I4, VT_R4, VT_DECIMAL,
+// ...) are numbers; what only converts to text is text. Anything else (an object, as a rich
+// value might come) is refused: read as empty, it would be erased when its row is written
+// back. Objects are not asked for their values: that would be a call into the application
+// from the middle of a conversion.
+CellValue unusual_kind(const VARIANT& value) {
+    OwnedVariant converted;
+    VARIANT* source = const_cast<VARIANT*>(&value);
+    if (SUCCEEDED(VariantChangeType(converted.out(), source, VARIANT_NOVALUEPROP, VT_R8))) {
+        return CellValue::number(converted.get().dblVal);
     }
-    return CellValue::number(number.dblVal);
+    if (SUCCEEDED(VariantChangeType(converted.out(), source, VARIANT_NOVALUEPROP, VT_BSTR))) {
+        return CellValue::text(utf8_from_bstr(converted.get().bstrVal));
+    }
+    throw std::runtime_error(
+        "a cell holds a value that is neither a number nor a text (such as a linked data type), "
+        "which this tool cannot write back unchanged; convert such cells to values first");
 }
 
 }  // namespace
@@ -78,11 +87,11 @@ CellValue cell_from_variant(const VARIANT& value) {
         case VT_ERROR:
             return CellValue::text(error_text(value.scode));
         default:
-            return converted_number(value);
+            return unusual_kind(value);
     }
 }
 
-void set_variant_from_cell(VARIANT& out, const CellValue& value) {
+void set_variant_from_cell(VARIANT& out, const CellValue& value, bool text_formatted_cell) {
     VariantInit(&out);
     if (value.is_number()) {
         if (!std::isnan(value.as_number())) {
@@ -90,7 +99,7 @@ void set_variant_from_cell(VARIANT& out, const CellValue& value) {
             out.dblVal = value.as_number();
         }
     } else if (value.is_text()) {
-        out.bstrVal = protected_text(value.as_text());
+        out.bstrVal = assigned_text(value.as_text(), text_formatted_cell);
         out.vt = VT_BSTR;
     } else if (value.is_boolean()) {
         out.vt = VT_BOOL;

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.hpp"
 #include "sheet/excel/fake_excel.hpp"
 #include "sheet/read_transactions.hpp"
 #include "sheet/transaction_table.hpp"
@@ -43,8 +45,10 @@ FakeCell of_kind(VARTYPE kind, double value) {
     return cell;
 }
 
-std::unique_ptr<SpreadsheetApplication> start(FakeExcel& excel) {
-    return start_excel_engine([&excel] { return testing::new_fake_excel(excel); });
+std::unique_ptr<SpreadsheetApplication> start(
+    FakeExcel& excel, std::function<bool()> interrupted = [] { return false; }) {
+    return start_excel_engine([&excel] { return testing::new_fake_excel(excel); },
+                              std::move(interrupted));
 }
 
 long count_calls(const FakeExcel& excel, const std::string& call) {
@@ -135,6 +139,27 @@ TEST(ExcelEngine, FailuresCarryExcelsDescriptionAndTheCode) {
     EXPECT_EQ(saving.live_objects, 0);
 }
 
+TEST(ExcelEngine, APasswordProtectedWorkbookFailsToOpenInsteadOfPrompting) {
+    FakeExcel excel;
+    excel.password_protected = true;
+    {
+        auto application = start(excel);
+        try {
+            application->open("C:\\Budget.xlsx");
+            FAIL() << "opening should fail";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_TRUE(
+                message.starts_with("The workbook is password-protected; remove the "
+                                    "password in Excel and save it first (Open failed: "
+                                    "The password you supplied is not correct."))
+                << message;
+        }
+    }
+    EXPECT_TRUE(excel.quit);
+    EXPECT_EQ(excel.live_objects, 0);
+}
+
 TEST(ExcelEngine, AWorkbookThatOpensReadOnlyIsRefusedAndClosed) {
     FakeExcel excel;
     excel.read_only = true;
@@ -199,6 +224,36 @@ TEST(ExcelEngine, ReadsEveryKindOfValueInOneCall) {
     EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
 }
 
+TEST(ExcelEngine, KindsOfValueThatExcelRarelyGivesReadAsNumbersAndAnObjectIsRefused) {
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Amount");
+    cells[{2, 1}] = of_kind(VT_I8, 7.0);
+    cells[{3, 1}] = of_kind(VT_DECIMAL, 2.5);
+    {
+        auto application = start(excel);
+        auto workbook = application->open("C:\\Budget.xlsx");
+        const UsedRange used = workbook->sheet("Transactions").read_used_range();
+        EXPECT_EQ(test::value_at(used, 2, 1), CellValue::number(7.0));
+        EXPECT_EQ(test::value_at(used, 3, 1), CellValue::number(2.5));
+    }
+    // Read as empty, a rich value would be erased when its row is written back.
+    cells[{4, 1}] = of_kind(VT_DISPATCH, 0.0);
+    {
+        auto application = start(excel);
+        auto workbook = application->open("C:\\Budget.xlsx");
+        try {
+            workbook->sheet("Transactions").read_used_range();
+            ADD_FAILURE() << "an object value was read";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("neither a number nor a text"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(excel.live_objects, 0);
+}
+
 TEST(ExcelEngine, ReportsWhereTheUsedRangeStandsAndReadsOneCellAsOneRow) {
     FakeExcel excel;
     excel.sheets[L"Transactions"][{3, 2}] = text(L"Date");
@@ -213,6 +268,36 @@ TEST(ExcelEngine, ReportsWhereTheUsedRangeStandsAndReadsOneCellAsOneRow) {
 
     excel.sheets[L"Transactions"][{9, 2}] = number(1.0);
     EXPECT_EQ(sheet.last_used_row(), 9u);
+}
+
+TEST(ExcelEngine, AUsedRangeFormattedDownToTheLastRowIsReadInBlocksThatExcelCanHandOut) {
+    FakeExcel excel;
+    excel.formatted_to_row = 1'048'576;
+    excel.most_cells_per_read = 2'000'000;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Date");
+    cells[{1, 2}] = text(L"Amount");
+    cells[{1, 3}] = text(L"Description");
+    cells[{2, 2}] = number(-5.0);
+    cells[{4, 3}] = text(L"after an empty row");
+    cells[{600'000, 2}] = of_kind(VT_CY, 1.23456);  // a currency cell in a later block
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+    const UsedRange used = sheet.read_used_range();
+
+    EXPECT_EQ(test::value_at(used, 2, 2), CellValue::number(-5.0));
+    EXPECT_EQ(test::value_at(used, 3, 1), CellValue());
+    EXPECT_EQ(test::value_at(used, 4, 3), CellValue::text("after an empty row"));
+    EXPECT_EQ(test::value_at(used, 600'000, 2), CellValue::number(1.23456));
+    // The empty rows below the last value are not kept.
+    EXPECT_EQ(test::rows_of(used).size(), 600'000u);
+    const long reads = count_calls(excel, "Range.Value");
+    EXPECT_GT(reads, 1);
+    EXPECT_LE(reads, 8);
+    EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
+    // Clearing reaches the used range's end all the same.
+    EXPECT_EQ(sheet.last_used_row(), 1'048'576u);
 }
 
 TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
@@ -241,6 +326,91 @@ TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
     for (std::size_t row = 0; row < tricky.size(); ++row) {
         EXPECT_EQ(test::value_at(used, row + 2, 1), CellValue::text(tricky[row]));
     }
+}
+
+TEST(ExcelEngine, OnlyTextsThatCouldBeReadAsSomethingElseGetTheApostrophe) {
+    struct Case {
+        std::string text;
+        bool quoted;
+    };
+    const std::vector<Case> cases = {
+        {"Groceries", false},
+        {"Café — ü 😀", false},
+        {"Transfer to savings", false},
+        {"  leading space", false},
+        {"Jan", false},
+        {"00123", true},
+        {"1/2", true},
+        {"12:30", true},
+        {"5%", true},
+        {"POS 1234 STORE", true},
+        {"\uFF11\uFF12\uFF13", true},  // full-width digits
+        {"=x", true},
+        {"+x", true},
+        {"-x", true},
+        {"@x", true},
+        {"#N/A", true},
+        {"'quoted", true},
+        {"true", true},
+        {" FALSE ", true},
+        {"", true},
+    };
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Description");
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+    std::vector<CellValue> block;
+    for (const Case& c : cases) {
+        block.push_back(CellValue::text(c.text));
+    }
+    sheet.write_block(2, 1, block, 1);
+    const UsedRange used = sheet.read_used_range();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const long row = static_cast<long>(index) + 2;
+        EXPECT_EQ(cells.at({row, 1}).quote_prefix, cases[index].quoted) << cases[index].text;
+        EXPECT_EQ(test::value_at(used, std::size_t(row), 1), CellValue::text(cases[index].text))
+            << cases[index].text;
+    }
+}
+
+TEST(ExcelEngine, TextFormattedCellsGetTheirTextsAsTheyAre) {
+    // Column A is formatted as Text, column B only in row 3: a text there goes in as it is,
+    // as it would be typed. Whether the real application keeps a leading apostrophe in such a
+    // cell as a character, as the fake does, only the application can tell.
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    auto& formats = excel.number_formats[L"Transactions"];
+    cells[{1, 1}] = text(L"Check");
+    cells[{1, 2}] = text(L"Memo");
+    for (long row = 2; row <= 4; ++row) {
+        formats[{row, 1}] = L"@";
+    }
+    formats[{3, 2}] = L"@";
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    Worksheet& sheet = workbook->sheet("Transactions");
+    const std::vector<CellValue> block = {
+        CellValue::text("00123"), CellValue::text("1/2"),  //
+        CellValue::text("=x"),    CellValue::text("'x"),   //
+        CellValue::text("Food"),  CellValue::text("=y"),
+    };
+    sheet.write_block(2, 1, block, 2);
+    const std::vector<std::pair<long, long>> written = {{2, 1}, {2, 2}, {3, 1},
+                                                        {3, 2}, {4, 1}, {4, 2}};
+    const std::vector<bool> quoted = {false, true, false, false, false, true};
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const FakeCell& cell = cells.at(written[index]);
+        EXPECT_EQ(cell.kind, VT_BSTR) << index;
+        EXPECT_FALSE(cell.formula) << index;
+        EXPECT_EQ(cell.quote_prefix, quoted[index]) << index;
+        EXPECT_EQ(test::value_at(sheet.read_used_range(), std::size_t(written[index].first),
+                                 std::size_t(written[index].second)),
+                  block[index])
+            << index;
+    }
+    EXPECT_EQ(count_calls(excel, "Range.Value="), 1);
 }
 
 TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
@@ -302,6 +472,15 @@ TEST(ExcelEngine, CallsRejectedWhileExcelIsBusyAreTriedAgain) {
     auto application = start(excel);
     EXPECT_EQ(excel.rejections, 0);
     EXPECT_FALSE(excel.display_alerts);
+}
+
+TEST(ExcelEngine, OnceInterruptedARejectedCallIsNotTriedAgainAndEndsAsTheInterrupt) {
+    FakeExcel excel;
+    excel.rejections = 1'000'000;  // Excel stays busy
+    const auto start_time = std::chrono::steady_clock::now();
+    EXPECT_THROW(start(excel, [] { return true; }), Interrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start_time, std::chrono::seconds(10));
+    EXPECT_EQ(excel.live_objects, 0);
 }
 
 TEST(ExcelEngine, WithoutExcelStartingFailsNamingThat) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/run.hpp"
+#include "platform/console_closing.hpp"
+#include "platform/interrupt.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #include "sheet/excel/fake_excel.hpp"
 #include "support/real_file_system.hpp"
@@ -51,30 +55,60 @@ void fill_budget(FakeExcel& excel) {
     cells[{3, 4}] = text(L"=INTEREST");
 }
 
-TEST(ExcelRun, RemovesTheDuplicateThroughTheAutomationEngine) {
+// A run of the tool on the fake, with the given answers typed; the backup's path is kept.
+struct FakeRun {
     FakeExcel excel;
-    fill_budget(excel);
-    std::deque<std::string> input = {"& 'C:\\Budget Files\\Budget.xlsm'", "y", ""};
+    std::atomic<bool> interrupted{false};
+    std::deque<std::string> input;
+    // When the typed answers run out, wait for the interrupt (as a console read waits when
+    // the window is closed) instead of ending the input.
+    bool wait_for_interrupt = false;
+    std::atomic<bool> waiting{false};
     std::string backup;
-    const RunPlatform platform{
-        .read_line = [&]() -> std::optional<std::string> {
-            if (input.empty()) {
-                return std::nullopt;
-            }
-            std::string line = input.front();
-            input.pop_front();
-            return line;
-        },
-        .read_timestamp = [] { return std::string("20240102-030405"); },
-        .start_application =
-            [&] { return start_excel_engine([&] { return testing::new_fake_excel(excel); }); },
-        .copy_backup = [&](const std::filesystem::path&,
-                           const std::filesystem::path& to) { backup = to.string(); },
-        .check_interrupt = [] {},
-        .files = real_files(),
-    };
     std::ostringstream out;
-    run(out, platform);
+
+    RunPlatform platform() {
+        return {
+            .read_line = [this]() -> std::optional<std::string> {
+                if (input.empty()) {
+                    waiting = true;
+                    for (int tries = 0; wait_for_interrupt && !interrupted && tries < 400;
+                         ++tries) {
+                        Sleep(50);
+                    }
+                    return std::nullopt;
+                }
+                std::string line = input.front();
+                input.pop_front();
+                return line;
+            },
+            .read_timestamp = [] { return std::string("20240102-030405"); },
+            .start_application =
+                [this] {
+                    return start_excel_engine([this] { return testing::new_fake_excel(excel); },
+                                              [this] { return interrupted.load(); });
+                },
+            .copy_backup = [this](const std::filesystem::path&,
+                                  const std::filesystem::path& to) { backup = to.string(); },
+            .check_interrupt =
+                [this] {
+                    if (interrupted) {
+                        throw Interrupted();
+                    }
+                },
+            .files = real_files(),
+        };
+    }
+};
+
+TEST(ExcelRun, RemovesTheDuplicateThroughTheAutomationEngine) {
+    FakeRun fake;
+    FakeExcel& excel = fake.excel;
+    fill_budget(excel);
+    fake.input = {"& 'C:\\Budget Files\\Budget.xlsm'", "y", ""};
+    const std::string& backup = fake.backup;
+    std::ostringstream& out = fake.out;
+    run(out, fake.platform());
 
     EXPECT_NE(out.str().find("Done. Removed 1 duplicate rows."), std::string::npos) << out.str();
     EXPECT_EQ(backup, "C:\\Budget Files\\Budget.backup-20240102-030405.xlsx");
@@ -91,6 +125,199 @@ TEST(ExcelRun, RemovesTheDuplicateThroughTheAutomationEngine) {
     EXPECT_FALSE(excel.close_save_changes);
     EXPECT_TRUE(excel.quit);
     EXPECT_EQ(excel.live_objects, 0);
+}
+
+TEST(ExcelRun, AClearOrWriteThatExcelRefusesEndsTheRunUnsavedWithExcelsText) {
+    struct Case {
+        const char* situation;
+        std::wstring FakeExcel::*failure;
+        const wchar_t* text;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"merged cells", &FakeExcel::clear_failure, L"We can't do that to a merged cell.",
+         "ClearContents failed: We can't do that to a merged cell. (0x800A03EC)"},
+        {"part of an array formula", &FakeExcel::clear_failure,
+         L"You can't change part of an array.",
+         "ClearContents failed: You can't change part of an array. (0x800A03EC)"},
+        {"protected sheet", &FakeExcel::write_failure,
+         L"The cell or chart you're trying to change is on a protected sheet.",
+         "Value failed: The cell or chart you're trying to change is on a protected sheet. "
+         "(0x800A03EC)"},
+        {"spill range", &FakeExcel::write_failure, L"You can't change part of a spill range.",
+         "Value failed: You can't change part of a spill range. (0x800A03EC)"},
+    };
+    for (const Case& c : cases) {
+        FakeRun fake;
+        fill_budget(fake.excel);
+        fake.excel.*c.failure = c.text;
+        fake.input = {"C:\\Budget.xlsx", "y", "", ""};
+        run(fake.out, fake.platform());
+
+        const std::string printed = fake.out.str();
+        EXPECT_NE(printed.find("Backup of the original saved to:"), std::string::npos)
+            << c.situation;
+        EXPECT_NE(printed.find("An error occurred: " + c.reported + "\n"), std::string::npos)
+            << c.situation << "\n"
+            << printed;
+        EXPECT_EQ(printed.find("Done."), std::string::npos) << c.situation;
+        EXPECT_EQ(fake.backup, "C:\\Budget.backup-20240102-030405.xlsx") << c.situation;
+        EXPECT_FALSE(fake.excel.saved) << c.situation;
+        EXPECT_TRUE(fake.excel.closed) << c.situation;
+        EXPECT_FALSE(fake.excel.close_save_changes) << c.situation;
+        EXPECT_TRUE(fake.excel.quit) << c.situation;
+        EXPECT_EQ(fake.excel.live_objects, 0) << c.situation;
+    }
+}
+
+TEST(ExcelRun, CtrlCCancelsACallThatExcelKeepsWaitingAndTheCleanupRuns) {
+    // A hidden dialog keeps the call from returning; Ctrl+C cancels it.
+    for (const std::string call : {"Workbooks.Open", "Range.ClearContents", "Workbook.Save"}) {
+        FakeRun fake;
+        fill_budget(fake.excel);
+        fake.excel.cancelled_call = call;
+        fake.excel.ctrl_c = [&fake] { fake.interrupted = true; };
+        fake.input = {"C:\\Budget.xlsx", "y", "", ""};
+        EXPECT_THROW(run(fake.out, fake.platform()), Interrupted) << call;
+
+        const std::string printed = fake.out.str();
+        EXPECT_EQ(printed.find("An error occurred"), std::string::npos) << call << printed;
+        EXPECT_FALSE(fake.excel.saved) << call;
+        EXPECT_TRUE(fake.excel.quit) << call;
+        EXPECT_EQ(fake.excel.live_objects, 0) << call;
+        if (call != "Workbooks.Open") {
+            EXPECT_FALSE(fake.backup.empty()) << call;
+            EXPECT_TRUE(fake.excel.closed) << call;
+            EXPECT_FALSE(fake.excel.close_save_changes) << call;
+        }
+    }
+}
+
+// A process that stands for Excel's: window_owner.exe, beside the test program, which owns a
+// window and waits to be ended.
+class WindowOwner {
+  public:
+    WindowOwner() {
+        std::wstring path(MAX_PATH, L'\0');
+        path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+        path = path.substr(0, path.find_last_of(L'\\') + 1) + L"window_owner.exe";
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE read_end = nullptr;
+        HANDLE write_end = nullptr;
+        CreatePipe(&read_end, &write_end, &inherited, 0);
+        SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = write_end;
+        PROCESS_INFORMATION started{};
+        if (CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                           &startup, &started)) {
+            process_ = started.hProcess;
+            CloseHandle(started.hThread);
+        }
+        CloseHandle(write_end);
+        std::string line;
+        char character = 0;
+        DWORD count = 0;
+        while (ReadFile(read_end, &character, 1, &count, nullptr) && count == 1 &&
+               character != '\n') {
+            line += character;
+        }
+        CloseHandle(read_end);
+        window_ = line.empty() ? 0 : std::stol(line);
+    }
+    WindowOwner(const WindowOwner&) = delete;
+    WindowOwner& operator=(const WindowOwner&) = delete;
+    ~WindowOwner() {
+        if (process_ != nullptr) {
+            TerminateProcess(process_, 0);
+            CloseHandle(process_);
+        }
+    }
+
+    long window() const { return window_; }
+    HANDLE process() const { return process_; }
+    bool running() const { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+  private:
+    HANDLE process_ = nullptr;
+    long window_ = 0;
+};
+
+TEST(ExcelRun, ClosingTheConsoleAtAQuestionClosesTheWorkbookUnsavedAndQuits) {
+    WindowOwner instance;
+    ASSERT_NE(instance.window(), 0);
+    FakeRun fake;
+    fill_budget(fake.excel);
+    fake.excel.window = instance.window();
+    fake.input = {"C:\\Budget.xlsx"};
+    fake.wait_for_interrupt = true;
+    std::chrono::steady_clock::duration closing_took{};
+    std::thread console([&] {
+        while (!fake.waiting) {
+            Sleep(10);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        close_console([&] { fake.interrupted = true; }, std::chrono::seconds(10));
+        closing_took = std::chrono::steady_clock::now() - start;
+    });
+    EXPECT_THROW(run(fake.out, fake.platform()), Interrupted);
+    console.join();
+
+    EXPECT_TRUE(fake.excel.closed);
+    EXPECT_FALSE(fake.excel.close_save_changes);
+    EXPECT_FALSE(fake.excel.saved);
+    EXPECT_TRUE(fake.excel.quit);
+    EXPECT_EQ(fake.excel.live_objects, 0);
+    EXPECT_TRUE(fake.backup.empty());
+    // The instance took its Quit, so it is left to end by itself, and the handler did not
+    // wait out its time.
+    EXPECT_TRUE(instance.running());
+    EXPECT_LT(closing_took, std::chrono::seconds(5));
+}
+
+TEST(ExcelRun, ClosingTheConsoleWhileExcelIsStuckEndsTheInstanceThatTheRunStartedAndNoOther) {
+    WindowOwner instance;
+    WindowOwner other;  // the user's own Excel, say
+    ASSERT_NE(instance.window(), 0);
+    FakeRun fake;
+    fill_budget(fake.excel);
+    fake.excel.window = instance.window();
+    fake.excel.stuck_call = "Range.ClearContents";
+    fake.excel.stuck_until = instance.process();
+    std::thread console;
+    fake.excel.on_stuck = [&] {
+        console = std::thread([&] {
+            close_console([&] { fake.interrupted = true; }, std::chrono::milliseconds(300));
+        });
+    };
+    fake.input = {"C:\\Budget.xlsx", "y"};
+    EXPECT_THROW(run(fake.out, fake.platform()), Interrupted);
+    console.join();
+
+    EXPECT_FALSE(instance.running());
+    EXPECT_TRUE(other.running());
+    EXPECT_FALSE(fake.excel.saved);
+    EXPECT_FALSE(fake.backup.empty());
+    EXPECT_EQ(fake.out.str().find("An error occurred"), std::string::npos) << fake.out.str();
+    EXPECT_EQ(fake.excel.live_objects, 0);
+}
+
+TEST(ExcelRun, AWindowOfTheProgramsOwnProcessIsNeverTakenForTheInstance) {
+    const HWND own = CreateWindowExW(0, L"STATIC", L"own", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     nullptr, nullptr);
+    ASSERT_NE(own, nullptr);
+    FakeRun fake;
+    fill_budget(fake.excel);
+    fake.excel.window = static_cast<long>(reinterpret_cast<ULONG_PTR>(own));
+    fake.excel.quit_fails = true;  // an instance that does not quit is ended, if it is one
+    fake.input = {"C:\\Budget.xlsx", "n", ""};
+    EXPECT_THROW(run(fake.out, fake.platform()), std::runtime_error);
+    close_console([] {}, std::chrono::milliseconds(0));
+    // Still here: nothing ended this process.
+    EXPECT_EQ(fake.excel.live_objects, 0);
+    DestroyWindow(own);
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST(ExcelCellValues, OtherNumberTypesAndNullTextsAreRead) {
 TEST(ExcelArrays, CellsGoInRowsFirstAndComeBackTheSame) {
     const std::vector<CellValue> cells = {
         CellValue::text("Date"),
-        CellValue::text("Amount"),
-        CellValue::text("Café — ü 😀"),
+        CellValue::text("00123"),
+        CellValue::text("=1+1"),
         CellValue::date_time(at(2024, 1, 5, 14, 30, 12, 500)),
         CellValue::number(-12.5),
         CellValue::boolean(true),
@@ -111,7 +111,9 @@ TEST(ExcelArrays, CellsGoInRowsFirstAndComeBackTheSame) {
         CellValue::number(std::nan("")),
         CellValue::date(year{2024} / 3 / 1),
     };
-    const OwnedVariant array = array_from_cells(cells, 3);
+    std::vector<bool> text_formatted(cells.size(), false);
+    text_formatted[2] = true;
+    const OwnedVariant array = array_from_cells(cells, 3, text_formatted);
     ASSERT_EQ(array.get().vt, VT_ARRAY | VT_VARIANT);
     LONG rows = 0;
     LONG columns = 0;
@@ -129,8 +131,9 @@ TEST(ExcelArrays, CellsGoInRowsFirstAndComeBackTheSame) {
     const std::vector<GridRow> grid = test::rows_of(range_from_values(array.get(), nullptr));
     ASSERT_EQ(grid.size(), 3u);
     const std::vector<CellValue> expected_rows[3] = {
-        // Texts carry the apostrophe that keeps them texts; the application drops it.
-        {CellValue::text("'Date"), CellValue::text("'Amount"), CellValue::text("'Café — ü 😀")},
+        // A text that could be read as a number carries the apostrophe that keeps it a text
+        // (the application drops it); a plain text and a text-formatted cell get none.
+        {CellValue::text("Date"), CellValue::text("'00123"), CellValue::text("=1+1")},
         {cells[3], cells[4], cells[5]},
         {CellValue(), CellValue(), CellValue::date_time(at(2024, 3, 1))},
     };

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -23,7 +24,9 @@
 namespace dedupe::testing {
 
 struct FakeCell {
-    // VT_R8, VT_BSTR, VT_BOOL, VT_DATE, VT_CY or VT_ERROR; a formula is kept as its text.
+    // VT_R8, VT_BSTR, VT_BOOL, VT_DATE, VT_CY or VT_ERROR; a formula is kept as its text. Kinds
+    // that Excel's cells rarely or never hand out: other numeric types (given number) and
+    // VT_DISPATCH, an object as a rich value might come.
     VARTYPE kind = VT_EMPTY;
     // The number of VT_R8, VT_DATE (its serial) and VT_CY (unrounded, as Value2 gives it).
     double number = 0.0;
@@ -36,11 +39,35 @@ struct FakeCell {
 
 using FakeCells = std::map<std::pair<long, long>, FakeCell>;
 
+using FakeFormats = std::map<std::pair<long, long>, std::wstring>;
+
 struct FakeExcel {
     std::map<std::wstring, FakeCells> sheets;
+    // Number formats by sheet and cell, "General" where none is given; "@" is Text, whose
+    // cells keep typed input as typed, a leading apostrophe included (which only the real
+    // application can tell for sure).
+    std::map<std::wstring, FakeFormats> number_formats;
 
     // Behaviour.
-    std::wstring open_failure;  // when not empty, Open fails with this description
+    std::wstring open_failure;        // when not empty, Open fails with this description
+    bool password_protected = false;  // to open or to modify
+    std::wstring clear_failure;       // when not empty, ClearContents fails with this description
+    std::wstring write_failure;       // when not empty, a Value put fails with this description
+    long formatted_to_row = 0;        // formatting takes the used range down to this row
+    long most_cells_per_read = 0;     // when not 0, a larger Value or Value2 read fails
+    // A call ("Workbooks.Open") that waits until Ctrl+C cancels it: ctrl_c runs, as the
+    // console's handler would, and the call returns RPC_E_CALL_CANCELED.
+    std::string cancelled_call;
+    std::function<void()> ctrl_c;
+    // Application.Hwnd: the main window, whose process stands for Excel's.
+    long window = 0;
+    // A call that never returns while Excel lives: on_stuck runs, then the call waits until
+    // the process stuck_until ends; from then on every call fails as with a dead server.
+    std::string stuck_call;
+    std::function<void()> on_stuck;
+    HANDLE stuck_until = nullptr;
+    bool dead = false;
+    bool quit_fails = false;
     bool read_only = false;
     bool save_fails = false;
     int rejections = 0;  // so many coming calls are rejected as busy
@@ -70,6 +97,9 @@ inline std::string narrow(const std::wstring& text) {
 inline bool same_name(const std::wstring& left, const std::wstring& right) {
     return _wcsicmp(left.c_str(), right.c_str()) == 0;
 }
+
+// What a call to a server whose process has ended returns (RPC server unavailable).
+constexpr HRESULT SERVER_GONE = static_cast<HRESULT>(0x800706BAUL);
 
 inline HRESULT fail_with(EXCEPINFO* info, const wchar_t* description) {
     if (info != nullptr) {
@@ -137,17 +167,17 @@ inline FakeCell typed_input(const std::wstring& text) {
         cell.quote_prefix = true;
         return cell;
     }
-    if (!text.empty() && text[0] == L'=') {
+    wchar_t* end = nullptr;
+    const double number = std::wcstod(text.c_str(), &end);
+    if (!text.empty() && (end == text.c_str() + text.size() || std::wstring(end) == L"%")) {
+        cell.kind = VT_R8;
+        cell.number = number;
+        return cell;
+    }
+    if (!text.empty() && std::wstring(L"=+-@").find(text[0]) != std::wstring::npos) {
         cell.kind = VT_BSTR;
         cell.text = text;
         cell.formula = true;
-        return cell;
-    }
-    wchar_t* end = nullptr;
-    const double number = std::wcstod(text.c_str(), &end);
-    if (!text.empty() && end == text.c_str() + text.size()) {
-        cell.kind = VT_R8;
-        cell.number = number;
         return cell;
     }
     if (same_name(text, L"TRUE") || same_name(text, L"FALSE")) {
@@ -160,7 +190,7 @@ inline FakeCell typed_input(const std::wstring& text) {
         cell.error = static_cast<SCODE>(0x800A07FAUL);
         return cell;
     }
-    const std::size_t slash = text.find(L'/');
+    const std::size_t slash = text.find_first_of(L"/:");
     if (slash != std::wstring::npos && slash > 0 && slash + 1 < text.size() &&
         std::iswdigit(text[0]) && std::iswdigit(text[slash + 1])) {
         cell.kind = VT_DATE;
@@ -204,7 +234,12 @@ inline void put_variant(VARIANT& out, const FakeCell& cell, bool plain) {
             out.vt = VT_ERROR;
             out.scode = cell.error;
             break;
+        case VT_EMPTY:
+            break;
         default:
+            out.vt = VT_R8;
+            out.dblVal = cell.number;
+            VariantChangeType(&out, &out, 0, cell.kind);
             break;
     }
 }
@@ -280,6 +315,20 @@ class FakeObject : public IDispatch {
         excel_.calls.push_back(type_ + "." + narrow(member) + (put ? "=" : ""));
         if (result != nullptr) {
             VariantInit(result);
+        }
+        if (!excel_.stuck_call.empty() && excel_.calls.back() == excel_.stuck_call) {
+            excel_.stuck_call.clear();
+            excel_.on_stuck();
+            WaitForSingleObject(excel_.stuck_until, 20'000);
+            excel_.dead = true;
+        }
+        if (excel_.dead) {
+            return SERVER_GONE;
+        }
+        if (!excel_.cancelled_call.empty() && excel_.calls.back() == excel_.cancelled_call) {
+            excel_.cancelled_call.clear();
+            excel_.ctrl_c();
+            return RPC_E_CALL_CANCELED;
         }
         return call(member, flags, arguments, result, info);
     }
@@ -359,24 +408,32 @@ class FakeRange final : public FakeObject {
     FakeRange(FakeExcel& excel, std::wstring sheet, Area area, char counting = ' ')
         : FakeObject(excel, "Range",
                      {L"Row", L"Column", L"Rows", L"Columns", L"Count", L"Value", L"Value2",
-                      L"ClearContents"}),
+                      L"ClearContents", L"NumberFormat"}),
           sheet_(std::move(sheet)),
           area_(area),
           counting_(counting) {}
 
   protected:
     HRESULT call(const std::wstring& member, WORD flags, const std::vector<VARIANT>& arguments,
-                 VARIANT* result, EXCEPINFO*) override {
+                 VARIANT* result, EXCEPINFO* info) override {
         if (member == L"ClearContents") {
             if (!is_method(flags) || !arguments.empty()) {
                 return DISP_E_MEMBERNOTFOUND;
+            }
+            if (!excel_.clear_failure.empty()) {
+                return fail_with(info, excel_.clear_failure.c_str());
             }
             clear();
             return S_OK;
         }
         if ((member == L"Value" || member == L"Value2") && is_put(flags)) {
-            return member == L"Value" && arguments.size() == 1 ? assign(arguments[0])
-                                                               : DISP_E_BADPARAMCOUNT;
+            if (member != L"Value" || arguments.size() != 1) {
+                return DISP_E_BADPARAMCOUNT;
+            }
+            if (!excel_.write_failure.empty()) {
+                return fail_with(info, excel_.write_failure.c_str());
+            }
+            return assign(arguments[0]);
         }
         if (!is_get(flags) || !arguments.empty()) {
             return DISP_E_MEMBERNOTFOUND;
@@ -397,39 +454,82 @@ class FakeRange final : public FakeObject {
                                                   : area_.rows() * area_.columns();
             return give_long(result, count);
         }
+        if (member == L"NumberFormat") {
+            return number_format(result);
+        }
         return values(result, member == L"Value2");
     }
 
   private:
     FakeCells& cells() { return excel_.sheets[sheet_]; }
 
+    std::wstring format_at(long row, long column) {
+        const FakeFormats& formats = excel_.number_formats[sheet_];
+        const auto found = formats.find({row, column});
+        return found == formats.end() ? L"General" : found->second;
+    }
+
+    // The cells' shared format, or Null when they differ.
+    HRESULT number_format(VARIANT* result) {
+        if (result == nullptr) {
+            return E_INVALIDARG;
+        }
+        const std::wstring first = format_at(area_.first_row, area_.first_column);
+        for (long row = area_.first_row; row <= area_.last_row; ++row) {
+            for (long column = area_.first_column; column <= area_.last_column; ++column) {
+                if (format_at(row, column) != first) {
+                    result->vt = VT_NULL;
+                    return S_OK;
+                }
+            }
+        }
+        result->vt = VT_BSTR;
+        result->bstrVal = SysAllocStringLen(first.data(), static_cast<UINT>(first.size()));
+        return S_OK;
+    }
+
     FakeCell cell_at(long row, long column) {
         const auto found = cells().find({row, column});
         return found == cells().end() ? FakeCell{} : found->second;
+    }
+
+    void put_cell(VARIANT& out, long row, long column, bool plain) {
+        const FakeCell cell = cell_at(row, column);
+        if (cell.kind == VT_DISPATCH) {
+            VariantInit(&out);
+            out.vt = VT_DISPATCH;
+            out.pdispVal = new FakeRange(excel_, sheet_, Area{});
+            return;
+        }
+        put_variant(out, cell, plain);
     }
 
     HRESULT values(VARIANT* result, bool plain) {
         if (result == nullptr) {
             return E_INVALIDARG;
         }
+        if (excel_.most_cells_per_read > 0 &&
+            area_.rows() * area_.columns() > excel_.most_cells_per_read) {
+            return E_OUTOFMEMORY;  // "Not enough storage is available to complete this operation."
+        }
         if (area_.rows() == 1 && area_.columns() == 1) {
-            put_variant(*result, cell_at(area_.first_row, area_.first_column), plain);
+            put_cell(*result, area_.first_row, area_.first_column, plain);
             return S_OK;
         }
         SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(area_.rows()), 1},
                                     {static_cast<ULONG>(area_.columns()), 1}};
         SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
-        for (long row = 1; row <= area_.rows(); ++row) {
-            for (long column = 1; column <= area_.columns(); ++column) {
-                VARIANT value;
-                put_variant(value,
-                            cell_at(area_.first_row + row - 1, area_.first_column + column - 1),
-                            plain);
-                LONG index[2] = {row, column};
-                SafeArrayPutElement(array, index, &value);
-                VariantClear(&value);
+        void* data = nullptr;
+        SafeArrayAccessData(array, &data);
+        VARIANT* elements = static_cast<VARIANT*>(data);
+        // Column after column, the row index running fastest.
+        for (long column = 0; column < area_.columns(); ++column) {
+            for (long row = 0; row < area_.rows(); ++row) {
+                put_cell(elements[row + column * area_.rows()], area_.first_row + row,
+                         area_.first_column + column, plain);
             }
         }
+        SafeArrayUnaccessData(array);
         result->vt = VT_ARRAY | VT_VARIANT;
         result->parray = array;
         return S_OK;
@@ -491,7 +591,12 @@ class FakeRange final : public FakeObject {
                     cells().erase(at);
                     return S_OK;
                 }
-                cell = typed_input(text);
+                if (format_at(at.first, at.second) == L"@") {
+                    cell.kind = VT_BSTR;
+                    cell.text = text;
+                } else {
+                    cell = typed_input(text);
+                }
                 break;
             }
             default:
@@ -543,7 +648,7 @@ class FakeWorksheet final : public FakeObject {
     Area used_area() {
         const FakeCells& cells = excel_.sheets[name_];
         if (cells.empty()) {
-            return Area{};
+            return Area{1, 1, std::max(1L, excel_.formatted_to_row), 1};
         }
         Area area{cells.begin()->first.first, cells.begin()->first.second, 0, 0};
         for (const auto& [at, cell] : cells) {
@@ -552,6 +657,7 @@ class FakeWorksheet final : public FakeObject {
             area.last_row = std::max(area.last_row, at.first);
             area.last_column = std::max(area.last_column, at.second);
         }
+        area.last_row = std::max(area.last_row, excel_.formatted_to_row);
         return area;
     }
 
@@ -629,8 +735,11 @@ class FakeWorkbooks final : public FakeObject {
         if (arguments.size() > 2 && !read_bool(arguments[2], excel_.opened_read_only)) {
             return DISP_E_TYPEMISMATCH;
         }
-        for (std::size_t index = 3; index < 6 && index < arguments.size(); ++index) {
-            if (arguments[index].vt != VT_ERROR || arguments[index].scode != DISP_E_PARAMNOTFOUND) {
+        if (arguments.size() > 3 && !is_missing(arguments[3])) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        for (std::size_t index = 4; index < 6 && index < arguments.size(); ++index) {
+            if (!is_missing(arguments[index]) && arguments[index].vt != VT_BSTR) {
                 return DISP_E_TYPEMISMATCH;
             }
         }
@@ -640,7 +749,28 @@ class FakeWorkbooks final : public FakeObject {
         if (!excel_.open_failure.empty()) {
             return fail_with(info, excel_.open_failure.c_str());
         }
+        if (excel_.password_protected) {
+            return check_password(arguments, info);
+        }
         return give(result, new FakeWorkbook(excel_));
+    }
+
+  private:
+    static bool is_missing(const VARIANT& value) {
+        return value.vt == VT_ERROR && value.scode == DISP_E_PARAMNOTFOUND;
+    }
+
+    // Excel asks for a password left out, in its window; the fake cannot show one, so it fails
+    // in a way no caller would take for Excel's answer.
+    HRESULT check_password(const std::vector<VARIANT>& arguments, EXCEPINFO* info) {
+        for (std::size_t index = 4; index < 6; ++index) {
+            if (index >= arguments.size() || is_missing(arguments[index])) {
+                return fail_with(info, L"(the fake would now show a password prompt and hang)");
+            }
+        }
+        return fail_with(info,
+                         L"The password you supplied is not correct. Verify that the CAPS LOCK key "
+                         L"is off and be sure to use the correct capitalization.");
     }
 };
 
@@ -648,8 +778,8 @@ class FakeApplication final : public FakeObject {
   public:
     explicit FakeApplication(FakeExcel& excel)
         : FakeObject(excel, "Application",
-                     {L"Visible", L"DisplayAlerts", L"AutomationSecurity", L"Workbooks", L"Quit"}) {
-    }
+                     {L"Visible", L"DisplayAlerts", L"AutomationSecurity", L"Workbooks", L"Quit",
+                      L"Hwnd"}) {}
 
   protected:
     HRESULT call(const std::wstring& member, WORD flags, const std::vector<VARIANT>& arguments,
@@ -657,7 +787,13 @@ class FakeApplication final : public FakeObject {
         if (member == L"Workbooks" && is_get(flags) && arguments.empty()) {
             return give(result, new FakeWorkbooks(excel_));
         }
+        if (member == L"Hwnd" && is_get(flags) && arguments.empty()) {
+            return give_long(result, excel_.window);
+        }
         if (member == L"Quit" && is_method(flags) && arguments.empty()) {
+            if (excel_.quit_fails) {
+                return E_FAIL;
+            }
             excel_.quit = true;
             return S_OK;
         }
