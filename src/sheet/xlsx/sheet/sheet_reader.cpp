@@ -35,7 +35,12 @@ struct SheetReader {
     std::vector<CellValue> values;
     std::vector<std::uint16_t> value_columns;  // 0-based; a sheet has 16,384 columns
     std::vector<RowStart> row_starts;
+    // No more cells can hold a value than the part's size allows.
+    std::uint64_t most_valued_cells = 0;
 };
+
+// The shortest markup of a cell with a value: <c><v>1</v></c>.
+constexpr std::uint64_t SMALLEST_VALUED_CELL_BYTES = 15;
 
 void extend(std::uint32_t& first, std::uint32_t& last, std::uint32_t value) {
     if (first == 0 || value < first) {
@@ -74,8 +79,8 @@ void finish_cell(SheetReader& reader) {
 }
 
 // The dimension element states the used range's extent. Taken as a hint for the room the
-// values need, so that a million rows are not copied as the block grows; capped, since a
-// damaged file may state anything.
+// values need, so that a million rows are not copied as the block grows; capped by what the
+// part can hold, since a damaged file may state anything.
 void reserve_for_dimension(SheetReader& reader, const char** attributes) {
     const auto ref = plain_attribute(attributes, "ref");
     CellPosition first;
@@ -85,7 +90,8 @@ void reserve_for_dimension(SheetReader& reader, const char** attributes) {
     }
     const std::uint64_t cells =
         std::uint64_t{last.row - first.row + 1} * std::uint64_t{last.column - first.column + 1};
-    reader.values.reserve(static_cast<std::size_t>(std::min(cells, MAX_GRID_CELLS)));
+    reader.values.reserve(
+        static_cast<std::size_t>(std::min({cells, MAX_GRID_CELLS, reader.most_valued_cells})));
     reader.value_columns.reserve(reader.values.capacity());
 }
 
@@ -218,6 +224,8 @@ SheetContents read_sheet(const SheetSource& source, bool with_values) {
     reader.decoding.styles = source.styles;
     reader.decoding.strings = source.strings;
     reader.decoding.date1904 = source.date1904;
+    reader.most_valued_cells =
+        zip_entry_info(source.archive, source.entry).size / SMALLEST_VALUED_CELL_BYTES;
     XmlRun run;
     run.context = &reader;
     XmlParser parser = make_xml_parser(run);
