@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <map>
+
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "sheet/xlsx/xml/fast_xml_scanner.hpp"
+#include "support/cell_description.hpp"
+#include "support/crc32.hpp"
 #include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
 
@@ -47,8 +53,44 @@ PendingEdits run_edits(const WorkbookState& state, zip_uint64_t entry) {
     return edits;
 }
 
-TEST(XlsxFastScan, RewritesExactlyAsTheExpatPass) {
-    int compared = 0;
+// A fingerprint of what the sheet reads as: its bounds and every cell of its used range.
+std::uint32_t read_digest(const SheetContents& contents) {
+    const SheetBounds& bounds = contents.bounds;
+    std::string text;
+    for (const std::uint32_t number :
+         {bounds.first_row, bounds.first_column, bounds.last_row, bounds.last_column,
+          bounds.last_value_row, bounds.last_value_column}) {
+        text += std::to_string(number) + " ";
+    }
+    for (const std::string& cell : describe(test::rows_of(contents.range))) {
+        text += cell + "\n";
+    }
+    return crc32_of(text);
+}
+
+std::string hex(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+// "file<TAB>sheet<TAB>read<TAB>rewrite" for each worksheet of the readable fixtures, as the
+// engine read and rewrote them with expat, before worksheets had a tokenizer of their own.
+std::map<std::string, std::string> digests_before() {
+    std::ifstream in(fs::path(DEDUPE_SOURCE_DIR) / "tests" / "sheet" / "xlsx" /
+                     "sheet_pass_digests.txt");
+    std::map<std::string, std::string> digests;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t digits = line.rfind('\t', line.rfind('\t') - 1);
+        digests[line.substr(0, digits)] = line.substr(digits + 1);
+    }
+    return digests;
+}
+
+TEST(XlsxSheetPasses, ReadAndRewriteEveryFixtureSheetExactlyAsBefore) {
+    const std::map<std::string, std::string> before = digests_before();
+    std::size_t compared = 0;
     for (const auto& file : fs::directory_iterator(test::FIXTURES)) {
         WorkbookState state;
         try {
@@ -61,8 +103,12 @@ TEST(XlsxFastScan, RewritesExactlyAsTheExpatPass) {
             if (sheet.kind != SheetKind::worksheet || !entry) {
                 continue;
             }
+            const SheetSource source{state.package.zip.get(), *entry, &state.styles, &state.strings,
+                                     state.info.date1904};
             PendingEdits edits;
+            std::string read;
             try {
+                read = hex(read_digest(read_sheet(source, true)));
                 edits = run_edits(state, *entry);
             } catch (const std::runtime_error&) {
                 continue;  // a damaged sheet
@@ -75,18 +121,15 @@ TEST(XlsxFastScan, RewritesExactlyAsTheExpatPass) {
             input.date1904 = state.info.date1904;
             input.can_add_date_styles = true;
             input.first_new_xf = static_cast<std::uint32_t>(state.styles.xf_elements.size());
-            const std::string by_expat = rewritten(input);
-            input.validated = true;
-            try {
-                EXPECT_EQ(rewritten(input), by_expat)
-                    << file.path().filename() << " " << sheet.name;
-                ++compared;
-            } catch (const FastScanUnsupported&) {
-                ADD_FAILURE() << "left to expat: " << file.path().filename() << " " << sheet.name;
-            }
+            const std::string key = file.path().filename().string() + "\t" + sheet.name;
+            const std::string now = read + "\t" + hex(crc32_of(rewritten(input)));
+            const auto found = before.find(key);
+            EXPECT_TRUE(found != before.end() && found->second == now) << key << "\t" << now;
+            ++compared;
         }
     }
-    EXPECT_GE(compared, 77) << "every worksheet of the readable fixtures";
+    EXPECT_EQ(compared, before.size()) << "every worksheet of the readable fixtures";
+    EXPECT_GE(compared, 77U);
 }
 
 TEST(XlsxFastScan, LeavesUnusualMarkupToExpat) {
