@@ -4,10 +4,10 @@
 #include <fstream>
 #include <map>
 
+#include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
-#include "sheet/xlsx/xml/fast_xml_scanner.hpp"
 #include "support/cell_description.hpp"
 #include "support/crc32.hpp"
 #include "support/real_file_system.hpp"
@@ -132,24 +132,49 @@ TEST(XlsxSheetPasses, ReadAndRewriteEveryFixtureSheetExactlyAsBefore) {
     EXPECT_GE(compared, 77U);
 }
 
-TEST(XlsxFastScan, LeavesUnusualMarkupToExpat) {
-    const std::string plain = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
-    const std::string cases[] = {
-        test::sheet_xml("<!-- note -->" + plain),
-        test::sheet_xml("<row r=\"1\"><c r=\"A1\"><v><![CDATA[1]]></v></c></row>"),
-        test::sheet_xml("<row r=\"1\"><c r=\"&#65;1\"><v>1</v></c></row>"),
-        test::sheet_xml("<row r=\"1\"><y:c r=\"A1\"><v>1</v></y:c></row>"),
+// Markup that applications seldom write among the cells is read and rewritten like any other
+// (a prefix without a binding is damage); the save keeps it where it stood.
+TEST(XlsxSheetPasses, ReadAndRewriteUnusualMarkup) {
+    struct Case {
+        std::string rows;
+        std::string kept;     // bytes the save must keep
+        const char* refusal;  // part of the message reading fails with, or null
     };
-    for (const std::string& sheet : cases) {
-        FastScanner scanner;
-        scanner.handlers.context = nullptr;
-        scanner.handlers.inspects = [](void*, int) { return true; };
-        scanner.handlers.start = [](void*, const XmlName&, const char**, std::size_t, std::size_t) {
-        };
-        scanner.handlers.end = [](void*, std::size_t, std::size_t) {};
-        scanner.handlers.wants_text = [](void*) { return true; };
-        scanner.handlers.text = [](void*, std::string_view) {};
-        EXPECT_THROW(fast_scan(scanner, sheet, 0, true), FastScanUnsupported) << sheet;
+    const Case cases[] = {
+        {"<!-- note --><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<!-- note -->", nullptr},
+        {"<row r=\"1\"><c r=\"A1\"><v><![CDATA[1]]></v></c></row>", "<![CDATA[1]]>", nullptr},
+        {"<row r=\"1\"><c r=\"&#65;1\"><v>1</v></c></row>", "r=\"&#65;1\"", nullptr},
+        {"<row r=\"1\"><y:c r=\"A1\"><v>1</v></y:c></row>", "", "unbound prefix"},
+    };
+    for (const Case& sheet_case : cases) {
+        test::TemporaryFolder folder;
+        const fs::path path = folder.path() / "book.xlsx";
+        test::WorkbookLayout layout;
+        layout.sheets = {{"Transactions", test::sheet_xml(sheet_case.rows)}};
+        test::write_zip(path, test::workbook_parts(layout));
+        auto engine = start_builtin_engine(real_files());
+        auto workbook = engine->open(path);
+        Worksheet& sheet = workbook->sheet("Transactions");
+        if (sheet_case.refusal != nullptr) {
+            const std::string failure = test::failure_of([&] { sheet.read_used_range(); });
+            EXPECT_TRUE(failure.starts_with("The workbook is damaged: its part "
+                                            "xl/worksheets/sheet1.xml is not well-formed XML") &&
+                        failure.find(sheet_case.refusal) != std::string::npos)
+                << failure;
+            continue;
+        }
+        EXPECT_EQ(describe(test::rows_of(sheet.read_used_range())),
+                  describe(std::vector<GridRow>{{CellValue::number(1)}}))
+            << sheet_case.rows;
+        const std::vector<CellValue> written = {CellValue::number(2)};
+        sheet.write_block(1, 2, written, 1);
+        workbook->save();
+        EXPECT_EQ(describe(test::rows_of(sheet.read_used_range())),
+                  describe(std::vector<GridRow>{{CellValue::number(1), CellValue::number(2)}}))
+            << sheet_case.rows;
+        EXPECT_NE(test::zip_text(path, "xl/worksheets/sheet1.xml").find(sheet_case.kept),
+                  std::string::npos)
+            << sheet_case.rows;
     }
 }
 

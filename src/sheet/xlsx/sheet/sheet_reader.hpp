@@ -7,7 +7,7 @@
 #include "sheet/xlsx/package/styles.hpp"
 #include "sheet/xlsx/package/zip_reader.hpp"
 
-// One streaming pass over a worksheet part: inflate, expat, cells. No document tree is built;
+// One streaming pass over a worksheet part: inflate, tokenize, cells. No document tree is built;
 // values are converted as their cells end and placed straight into the rows of the grid.
 namespace dedupe::xlsx {
 

@@ -7,6 +7,7 @@
 
 #include "platform/utf8.hpp"
 #include "sheet/xlsx/xml/hex_digit.hpp"
+#include "sheet/xlsx/xml/raw_tag.hpp"
 #include "sheet/xlsx/xml/xml_characters.hpp"
 #include "sheet/xlsx/xml/xml_encoding.hpp"
 
@@ -42,10 +43,6 @@ unsigned char byte(char c) {
     return static_cast<unsigned char>(c);
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // One call's view of the input: the window, where it lies in the part, and whether it ends the
 // part.
 struct Scan {
@@ -63,7 +60,7 @@ struct Scan {
 }
 
 std::size_t skip_spaces(const Scan& s, std::size_t at) {
-    while (at < s.w.size() && is_space(s.w[at])) {
+    while (at < s.w.size() && is_xml_space(s.w[at])) {
         ++at;
     }
     return at;
@@ -822,7 +819,7 @@ std::size_t processing_instruction(const Scan& s, std::size_t at) {
     if (target_end == s.w.size()) {
         return INCOMPLETE;
     }
-    if (!is_space(s.w[target_end]) && s.w[target_end] != '?') {
+    if (!is_xml_space(s.w[target_end]) && s.w[target_end] != '?') {
         fail(s, XML_ERROR_INVALID_TOKEN, target_end);
     }
     const std::size_t close = s.w.find("?>", target_end);
@@ -934,7 +931,7 @@ void fail_text_before_root(const Scan& s, std::size_t at) {
     if (i == at) {
         fail(s, XML_ERROR_INVALID_TOKEN, at);
     }
-    if (i == s.w.size() || is_space(s.w[i])) {
+    if (i == s.w.size() || is_xml_space(s.w[i])) {
         fail(s, XML_ERROR_SYNTAX, at);
     }
     fail(s, XML_ERROR_INVALID_TOKEN, i);
