@@ -263,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         Document{"spaces in tags", "<a  b = \"1\"\n c='2' ></a\n >"},
         Document{"mismatched tag", "<a><b></c></a>"}, Document{"truncated", "<a><b>text"},
         Document{"truncated in a tag", "<a><b x=\"1\""},
+        Document{"truncated in a value", "<a b=\"x></a>"},
         Document{"truncated in a reference", "<a>&am"},
         Document{"truncated in a character", "<a>\xC3"},
         Document{"unclosed CDATA", "<a><![CDATA[x"}, Document{"empty", ""},

@@ -25,13 +25,19 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
 // Bytes that stand for themselves in character data and in attribute values (quotes aside):
 // printable ASCII but the markup characters, and tab and LF in text.
+// ASCII name characters have tables of their own, since every tag goes through them.
 struct ByteClasses {
     std::array<bool, 256> text{};
     std::array<bool, 256> value{};
+    std::array<bool, 256> name_start{};
+    std::array<bool, 256> name{};
     constexpr ByteClasses() {
         for (int c = 0x20; c < 0x80; ++c) {
-            text[static_cast<std::size_t>(c)] = c != '&' && c != '<' && c != ']';
-            value[static_cast<std::size_t>(c)] = c != '&' && c != '<';
+            const auto at = static_cast<std::size_t>(c);
+            text[at] = c != '&' && c != '<' && c != ']';
+            value[at] = c != '&' && c != '<';
+            name_start[at] = is_ascii_name_start(static_cast<char>(c));
+            name[at] = is_ascii_name_char(static_cast<char>(c));
         }
         text['\t'] = true;
         text['\n'] = true;
@@ -51,6 +57,11 @@ struct Scan {
     std::size_t base = 0;
     bool is_final = false;
 };
+
+// The window's bytes [at, at + size), known to lie inside it.
+std::string_view slice(const Scan& s, std::size_t at, std::size_t size) {
+    return {s.w.data() + at, size};
+}
 
 [[noreturn]] void fail(const Scan& s, XML_Error code, std::size_t at) {
     TextPosition position = s.t.counted;
@@ -224,7 +235,7 @@ void content_text(const Scan& s, std::size_t at, std::size_t end) {
     }
     const SheetXmlHandlers& handlers = s.t.handlers;
     if (plain_end == end) {
-        handlers.text(handlers.context, s.w.substr(at, end - at));
+        handlers.text(handlers.context, slice(s, at, end - at));
         return;
     }
     std::string& text = s.t.text;
@@ -241,49 +252,71 @@ void content_text(const Scan& s, std::size_t at, std::size_t end) {
 
 // --- names ---
 
-// The end of the name starting at at: a name without a colon, or prefix:local; colon receives
-// the colon's offset (0 without one). INCOMPLETE when the window ends inside the name.
-std::size_t qualified_name(const Scan& s, std::size_t at, std::size_t& colon) {
+// qualified_name beyond its common case.
+std::size_t any_qualified_name(const Scan& s, std::size_t at, std::size_t& colon) {
     colon = 0;
     std::size_t i = at;
     bool start = true;
     while (i < s.w.size()) {
         const char c = s.w[i];
         if (byte(c) < 0x80) {
-            if (c == ':' && !start && colon == 0) {
-                colon = i;
-                start = true;
+            if (start) {
+                if (!BYTE_CLASSES.name_start[byte(c)]) {
+                    fail(s, XML_ERROR_INVALID_TOKEN, i);
+                }
+                start = false;
                 ++i;
+            }
+            while (i < s.w.size() && BYTE_CLASSES.name[byte(s.w[i])]) {
+                ++i;
+            }
+            if (i < s.w.size() && s.w[i] == ':' && colon == 0) {
+                colon = i++;
+                start = true;
                 continue;
             }
-            if (start ? !is_ascii_name_start(c) : !is_ascii_name_char(c)) {
-                if (start) {
-                    fail(s, XML_ERROR_INVALID_TOKEN, i);
-                }
+            if (i < s.w.size() && byte(s.w[i]) < 0x80) {
                 return i;
             }
-            ++i;
-        } else {
-            std::size_t next = i;
-            const char32_t code_point = decode_utf8(s.w, next);
-            if (code_point == INVALID_UTF8) {
-                if (next == s.w.size() && !s.is_final) {
-                    return INCOMPLETE;
-                }
+            continue;
+        }
+        std::size_t next = i;
+        const char32_t code_point = decode_utf8(s.w, next);
+        if (code_point == INVALID_UTF8) {
+            if (next == s.w.size() && !s.is_final) {
+                return INCOMPLETE;
+            }
+            fail(s, XML_ERROR_INVALID_TOKEN, i);
+        }
+        if (start ? !is_non_ascii_name_start(code_point) : !is_non_ascii_name_char(code_point)) {
+            if (start) {
                 fail(s, XML_ERROR_INVALID_TOKEN, i);
             }
-            if (start ? !is_non_ascii_name_start(code_point)
-                      : !is_non_ascii_name_char(code_point)) {
-                if (start) {
-                    fail(s, XML_ERROR_INVALID_TOKEN, i);
-                }
-                return i;
-            }
-            i = next;
+            return i;
         }
+        i = next;
         start = false;
     }
     return INCOMPLETE;
+}
+
+// The end of the name starting at at: a name without a colon, or prefix:local; colon receives
+// the colon's offset (0 without one). INCOMPLETE when the window ends inside the name. Inline
+// for the common case of an ASCII name without a prefix.
+[[gnu::always_inline]] inline std::size_t qualified_name(const Scan& s, std::size_t at,
+                                                         std::size_t& colon) {
+    std::size_t i = at;
+    if (i < s.w.size() && BYTE_CLASSES.name_start[byte(s.w[i])]) {
+        ++i;
+        while (i < s.w.size() && BYTE_CLASSES.name[byte(s.w[i])]) {
+            ++i;
+        }
+        if (i < s.w.size() && s.w[i] != ':' && byte(s.w[i]) < 0x80) {
+            colon = 0;
+            return i;
+        }
+    }
+    return any_qualified_name(s, at, colon);
 }
 
 // --- start tags ---
@@ -297,11 +330,14 @@ std::string_view binding_uri(const Tokenizer& t, std::ptrdiff_t index) {
         return {};
     }
     const Tokenizer::Binding& binding = t.bindings[static_cast<std::size_t>(index)];
-    return std::string_view(t.binding_bytes).substr(binding.uri_begin, binding.uri_size);
+    return {t.binding_bytes.data() + binding.uri_begin, binding.uri_size};
 }
 
 // The innermost binding of prefix; -1 when it has none.
 std::ptrdiff_t find_binding(const Tokenizer& t, std::string_view prefix) {
+    if (prefix.empty()) {
+        return t.default_binding;
+    }
     for (std::size_t i = t.bindings.size(); i-- > 0;) {
         if (binding_prefix(t, t.bindings[i]) == prefix) {
             return static_cast<std::ptrdiff_t>(i);
@@ -318,6 +354,9 @@ void add_binding(Tokenizer& t, std::string_view prefix, std::string_view uri) {
     binding.uri_begin = t.binding_bytes.size();
     binding.uri_size = uri.size();
     t.binding_bytes.append(uri);
+    if (prefix.empty()) {
+        t.default_binding = static_cast<std::ptrdiff_t>(t.bindings.size());
+    }
     t.bindings.push_back(binding);
 }
 
@@ -325,62 +364,115 @@ void drop_bindings(Tokenizer& t, std::size_t count) {
     if (count < t.bindings.size()) {
         t.binding_bytes.resize(t.bindings[count].prefix_begin);
         t.bindings.resize(count);
+        while (t.default_binding >= static_cast<std::ptrdiff_t>(count) ||
+               (t.default_binding >= 0 &&
+                t.bindings[static_cast<std::size_t>(t.default_binding)].prefix_size != 0)) {
+            --t.default_binding;
+        }
     }
 }
 
 std::string_view attribute_name(const Scan& s, const Tokenizer::TagAttribute& attribute) {
-    return s.w.substr(attribute.name_begin, attribute.name_size);
+    return slice(s, attribute.name_begin, attribute.name_size);
 }
 
 std::string_view attribute_value(const Tokenizer& t, const Tokenizer::TagAttribute& attribute) {
-    return std::string_view(t.attribute_values).substr(attribute.value_begin, attribute.value_size);
+    return std::string_view(t.attribute_bytes).substr(attribute.value_begin, attribute.value_size);
 }
 
-// The attribute value whose opening quote stands at at, decoded into attribute_values as expat
-// normalises it (tab, CR, LF and CR LF each one space). Returns the end after the closing quote.
-std::size_t attribute_value_at(const Scan& s, std::size_t at, std::size_t tag_begin,
-                               Tokenizer::TagAttribute& attribute) {
-    std::string& out = s.t.attribute_values;
-    attribute.value_begin = out.size();
-    const char quote = s.w[at];
+// Names and values are short: copies of up to this many bytes go as one fixed-size move rather
+// than a call, writing past their end into room that attribute_room keeps.
+constexpr std::size_t SHORT_COPY = 16;
+
+void copy_bytes(char* out, std::string_view bytes, const char* readable_end) {
+    if (bytes.size() <= SHORT_COPY &&
+        static_cast<std::size_t>(readable_end - bytes.data()) >= SHORT_COPY) {
+        std::memcpy(out, bytes.data(), SHORT_COPY);
+    } else {
+        std::memcpy(out, bytes.data(), bytes.size());
+    }
+}
+
+// Room for size more bytes at the end of attribute_bytes, whose size() is only its capacity:
+// the attributes are written in place rather than appended piece by piece.
+char* attribute_room(Tokenizer& t, std::size_t size) {
+    if (t.attribute_bytes.size() - t.attribute_size < size) {
+        t.attribute_bytes.resize(2 * (t.attribute_size + size));
+    }
+    return t.attribute_bytes.data() + t.attribute_size;
+}
+
+// The value in [at, end) that holds more than plain characters, decoded into out as expat
+// normalises it (tab, CR, LF and CR LF each one space).
+void decode_value(const Scan& s, std::size_t at, std::size_t end, std::size_t tag_begin,
+                  std::string& out) {
     const auto& plain = BYTE_CLASSES.value;
-    std::size_t i = at + 1;
-    while (i < s.w.size()) {
-        const std::size_t run = i;
-        while (i < s.w.size() && plain[byte(s.w[i])] && s.w[i] != quote) {
-            ++i;
-        }
-        out.append(s.w.substr(run, i - run));
-        if (i == s.w.size()) {
-            break;
-        }
-        const char c = s.w[i];
-        std::size_t next = i + 1;
-        if (c == quote) {
-            attribute.value_size = out.size() - attribute.value_begin;
-            return next;
-        }
-        if (c == '\t' || c == '\n') {
+    while (at < end) {
+        const char c = s.w[at];
+        std::size_t next = at + 1;
+        if (plain[byte(c)]) {
+            out.push_back(c);
+        } else if (c == '\t' || c == '\n') {
             out.push_back(' ');
         } else if (c == '\r') {
-            if (next == s.w.size()) {
-                return INCOMPLETE;
-            }
             out.push_back(' ');
-            next += s.w[next] == '\n' ? 1U : 0U;
+            next += next < end && s.w[next] == '\n' ? 1U : 0U;
         } else if (c == '&') {
-            next = reference(s, i, s.w.size(), out, tag_begin);
+            next = reference(s, at, end, out, tag_begin);
         } else if (byte(c) >= 0x80) {
-            next = multibyte_char(s, i, s.w.size(), out);
+            next = multibyte_char(s, at, end, out);
         } else {
-            fail(s, XML_ERROR_INVALID_TOKEN, i);  // '<' or a control character
+            fail(s, XML_ERROR_INVALID_TOKEN, at);  // '<' or a control character
         }
         if (next == INCOMPLETE) {
+            fail(s, XML_ERROR_INVALID_TOKEN, end);  // cut off by the closing quote
+        }
+        at = next;
+    }
+}
+
+// The attribute's name and its value, whose opening quote stands at at, added to
+// attribute_bytes. Returns the end after the closing quote.
+std::size_t attribute_value_at(const Scan& s, std::size_t at, std::size_t tag_begin,
+                               Tokenizer::TagAttribute& attribute) {
+    Tokenizer& t = s.t;
+    const char quote = s.w[at];
+    const std::size_t begin = at + 1;
+    std::size_t end = begin;
+    while (end < s.w.size() && BYTE_CLASSES.value[byte(s.w[end])] && s.w[end] != quote) {
+        ++end;
+    }
+    std::string_view value = slice(s, begin, end - begin);
+    if (end == s.w.size() || s.w[end] != quote) {
+        // More than plain characters: the value ends at the next quote, or the window ends first.
+        const void* found = std::memchr(s.w.data() + end, quote, s.w.size() - end);
+        if (found == nullptr) {
+            // Unclosed for good: a character that cannot stand in a value is what expat reports.
+            for (std::size_t i = end; s.is_final && i < s.w.size(); ++i) {
+                if (s.w[i] == '<' || (byte(s.w[i]) < 0x20 && !is_xml_space(s.w[i]))) {
+                    fail(s, XML_ERROR_INVALID_TOKEN, i);
+                }
+            }
             return INCOMPLETE;
         }
-        i = next;
+        const std::size_t plain_end = end;
+        end = static_cast<std::size_t>(static_cast<const char*>(found) - s.w.data());
+        t.text.assign(value);
+        decode_value(s, plain_end, end, tag_begin, t.text);
+        value = t.text;
     }
-    return INCOMPLETE;
+    const std::string_view name = attribute_name(s, attribute);
+    char* out = attribute_room(t, name.size() + value.size() + 2 + 2 * SHORT_COPY);
+    copy_bytes(out, name, s.w.data() + s.w.size());
+    out[name.size()] = '\0';
+    copy_bytes(
+        out + name.size() + 1, value,
+        value.data() == t.text.data() ? t.text.data() + t.text.size() : s.w.data() + s.w.size());
+    out[name.size() + 1 + value.size()] = '\0';
+    attribute.value_begin = t.attribute_size + name.size() + 1;
+    attribute.value_size = value.size();
+    t.attribute_size += name.size() + value.size() + 2;
+    return end + 1;
 }
 
 // Two attributes of the tag with the same name, raw (same_uri false) or resolved: the later
@@ -398,11 +490,16 @@ std::size_t duplicate_attribute(const Scan& s, bool resolved) {
             attribute.colon == 0 ? name : name.substr(attribute.colon - attribute.name_begin + 1));
     };
     const auto counts = [&](std::size_t i) { return !resolved || attributes[i].binding >= 0; };
+    // Raw names that differ in size or first byte differ: most pairs need no comparison call.
+    const auto may_match = [&](std::size_t i, std::size_t j) {
+        return resolved || (attributes[i].name_size == attributes[j].name_size &&
+                            s.w[attributes[i].name_begin] == s.w[attributes[j].name_begin]);
+    };
     constexpr std::size_t FEW = 16;
     if (attributes.size() <= FEW) {
         for (std::size_t i = 1; i < attributes.size(); ++i) {
             for (std::size_t j = 0; j < i; ++j) {
-                if (counts(i) && counts(j) && key(i) == key(j)) {
+                if (counts(i) && counts(j) && may_match(i, j) && key(i) == key(j)) {
                     return i;
                 }
             }
@@ -433,7 +530,9 @@ std::size_t read_start_tag(const Scan& s, std::size_t at, std::size_t& name_end,
                            bool& empty) {
     Tokenizer& t = s.t;
     t.tag_attributes.clear();
-    t.attribute_values.clear();
+    t.attribute_size = 0;
+    t.prefixed_attributes = 0;
+    t.declarations = 0;
     name_end = qualified_name(s, at + 1, colon);
     if (name_end == INCOMPLETE) {
         return INCOMPLETE;
@@ -462,13 +561,19 @@ std::size_t read_start_tag(const Scan& s, std::size_t at, std::size_t& name_end,
         if (i == before_space) {
             fail(s, XML_ERROR_INVALID_TOKEN, i);
         }
-        Tokenizer::TagAttribute attribute;
+        Tokenizer::TagAttribute& attribute = t.tag_attributes.emplace_back();
         attribute.name_begin = i;
         i = qualified_name(s, i, attribute.colon);
         if (i == INCOMPLETE) {
             return INCOMPLETE;
         }
         attribute.name_size = i - attribute.name_begin;
+        const std::string_view name = attribute_name(s, attribute);
+        attribute.declaration =
+            name.size() >= 5 && name[0] == 'x' &&
+            (attribute.colon == 0 ? name == "xmlns" : name.starts_with("xmlns:"));
+        t.prefixed_attributes += attribute.colon != 0 && !attribute.declaration ? 1U : 0U;
+        t.declarations += attribute.declaration ? 1U : 0U;
         i = skip_spaces(s, i);
         if (i == s.w.size()) {
             return INCOMPLETE;
@@ -487,7 +592,6 @@ std::size_t read_start_tag(const Scan& s, std::size_t at, std::size_t& name_end,
         if (i == INCOMPLETE) {
             return INCOMPLETE;
         }
-        t.tag_attributes.push_back(attribute);
     }
 }
 
@@ -497,16 +601,11 @@ std::string_view attribute_prefix(const Scan& s, const Tokenizer::TagAttribute& 
                : s.w.substr(attribute.name_begin, attribute.colon - attribute.name_begin);
 }
 
-bool is_declaration(const Scan& s, const Tokenizer::TagAttribute& attribute) {
-    const std::string_view name = attribute_name(s, attribute);
-    return attribute.colon == 0 ? name == "xmlns" : attribute_prefix(s, attribute) == "xmlns";
-}
-
 // The tag's xmlns attributes, checked as expat checks them and bound for the element's scope.
 void declare_namespaces(const Scan& s, std::size_t at) {
     Tokenizer& t = s.t;
     for (const Tokenizer::TagAttribute& attribute : t.tag_attributes) {
-        if (!is_declaration(s, attribute)) {
+        if (!attribute.declaration) {
             continue;
         }
         const std::string_view prefix =
@@ -533,32 +632,45 @@ void declare_namespaces(const Scan& s, std::size_t at) {
     }
 }
 
-// The NUL-terminated list of the tag's attributes that the handlers receive.
+// The NUL-terminated list of the tag's attributes that the handlers receive: straight from
+// attribute_bytes, unless namespaces change their names.
 const char** attribute_list(const Scan& s) {
     Tokenizer& t = s.t;
-    t.attribute_list.clear();
-    t.attribute_offsets.clear();
-    for (const Tokenizer::TagAttribute& attribute : t.tag_attributes) {
-        if (is_declaration(s, attribute)) {
-            continue;
+    if (t.prefixed_attributes == 0 && t.declarations == 0) {
+        t.attribute_pointers.resize(2 * t.tag_attributes.size() + 1);
+        const char** pointer = t.attribute_pointers.data();
+        for (const Tokenizer::TagAttribute& attribute : t.tag_attributes) {
+            const char* value = t.attribute_bytes.data() + attribute.value_begin;
+            *pointer++ = value - attribute.name_size - 1;
+            *pointer++ = value;
         }
-        t.attribute_offsets.push_back(t.attribute_list.size());
-        const std::string_view name = attribute_name(s, attribute);
-        if (attribute.colon == 0) {
-            t.attribute_list.append(name);
-        } else {
-            t.attribute_list.append(binding_uri(t, attribute.binding));
-            t.attribute_list.push_back(XML_NAME_SEPARATOR);
-            t.attribute_list.append(name.substr(attribute.colon - attribute.name_begin + 1));
-        }
-        t.attribute_list.push_back('\0');
-        t.attribute_offsets.push_back(t.attribute_list.size());
-        t.attribute_list.append(attribute_value(t, attribute));
-        t.attribute_list.push_back('\0');
+        *pointer = nullptr;
+        return t.attribute_pointers.data();
     }
     t.attribute_pointers.clear();
+    std::string& list = t.resolved_attribute_bytes;
+    list.clear();
+    t.attribute_offsets.clear();
+    for (const Tokenizer::TagAttribute& attribute : t.tag_attributes) {
+        if (attribute.declaration) {
+            continue;
+        }
+        t.attribute_offsets.push_back(list.size());
+        const std::string_view name = attribute_name(s, attribute);
+        if (attribute.colon == 0) {
+            list.append(name);
+        } else {
+            list.append(binding_uri(t, attribute.binding));
+            list.push_back(XML_NAME_SEPARATOR);
+            list.append(name.substr(attribute.colon - attribute.name_begin + 1));
+        }
+        list.push_back('\0');
+        t.attribute_offsets.push_back(list.size());
+        list.append(attribute_value(t, attribute));
+        list.push_back('\0');
+    }
     for (const std::size_t offset : t.attribute_offsets) {
-        t.attribute_pointers.push_back(t.attribute_list.data() + offset);
+        t.attribute_pointers.push_back(list.data() + offset);
     }
     t.attribute_pointers.push_back(nullptr);
     return t.attribute_pointers.data();
@@ -575,13 +687,16 @@ std::size_t start_tag(const Scan& s, std::size_t at) {
     if (end == INCOMPLETE) {
         return INCOMPLETE;
     }
-    const std::size_t raw_duplicate = duplicate_attribute(s, false);
+    const std::size_t raw_duplicate =
+        t.tag_attributes.size() < 2 ? std::string_view::npos : duplicate_attribute(s, false);
     if (raw_duplicate != std::string_view::npos) {
         fail(s, XML_ERROR_DUPLICATE_ATTRIBUTE, t.tag_attributes[raw_duplicate].name_begin);
     }
     const std::size_t bindings_before = t.bindings.size();
-    declare_namespaces(s, at);
-    const std::string_view qualified = s.w.substr(at + 1, name_end - at - 1);
+    if (t.declarations != 0) {
+        declare_namespaces(s, at);
+    }
+    const std::string_view qualified = slice(s, at + 1, name_end - at - 1);
     const std::string_view prefix =
         colon == 0 ? std::string_view{} : qualified.substr(0, colon - at - 1);
     const std::ptrdiff_t binding = find_binding(t, prefix);
@@ -589,18 +704,22 @@ std::size_t start_tag(const Scan& s, std::size_t at) {
         fail(s, XML_ERROR_UNBOUND_PREFIX, at);
     }
     for (Tokenizer::TagAttribute& attribute : t.tag_attributes) {
-        if (attribute.colon != 0 && !is_declaration(s, attribute)) {
+        if (t.prefixed_attributes == 0) {
+            break;
+        }
+        if (attribute.colon != 0 && !attribute.declaration) {
             attribute.binding = find_binding(t, attribute_prefix(s, attribute));
             if (attribute.binding < 0) {
                 fail(s, XML_ERROR_UNBOUND_PREFIX, at);
             }
         }
     }
-    if (duplicate_attribute(s, true) != std::string_view::npos) {
+    if (t.prefixed_attributes >= 2 && duplicate_attribute(s, true) != std::string_view::npos) {
         fail(s, XML_ERROR_DUPLICATE_ATTRIBUTE, at);
     }
     const std::size_t local_offset = colon == 0 ? 0 : colon - at;
-    const XmlName name{binding_uri(t, binding), qualified.substr(local_offset)};
+    const XmlName name{binding_uri(t, binding), std::string_view(qualified.data() + local_offset,
+                                                                 qualified.size() - local_offset)};
     const SheetXmlHandlers& handlers = t.handlers;
     handlers.start(handlers.context, name, attribute_list(s), s.base + at, s.base + end);
     if (empty) {
@@ -637,11 +756,13 @@ std::size_t end_tag(const Scan& s, std::size_t at) {
     }
     const Tokenizer::OpenElement element = t.open.back();
     const std::string_view qualified =
-        std::string_view(t.open_names).substr(element.name_begin, element.name_size);
-    if (s.w.substr(at + 2, name_end - at - 2) != qualified) {
+        std::string_view(t.open_names.data() + element.name_begin, element.name_size);
+    if (slice(s, at + 2, name_end - at - 2) != qualified) {
         fail(s, XML_ERROR_TAG_MISMATCH, at + 2);
     }
-    const XmlName name{binding_uri(t, element.binding), qualified.substr(element.local_offset)};
+    const XmlName name{binding_uri(t, element.binding),
+                       std::string_view(qualified.data() + element.local_offset,
+                                        qualified.size() - element.local_offset)};
     const SheetXmlHandlers& handlers = t.handlers;
     handlers.end(handlers.context, name, s.base + at, s.base + close + 1);
     t.open.pop_back();
@@ -952,13 +1073,26 @@ std::size_t read_tokens(const Scan& s, std::size_t at) {
     for (;;) {
         std::size_t markup = at;
         if (t.stage == Tokenizer::Stage::content) {
-            const void* found =
-                at < s.w.size() ? std::memchr(s.w.data() + at, '<', s.w.size() - at) : nullptr;
-            if (found == nullptr) {
-                return at;
+            // Text among cells is short and mostly plain: one pass finds its end, handed on as
+            // it stands; anything else goes the long way.
+            std::size_t plain_end = at;
+            while (plain_end < s.w.size() && BYTE_CLASSES.text[byte(s.w[plain_end])]) {
+                ++plain_end;
             }
-            markup = static_cast<std::size_t>(static_cast<const char*>(found) - s.w.data());
-            if (markup > at) {
+            if (plain_end < s.w.size() && s.w[plain_end] == '<') {
+                markup = plain_end;
+                if (markup > at) {
+                    t.handlers.text(t.handlers.context, slice(s, at, markup - at));
+                }
+            } else {
+                const void* found =
+                    plain_end < s.w.size()
+                        ? std::memchr(s.w.data() + plain_end, '<', s.w.size() - plain_end)
+                        : nullptr;
+                if (found == nullptr) {
+                    return at;
+                }
+                markup = static_cast<std::size_t>(static_cast<const char*>(found) - s.w.data());
                 content_text(s, at, markup);
             }
         } else {

@@ -54,6 +54,7 @@ struct SheetXmlTokenizer {
     };
     std::vector<Binding> bindings;
     std::string binding_bytes;
+    std::ptrdiff_t default_binding = -1;  // the innermost binding of no prefix
     // Open elements, innermost last; their qualified names lie in open_names.
     struct OpenElement {
         std::size_t name_begin = 0;
@@ -64,18 +65,23 @@ struct SheetXmlTokenizer {
     };
     std::vector<OpenElement> open;
     std::string open_names;
-    // The start tag being read: its attributes' names (offsets in the window) and decoded values.
+    // The start tag being read: its attributes' names (offsets in the window) and values, each
+    // attribute in attribute_bytes as its name, NUL, decoded value, NUL (attribute_size bytes).
     struct TagAttribute {
         std::size_t name_begin = 0;
         std::size_t name_size = 0;
-        std::size_t colon = 0;  // offset of the colon in the name; 0 for none
-        std::size_t value_begin = 0;
+        std::size_t colon = 0;        // offset of the colon in the name; 0 for none
+        std::size_t value_begin = 0;  // in attribute_bytes
         std::size_t value_size = 0;
         std::ptrdiff_t binding = -1;
+        bool declaration = false;  // xmlns or xmlns:prefix
     };
     std::vector<TagAttribute> tag_attributes;
-    std::string attribute_values;
-    std::string attribute_list;  // the NUL-terminated names and values handed on
+    std::size_t prefixed_attributes = 0;  // of the tag's attributes, declarations aside
+    std::size_t declarations = 0;
+    std::string attribute_bytes;
+    std::size_t attribute_size = 0;
+    std::string resolved_attribute_bytes;  // when namespaces change the names handed on
     std::vector<std::size_t> attribute_offsets;
     std::vector<const char*> attribute_pointers;
     std::vector<std::size_t> duplicate_check;

@@ -1,6 +1,5 @@
 #include "sheet/xlsx/xml/text_position.hpp"
 
-#include <bit>
 #include <cstring>
 
 namespace dedupe::xlsx {
@@ -16,7 +15,10 @@ std::uint64_t continuation_bytes(std::string_view bytes) {
     for (; at + 8 <= bytes.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes.data() + at, 8);
-        count += static_cast<std::uint64_t>(std::popcount(word & ~(word << 1U) & HIGH_BITS));
+        // One bit per continuation byte, moved to the byte's lowest place and summed by the
+        // multiplication into the top byte (popcount is a library call without -mpopcnt).
+        const std::uint64_t marks = (word & ~(word << 1U) & HIGH_BITS) >> 7U;
+        count += (marks * 0x0101010101010101ULL) >> 56U;
     }
     for (; at < bytes.size(); ++at) {
         count += (static_cast<unsigned char>(bytes[at]) & 0xC0U) == 0x80U ? 1U : 0U;
