@@ -227,21 +227,27 @@ std::size_t read_characters(const Scan& s, std::size_t at, std::size_t end, Char
     return at;
 }
 
-// Text from at up to end, where markup starts or (final) the part ends.
-void content_text(const Scan& s, std::size_t at, std::size_t end) {
-    std::size_t plain_end = at;
-    while (plain_end < end && BYTE_CLASSES.text[byte(s.w[plain_end])]) {
-        ++plain_end;
+// Where the plain characters from at on end (at a markup '<' when the text is plain).
+std::size_t plain_text_end(const Scan& s, std::size_t at) {
+    while (at < s.w.size() && BYTE_CLASSES.text[byte(s.w[at])]) {
+        ++at;
     }
+    return at;
+}
+
+// Text from at up to end, where markup starts or (final) the part ends; plain up to plain_end.
+void content_text(const Scan& s, std::size_t at, std::size_t plain_end, std::size_t end) {
     const SheetXmlHandlers& handlers = s.t.handlers;
-    if (plain_end == end) {
-        handlers.text(handlers.context, slice(s, at, end - at));
+    if (plain_end >= end) {
+        if (end > at) {
+            handlers.text(handlers.context, slice(s, at, end - at));
+        }
         return;
     }
     std::string& text = s.t.text;
-    text.clear();
+    text.assign(slice(s, at, plain_end - at));
     std::size_t stop_at = 0;
-    if (read_characters(s, at, end, CharacterData::content, text, stop_at) == INCOMPLETE) {
+    if (read_characters(s, plain_end, end, CharacterData::content, text, stop_at) == INCOMPLETE) {
         if (end < s.w.size()) {
             fail(s, XML_ERROR_INVALID_TOKEN, end);  // cut off by markup
         }
@@ -475,8 +481,8 @@ std::size_t attribute_value_at(const Scan& s, std::size_t at, std::size_t tag_be
     return end + 1;
 }
 
-// Two attributes of the tag with the same name, raw (same_uri false) or resolved: the later
-// one's index, or npos.
+// Two attributes of the tag with the same name, as written or (resolved) as namespace URI and
+// local name: the later one's index, or npos.
 std::size_t duplicate_attribute(const Scan& s, bool resolved) {
     const auto& attributes = s.t.tag_attributes;
     const auto key = [&](std::size_t i) {
@@ -1073,18 +1079,11 @@ std::size_t read_tokens(const Scan& s, std::size_t at) {
     for (;;) {
         std::size_t markup = at;
         if (t.stage == Tokenizer::Stage::content) {
-            // Text among cells is short and mostly plain: one pass finds its end, handed on as
-            // it stands; anything else goes the long way.
-            std::size_t plain_end = at;
-            while (plain_end < s.w.size() && BYTE_CLASSES.text[byte(s.w[plain_end])]) {
-                ++plain_end;
-            }
-            if (plain_end < s.w.size() && s.w[plain_end] == '<') {
-                markup = plain_end;
-                if (markup > at) {
-                    t.handlers.text(t.handlers.context, slice(s, at, markup - at));
-                }
-            } else {
+            // Text among cells is short and mostly plain: one pass finds its end; otherwise the
+            // markup after it is searched for.
+            const std::size_t plain_end = plain_text_end(s, at);
+            markup = plain_end;
+            if (plain_end == s.w.size() || s.w[plain_end] != '<') {
                 const void* found =
                     plain_end < s.w.size()
                         ? std::memchr(s.w.data() + plain_end, '<', s.w.size() - plain_end)
@@ -1093,8 +1092,8 @@ std::size_t read_tokens(const Scan& s, std::size_t at) {
                     return at;
                 }
                 markup = static_cast<std::size_t>(static_cast<const char*>(found) - s.w.data());
-                content_text(s, at, markup);
             }
+            content_text(s, at, plain_end, markup);
         } else {
             markup = skip_spaces(s, at);
             if (markup == s.w.size()) {
@@ -1123,7 +1122,7 @@ std::size_t read_tokens(const Scan& s, std::size_t at) {
 // The checks once the part has ended at stop (where reading stopped).
 void finish_document(const Scan& s, std::size_t stop) {
     if (s.t.stage == Tokenizer::Stage::content && stop < s.w.size()) {
-        content_text(s, stop, s.w.size());
+        content_text(s, stop, plain_text_end(s, stop), s.w.size());
     }
     if (s.t.stage != Tokenizer::Stage::epilog) {
         fail(s, XML_ERROR_NO_ELEMENTS, s.w.size());
