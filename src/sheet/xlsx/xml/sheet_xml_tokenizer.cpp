@@ -1083,7 +1083,11 @@ std::size_t read_tokens(const Scan& s, std::size_t at) {
             // markup after it is searched for.
             const std::size_t plain_end = plain_text_end(s, at);
             markup = plain_end;
-            if (plain_end == s.w.size() || s.w[plain_end] != '<') {
+            if (plain_end < s.w.size() && s.w[plain_end] == '<') {
+                if (markup > at) {
+                    t.handlers.text(t.handlers.context, slice(s, at, markup - at));
+                }
+            } else {
                 const void* found =
                     plain_end < s.w.size()
                         ? std::memchr(s.w.data() + plain_end, '<', s.w.size() - plain_end)
@@ -1092,8 +1096,8 @@ std::size_t read_tokens(const Scan& s, std::size_t at) {
                     return at;
                 }
                 markup = static_cast<std::size_t>(static_cast<const char*>(found) - s.w.data());
+                content_text(s, at, plain_end, markup);
             }
-            content_text(s, at, plain_end, markup);
         } else {
             markup = skip_spaces(s, at);
             if (markup == s.w.size()) {
