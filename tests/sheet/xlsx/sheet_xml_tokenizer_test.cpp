@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "sheet/xlsx/package/zip_reader.hpp"
-#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
 #include "support/file_bytes.hpp"
+#include "support/xml_events.hpp"
 #include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
@@ -21,127 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a parse saw: its events, or the message it ended with.
-struct Outcome {
-    std::vector<std::string> events;
-    std::string failure;
-};
-
-std::string expat_name(const XmlName& name) {
-    return name.uri.empty() ? std::string(name.local)
-                            : std::string(name.uri) + XML_NAME_SEPARATOR + std::string(name.local);
-}
-
-void add_start(Outcome& outcome, const std::string& name, const char** attributes,
-               std::size_t begin, std::size_t end) {
-    std::string event = "start " + name;
-    for (; *attributes != nullptr; attributes += 2) {
-        event += " [" + std::string(attributes[0]) + "=" + attributes[1] + "]";
-    }
-    outcome.events.push_back(event + " @" + std::to_string(begin) + "-" + std::to_string(end));
-}
-
-void add_end(Outcome& outcome, const std::string& name, std::size_t begin, std::size_t end) {
-    outcome.events.push_back("end " + name + " @" + std::to_string(begin) + "-" +
-                             std::to_string(end));
-}
-
-// Text runs are compared whole: expat hands them on in pieces of its own choosing.
-void add_text(Outcome& outcome, std::string_view text) {
-    if (outcome.events.empty() || !outcome.events.back().starts_with("text ")) {
-        outcome.events.emplace_back("text ");
-    }
-    outcome.events.back().append(text);
-}
-
-struct ExpatRecorder {
-    Outcome outcome;
-    XmlRun* run = nullptr;
-};
-
-void expat_start(ExpatRecorder& recorder, const char* name, const char** attributes) {
-    add_start(recorder.outcome, name, attributes, event_begin(*recorder.run),
-              event_end(*recorder.run));
-}
-
-void expat_end(ExpatRecorder& recorder, const char* name) {
-    add_end(recorder.outcome, name, event_begin(*recorder.run), event_end(*recorder.run));
-}
-
-void expat_text(ExpatRecorder& recorder, std::string_view text) {
-    add_text(recorder.outcome, text);
-}
-
-Outcome by_expat(std::string_view xml) {
-    ExpatRecorder recorder;
-    XmlRun run;
-    run.context = &recorder;
-    run.part_name = "xl/worksheets/sheet1.xml";
-    recorder.run = &run;
-    const XmlParser parser = make_xml_parser(run);
-    set_element_handlers<ExpatRecorder, expat_start, expat_end>(run.parser);
-    set_text_handler<ExpatRecorder, expat_text>(run.parser);
-    try {
-        feed_xml(run, xml.data(), xml.size(), true);
-    } catch (const std::runtime_error& error) {
-        recorder.outcome.failure = error.what();
-    }
-    return recorder.outcome;
-}
-
-SheetXmlHandlers recording_handlers(Outcome& outcome) {
-    SheetXmlHandlers handlers;
-    handlers.context = &outcome;
-    handlers.start = [](void* context, const XmlName& name, const char** attributes,
-                        std::size_t begin, std::size_t end) {
-        add_start(*static_cast<Outcome*>(context), expat_name(name), attributes, begin, end);
-    };
-    handlers.end = [](void* context, const XmlName& name, std::size_t begin, std::size_t end) {
-        add_end(*static_cast<Outcome*>(context), expat_name(name), begin, end);
-    };
-    handlers.text = [](void* context, std::string_view text) {
-        add_text(*static_cast<Outcome*>(context), text);
-    };
-    return handlers;
-}
-
-// The tokenizer fed piece bytes at a time, its window keeping what it has not read yet, as a
-// streaming caller does.
-Outcome by_tokenizer(std::string_view xml, std::size_t piece) {
-    Outcome outcome;
-    SheetXmlTokenizer tokenizer;
-    tokenizer.handlers = recording_handlers(outcome);
-    tokenizer.part_name = "xl/worksheets/sheet1.xml";
-    std::string window;
-    std::size_t window_start = 0;
-    try {
-        for (std::size_t fed = 0;;) {
-            const std::size_t count = std::min(piece, xml.size() - fed);
-            window.erase(0, tokenizer.position - window_start);
-            window_start = tokenizer.position;
-            window.append(xml.substr(fed, count));
-            fed += count;
-            tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
-            if (count == 0) {
-                break;
-            }
-        }
-    } catch (const std::runtime_error& error) {
-        outcome.failure = error.what();
-    }
-    return outcome;
-}
-
-bool in_foreign_encoding(const Outcome& outcome) {
-    return outcome.failure.starts_with("The worksheet is stored");
-}
+using dedupe::test::by_expat;
+using dedupe::test::by_tokenizer;
+using dedupe::test::XmlOutcome;
 
 // Compares the two on xml, whole and in small pieces; false when the tokenizer refused the
 // part's encoding (expat reads more encodings than a sheet may use).
 bool agree(std::string_view xml, const std::string& label, bool same_message) {
-    const Outcome expected = by_expat(xml);
-    const Outcome whole = by_tokenizer(xml, xml.size() + 1);
-    if (in_foreign_encoding(whole)) {
+    const XmlOutcome expected = by_expat(xml);
+    const XmlOutcome whole = by_tokenizer(xml, xml.size() + 1);
+    if (dedupe::test::in_foreign_encoding(whole)) {
         return false;
     }
     EXPECT_EQ(whole.failure.empty(), expected.failure.empty())
@@ -153,7 +41,7 @@ bool agree(std::string_view xml, const std::string& label, bool same_message) {
         EXPECT_EQ(whole.failure, expected.failure) << label;
     }
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}}) {
-        const Outcome streamed = by_tokenizer(xml, piece);
+        const XmlOutcome streamed = by_tokenizer(xml, piece);
         EXPECT_EQ(streamed.events, whole.events) << label << " in pieces of " << piece;
         EXPECT_EQ(streamed.failure, whole.failure) << label << " in pieces of " << piece;
     }

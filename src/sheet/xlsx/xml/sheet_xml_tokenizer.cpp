@@ -936,7 +936,7 @@ std::size_t processing_instruction(const Scan& s, std::size_t at) {
         }
         const std::size_t end = declaration(s, target_end);
         if (end != INCOMPLETE) {
-            require_rewritable_sheet_encoding(s.w.substr(at, end - at));
+            require_utf8_sheet_encoding(s.w.substr(at, end - at));
         }
         return end;
     }
@@ -1022,7 +1022,7 @@ bool begin_document(const Scan& s, std::size_t& at) {
     if (s.w.size() - at < 5 && !s.is_final) {
         return false;
     }
-    require_rewritable_sheet_encoding(s.w.substr(at, 5));
+    require_utf8_sheet_encoding(s.w.substr(at, 5));
     if (s.w.substr(at).starts_with(UTF8_BOM)) {
         at += UTF8_BOM.size();
     }
