@@ -75,7 +75,9 @@ std::string hex(std::uint32_t value) {
 }
 
 // "file<TAB>sheet<TAB>read<TAB>rewrite" for each worksheet of the readable fixtures, as the
-// engine read and rewrote them with expat, before worksheets had a tokenizer of their own.
+// engine read and rewrote them with expat, before worksheets had a tokenizer of their own. A
+// change meant to alter what a sheet reads or rewrites as replaces its line with the one the
+// failure prints.
 std::map<std::string, std::string> digests_before() {
     std::ifstream in(fs::path(DEDUPE_SOURCE_DIR) / "tests" / "sheet" / "xlsx" /
                      "sheet_pass_digests.txt");
