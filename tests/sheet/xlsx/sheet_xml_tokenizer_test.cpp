@@ -204,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<a xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>"},
         Document{"xmlns namespace as default", "<a xmlns=\"http://www.w3.org/2000/xmlns/\"/>"},
         Document{"xmlns prefix declared", "<a xmlns:xmlns=\"u\"/>"},
+        Document{"space in a namespace name", "<a>\n<b xmlns:p=\"u\tv\"/></a>"},
         Document{"two colons in a name", "<a:b:c xmlns:a=\"u\"/>"},
         Document{"name starting with a colon", "<a><:b/></a>"},
         Document{"name starting with a digit", "<1a/>"},

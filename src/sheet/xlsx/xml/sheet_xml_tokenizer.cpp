@@ -634,6 +634,10 @@ void declare_namespaces(const Scan& s, std::size_t at) {
         if (uri.empty() && !prefix.empty()) {
             fail(s, XML_ERROR_UNDECLARING_PREFIX, at);
         }
+        // The separator would make "URI local" ambiguous; expat refuses it in a URI.
+        if (uri.find(XML_NAME_SEPARATOR) != std::string_view::npos) {
+            fail(s, XML_ERROR_SYNTAX, at);
+        }
         add_binding(t, prefix, uri);
     }
 }
