@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         Document{"declaration not first", "\n<?xml version=\"1.0\"?><a/>"},
         Document{"declaration inside", "<a><?xml version=\"1.0\"?></a>"},
         Document{"reserved target", "<a><?XmL x?></a>"},
+        Document{"question mark after a target", "<?x?\r<?y z?><a/>"},
         Document{"declaration without version", "<?xml encoding=\"UTF-8\"?><a/>"},
         Document{"declaration out of order",
                  "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><a/>"},

@@ -950,7 +950,16 @@ std::size_t processing_instruction(const Scan& s, std::size_t at) {
     if (target_end == s.w.size()) {
         return INCOMPLETE;
     }
-    if (!is_xml_space(s.w[target_end]) && s.w[target_end] != '?') {
+    if (s.w[target_end] == '?') {  // no content: "?>" right after the target
+        if (target_end + 1 == s.w.size()) {
+            return INCOMPLETE;
+        }
+        if (s.w[target_end + 1] != '>') {
+            fail(s, XML_ERROR_INVALID_TOKEN, target_end + 1);
+        }
+        return target_end + 2;
+    }
+    if (!is_xml_space(s.w[target_end])) {
         fail(s, XML_ERROR_INVALID_TOKEN, target_end);
     }
     const std::size_t close = s.w.find("?>", target_end);
