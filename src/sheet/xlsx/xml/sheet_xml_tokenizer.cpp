@@ -1059,6 +1059,9 @@ void fail_text_before_root(const Scan& s, std::size_t at) {
         } else {
             next = i;
             const char32_t c = decode_utf8(s.w, next);
+            if (c == INVALID_UTF8 && next == s.w.size() && !s.is_final) {
+                return;  // a character the window cuts
+            }
             if (c == INVALID_UTF8 || !is_non_ascii_name_char(c)) {
                 break;
             }
