@@ -17,7 +17,7 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD:-$root/build/fuzz}"
 fixtures="${DEDUPE_FIXTURES_DIR:-$root/tests/fixtures}"
-targets="${FUZZ_TARGETS:-workbook package zip xml_parts xlsx_fields utf8 upper_case clean_path amount text_form}"
+targets="${FUZZ_TARGETS:-workbook package zip xml_parts sheet_xml xlsx_fields utf8 upper_case clean_path amount text_form}"
 compiler="${CXX_FUZZ:-clang++-14}"
 
 # clang-14 and its sanitizer runtimes are not among the usual build dependencies: as root (a CI

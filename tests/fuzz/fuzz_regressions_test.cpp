@@ -69,9 +69,10 @@ TEST_P(FuzzRegressions, ReplaysEveryKeptInputAndSeed) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions,
                          testing::Values(ReplayCase{"workbook", 50}, ReplayCase{"package", 20},
                                          ReplayCase{"zip", 50}, ReplayCase{"xml_parts", 20},
-                                         ReplayCase{"xlsx_fields", 0}, ReplayCase{"utf8", 0},
-                                         ReplayCase{"upper_case", 0}, ReplayCase{"clean_path", 0},
-                                         ReplayCase{"amount", 0}, ReplayCase{"text_form", 0}),
+                                         ReplayCase{"sheet_xml", 20}, ReplayCase{"xlsx_fields", 0},
+                                         ReplayCase{"utf8", 0}, ReplayCase{"upper_case", 0},
+                                         ReplayCase{"clean_path", 0}, ReplayCase{"amount", 0},
+                                         ReplayCase{"text_form", 0}),
                          [](const testing::TestParamInfo<ReplayCase>& case_info) {
                              return std::string(case_info.param.target);
                          });

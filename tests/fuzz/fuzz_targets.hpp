@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz/package_entries.hpp"
+#include "fuzz/sheet_xml_entries.hpp"
 #include "fuzz/text_entries.hpp"
 #include "fuzz/workbook_entries.hpp"
 #include "fuzz/xlsx_field_entries.hpp"
@@ -23,13 +24,14 @@ struct FuzzTarget {
     void (*run)(std::string_view bytes, const std::filesystem::path& scratch_folder);
 };
 
-inline const std::array<FuzzTarget, 10>& fuzz_targets() {
+inline const std::array<FuzzTarget, 11>& fuzz_targets() {
     using Path = const std::filesystem::path&;
-    static const std::array<FuzzTarget, 10> targets = {{
+    static const std::array<FuzzTarget, 11> targets = {{
         {"workbook", workbook_entry},
         {"package", package_entry},
         {"zip", [](std::string_view bytes, Path) { zip_entry(bytes); }},
         {"xml_parts", [](std::string_view bytes, Path) { xml_parts_entry(bytes); }},
+        {"sheet_xml", [](std::string_view bytes, Path) { sheet_xml_entry(bytes); }},
         {"xlsx_fields", [](std::string_view bytes, Path) { xlsx_fields_entry(bytes); }},
         {"utf8", [](std::string_view bytes, Path) { utf8_entry(bytes); }},
         {"upper_case", [](std::string_view bytes, Path) { upper_case_entry(bytes); }},

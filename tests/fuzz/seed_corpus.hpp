@@ -180,6 +180,15 @@ inline std::vector<Seed> seeds_for(std::string_view target, const fs::path& fixt
         }
         return seeds;
     }
+    if (target == "sheet_xml") {
+        for (const fs::path& file : fixture_files(fixtures_folder)) {
+            const auto parts = fixture_parts(file);
+            if (parts && !parts->sheet.empty()) {
+                seeds.push_back({file.stem().string(), selected(7, parts->sheet)});
+            }
+        }
+        return seeds;
+    }
     std::size_t number = 0;
     for (std::string& bytes : hand_seeds(target)) {
         seeds.push_back({"seed-" + std::to_string(number++), std::move(bytes)});

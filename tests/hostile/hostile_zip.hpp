@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/crc32.hpp"
 #include "support/file_bytes.hpp"
 #include "support/zip_writer.hpp"
 
@@ -112,17 +113,6 @@ inline void patch_declared_size(const fs::path& path, const std::string& name, s
         at += skip;
     }
     throw std::logic_error("no entry " + name + " in " + path.string());
-}
-
-inline std::uint32_t crc32_of(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFU;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
-        }
-    }
-    return ~crc;
 }
 
 inline void put_le(std::string& out, std::uint64_t value, int bytes) {

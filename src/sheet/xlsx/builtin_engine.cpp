@@ -31,11 +31,9 @@ class BuiltinWorksheet final : public Worksheet {
                      std::size_t width) override;
 
     const PendingEdits& edits() const { return edits_; }
-    bool validated() const { return validated_; }
     void forget_edits() {
         edits_ = PendingEdits();
         bounds_.reset();
-        validated_ = false;
     }
 
   private:
@@ -45,7 +43,6 @@ class BuiltinWorksheet final : public Worksheet {
     std::size_t sheet_index_;
     std::optional<SheetBounds> bounds_;
     PendingEdits edits_;
-    bool validated_ = false;  // read through expat since the workbook was (re)loaded
 };
 
 class BuiltinWorkbook final : public Workbook {
@@ -117,7 +114,6 @@ xlsx::SheetContents BuiltinWorksheet::read(bool with_values) {
     source.date1904 = state.info.date1904;
     xlsx::SheetContents contents = xlsx::read_sheet(source, with_values);
     bounds_ = contents.bounds;
-    validated_ = true;
     return contents;
 }
 
@@ -178,7 +174,7 @@ void BuiltinWorkbook::save() {
     xlsx::WorkbookEdits edits;
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
         if (sheets_[i] && !sheets_[i]->edits().edits.empty()) {
-            edits.push_back({i, &sheets_[i]->edits(), sheets_[i]->validated()});
+            edits.push_back({i, &sheets_[i]->edits()});
         }
     }
     if (edits.empty()) {

@@ -23,12 +23,10 @@ struct WorkbookState {
 // message for every file that is not a workbook this engine can handle.
 WorkbookState load_workbook(FileSystem& files, const std::filesystem::path& path);
 
-// The edits recorded for a sheet of the workbook (index as in info.sheets), and whether the
-// sheet was read, and so checked by expat, since the workbook was opened.
+// The edits recorded for a sheet of the workbook (index as in info.sheets).
 struct SheetEdits {
     std::size_t sheet = 0;
     const PendingEdits* edits = nullptr;
-    bool validated = false;
 };
 using WorkbookEdits = std::vector<SheetEdits>;
 

@@ -209,9 +209,8 @@ TEST(XlsxWriteBack, RefusesADateThatCouldOnlyShowAsANumber) {
     EXPECT_EQ(zip_text(fixture.path, SHEET), original);
 }
 
-// The save's tokenizer leaves a comment among the rows to expat, which goes over the sheet
-// again from the start; the result is the same save.
-TEST(XlsxWriteBack, UnusualMarkupAmongTheRowsIsSavedThroughExpat) {
+// A comment among the rewritten rows stays where it stood.
+TEST(XlsxWriteBack, UnusualMarkupAmongTheRowsIsKept) {
     test::WorkbookLayout layout;
     layout.shared_strings = {"Amount"};
     layout.sheets = {

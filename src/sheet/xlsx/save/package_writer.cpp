@@ -16,7 +16,6 @@
 #include "sheet/xlsx/save/pivot_refresh.hpp"
 #include "sheet/xlsx/save/table_part.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
-#include "sheet/xlsx/xml/fast_xml_scanner.hpp"
 #include "sheet/xlsx/xml/xml_encoding.hpp"
 
 namespace dedupe::xlsx {
@@ -234,14 +233,7 @@ using EditedAreas = std::vector<std::pair<std::uint32_t, std::vector<CellRectang
 // The sheet rewritten and deflated; the formats its dates need are added to date_styles.
 ZipHandle rewritten_sheet(RewriteInput input, std::vector<DateStyleRequest>& date_styles) {
     SheetRewriteHandle rewrite = start_sheet_rewrite(input);
-    ZipHandle compressed;
-    try {
-        compressed = deflate_in_memory(*rewrite);
-    } catch (const FastScanUnsupported&) {
-        input.validated = false;  // unusual markup: expat goes over the sheet after all
-        rewrite = start_sheet_rewrite(input);
-        compressed = deflate_in_memory(*rewrite);
-    }
+    ZipHandle compressed = deflate_in_memory(*rewrite);
     const RewriteResult& result = sheet_rewrite_result(*rewrite);
     date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
     return compressed;
@@ -565,7 +557,6 @@ void save_workbook(FileSystem& files, const WorkbookState& state, const Workbook
         input.date1904 = state.info.date1904;
         input.can_add_date_styles = can_extend_styles(state.styles);
         input.first_new_xf = next_style;
-        input.validated = sheet_edits.validated;
         const std::size_t styles_before = date_styles.size();
         plan.sheets.emplace_back(input.entry, rewritten_sheet(input, date_styles));
         next_style += static_cast<std::uint32_t>(date_styles.size() - styles_before);

@@ -10,7 +10,7 @@
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
 
 namespace dedupe::xlsx {
 
@@ -21,6 +21,8 @@ struct RowStart {
     std::uint32_t row = 0;
     std::size_t first_value = 0;
 };
+
+constexpr std::size_t READ_BYTES = std::size_t{256} << 10;
 
 struct SheetReader {
     bool with_values = true;
@@ -107,8 +109,7 @@ void start_cell_part(SheetReader& reader, const XmlName& element, int depth) {
     }
 }
 
-void sheet_start(SheetReader& reader, const char* name, const char** attributes) {
-    const XmlName element = split_name(name);
+void sheet_start(SheetReader& reader, const XmlName& element, const char** attributes) {
     const SheetStep step = walk_start(reader.walker, element, attributes);
     switch (step.place) {
         case SheetPlace::outside:
@@ -131,7 +132,7 @@ void sheet_start(SheetReader& reader, const char* name, const char** attributes)
     }
 }
 
-void sheet_end(SheetReader& reader, const char* name) {
+void sheet_end(SheetReader& reader, const XmlName& element) {
     const SheetStep step = walk_end(reader.walker);
     RichTextState& inline_text = reader.cell.inline_text;
     switch (step.place) {
@@ -143,7 +144,7 @@ void sheet_end(SheetReader& reader, const char* name) {
             break;
         case SheetPlace::cell_inner:
             if (inline_text.item_depth != 0) {
-                rich_text_end(inline_text, split_name(name), step.depth);
+                rich_text_end(inline_text, element, step.depth);
             }
             break;
         case SheetPlace::cell:
@@ -164,6 +165,43 @@ void sheet_text(SheetReader& reader, std::string_view characters) {
         value_text.append(characters);
     } else if (reader.cell.inline_text.item_depth != 0) {
         rich_text_characters(reader.cell.inline_text, characters);
+    }
+}
+
+SheetReader& from(void* context) {
+    return *static_cast<SheetReader*>(context);
+}
+
+SheetXmlHandlers reader_handlers(SheetReader& reader) {
+    SheetXmlHandlers handlers;
+    handlers.context = &reader;
+    handlers.start = [](void* context, const XmlName& name, const char** attributes, std::size_t,
+                        std::size_t) { sheet_start(from(context), name, attributes); };
+    handlers.end = [](void* context, const XmlName& name, std::size_t, std::size_t) {
+        sheet_end(from(context), name);
+    };
+    handlers.text = [](void* context, std::string_view text) { sheet_text(from(context), text); };
+    return handlers;
+}
+
+// Inflates the part piece by piece into a window that keeps only what the tokenizer has not
+// read yet.
+void tokenize_part(const SheetSource& source, SheetXmlTokenizer& tokenizer) {
+    const auto stream = open_zip_entry_stream(source.archive, source.entry, MAX_SHEET_PART_BYTES);
+    tokenizer.part_name = stream->entry.name;
+    std::string window;
+    std::size_t window_start = 0;
+    for (;;) {
+        window.erase(0, tokenizer.position - window_start);
+        window_start = tokenizer.position;
+        const std::size_t kept = window.size();
+        window.resize(kept + READ_BYTES);
+        const std::size_t count = read_zip_entry_stream(*stream, window.data() + kept, READ_BYTES);
+        window.resize(kept + count);
+        tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
+        if (count == 0) {
+            return;
+        }
     }
 }
 
@@ -226,12 +264,9 @@ SheetContents read_sheet(const SheetSource& source, bool with_values) {
     reader.decoding.date1904 = source.date1904;
     reader.most_valued_cells =
         zip_entry_info(source.archive, source.entry).size / SMALLEST_VALUED_CELL_BYTES;
-    XmlRun run;
-    run.context = &reader;
-    XmlParser parser = make_xml_parser(run);
-    set_element_handlers<SheetReader, sheet_start, sheet_end>(run.parser);
-    set_text_handler<SheetReader, sheet_text>(run.parser);
-    parse_zip_entry(source.archive, source.entry, MAX_SHEET_PART_BYTES, run);
+    SheetXmlTokenizer tokenizer;
+    tokenizer.handlers = reader_handlers(reader);
+    tokenize_part(source, tokenizer);
     SheetContents contents;
     contents.bounds = reader.bounds;
     contents.range = build_range(reader);

@@ -7,7 +7,7 @@
 #include "sheet/xlsx/package/styles.hpp"
 #include "sheet/xlsx/package/zip_reader.hpp"
 
-// One streaming pass over a worksheet part: inflate, expat, cells. No document tree is built;
+// One streaming pass over a worksheet part: inflate, tokenize, cells. No document tree is built;
 // values are converted as their cells end, gathered in sheet order and, once the range's shape
 // is known, spread out in place into its block of cells.
 namespace dedupe::xlsx {

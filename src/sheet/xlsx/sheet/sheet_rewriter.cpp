@@ -12,11 +12,9 @@
 #include "sheet/xlsx/sheet/rewrite_window.hpp"
 #include "sheet/xlsx/sheet/shared_formula_splice.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
-#include "sheet/xlsx/xml/fast_xml_scanner.hpp"
 #include "sheet/xlsx/xml/raw_tag.hpp"
-#include "sheet/xlsx/xml/xml_encoding.hpp"
+#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
 #include "sheet/xlsx/xml/xml_numbers.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
 
@@ -24,15 +22,11 @@ namespace {
 
 constexpr std::size_t CHUNK_BYTES = std::size_t{256} << 10;
 
-// How the part is read: expat, or the fast scanner over bytes expat already accepted.
+// How the part is read: inflated piece by piece into the window and tokenized there.
 struct PartReading {
     std::unique_ptr<ZipEntryStream> stream;
     std::string chunk;
-    bool fast = false;
-    XmlRun run;
-    XmlParser parser;
-    FastScanner scanner;
-    bool checked_encoding = false;
+    SheetXmlTokenizer tokenizer;
     bool finished = false;
     // The current event's bytes.
     std::size_t event_begin = 0;
@@ -460,49 +454,28 @@ void element_text(SheetRewrite& rw, std::string_view characters) {
     }
 }
 
-// --- the two ways of reading ---
-
-void set_expat_event(SheetRewrite& rw) {
-    rw.reading.event_begin = event_begin(rw.reading.run);
-    rw.reading.event_end = event_end(rw.reading.run);
-}
-
-void expat_start(SheetRewrite& rw, const char* name, const char** attributes) {
-    set_expat_event(rw);
-    element_start(rw, split_name(name), attributes);
-}
-
-void expat_end(SheetRewrite& rw, const char*) {
-    set_expat_event(rw);
-    element_end(rw);
-}
+// --- reading ---
 
 SheetRewrite& from(void* context) {
     return *static_cast<SheetRewrite*>(context);
 }
 
-void set_fast_event(SheetRewrite& rw, std::size_t begin, std::size_t end) {
+void set_event(SheetRewrite& rw, std::size_t begin, std::size_t end) {
     rw.reading.event_begin = begin;
     rw.reading.event_end = end;
 }
 
-FastScanHandlers fast_handlers(SheetRewrite& rw) {
-    FastScanHandlers handlers;
+SheetXmlHandlers rewrite_handlers(SheetRewrite& rw) {
+    SheetXmlHandlers handlers;
     handlers.context = &rw;
-    handlers.inspects = [](void* context, int depth) {
-        return depth <= 3 || in_sheet_data(from(context).walker);
-    };
     handlers.start = [](void* context, const XmlName& name, const char** attributes,
                         std::size_t begin, std::size_t end) {
-        set_fast_event(from(context), begin, end);
+        set_event(from(context), begin, end);
         element_start(from(context), name, attributes);
     };
-    handlers.end = [](void* context, std::size_t begin, std::size_t end) {
-        set_fast_event(from(context), begin, end);
+    handlers.end = [](void* context, const XmlName&, std::size_t begin, std::size_t end) {
+        set_event(from(context), begin, end);
         element_end(from(context));
-    };
-    handlers.wants_text = [](void* context) {
-        return from(context).cell.in_value || from(context).splice.in_formula;
     };
     handlers.text = [](void* context, std::string_view text) { element_text(from(context), text); };
     return handlers;
@@ -511,16 +484,8 @@ FastScanHandlers fast_handlers(SheetRewrite& rw) {
 void start_reading(SheetRewrite& rw) {
     PartReading& reading = rw.reading;
     reading.stream = open_zip_entry_stream(rw.input.archive, rw.input.entry, MAX_SHEET_PART_BYTES);
-    reading.fast = rw.input.validated;
-    if (reading.fast) {
-        reading.scanner.handlers = fast_handlers(rw);
-    } else {
-        reading.run.context = &rw;
-        reading.parser = make_xml_parser(reading.run);
-        reading.run.part_name = reading.stream->entry.name;
-        set_element_handlers<SheetRewrite, expat_start, expat_end>(reading.run.parser);
-        set_text_handler<SheetRewrite, element_text>(reading.run.parser);
-    }
+    reading.tokenizer.handlers = rewrite_handlers(rw);
+    reading.tokenizer.part_name = reading.stream->entry.name;
     reading.chunk.resize(CHUNK_BYTES);
 }
 
@@ -556,17 +521,8 @@ bool continue_sheet_rewrite(SheetRewrite& rw, std::string& out) {
     rw.window.out = &out;
     const std::size_t count =
         read_zip_entry_stream(*reading.stream, reading.chunk.data(), reading.chunk.size());
-    const std::string_view read(reading.chunk.data(), count);
-    if (!reading.checked_encoding) {
-        require_rewritable_sheet_encoding(read);
-        reading.checked_encoding = true;
-    }
-    slide_window(rw.window, read);
-    if (reading.fast) {
-        fast_scan(reading.scanner, rw.window.bytes, rw.window.start, count == 0);
-    } else {
-        feed_xml(reading.run, read.data(), count, count == 0);
-    }
+    slide_window(rw.window, std::string_view(reading.chunk.data(), count));
+    tokenize_sheet_xml(reading.tokenizer, rw.window.bytes, rw.window.start, count == 0);
     if (count == 0) {
         finish(rw);
     }

@@ -10,10 +10,10 @@
 #include "sheet/xlsx/sheet/date_styles.hpp"
 #include "sheet/xlsx/sheet/pending_edits.hpp"
 
-// The second streaming pass: the original worksheet XML goes through expat once more and comes
-// out with the edited cells regenerated. Bytes outside the edited cells are copied as they
-// are (found by expat's byte positions); rows and cells lacking an r attribute get one, since
-// inserted cells would otherwise shift them.
+// The second streaming pass: the original worksheet XML goes through the sheet tokenizer once
+// more and comes out with the edited cells regenerated. Bytes outside the edited cells are copied
+// as they are (found by the tokenizer's byte positions); rows and cells lacking an r attribute get
+// one, since inserted cells would otherwise shift them.
 namespace dedupe::xlsx {
 
 struct RewriteInput {
@@ -25,9 +25,6 @@ struct RewriteInput {
     // When false, dates keep the cell's own format (no cellXfs table to add to).
     bool can_add_date_styles = false;
     std::uint32_t first_new_xf = 0;
-    // The same bytes passed expat when the sheet was read, so the fast scanner may go over
-    // them; it throws FastScanUnsupported for markup it leaves to expat.
-    bool validated = false;
 };
 
 struct RewriteResult {

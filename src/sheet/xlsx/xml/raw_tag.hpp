@@ -10,7 +10,7 @@
 // re-serialising: untouched attributes keep their bytes, quoting and order.
 namespace dedupe::xlsx {
 
-// The pieces below are inline: the save's tokenizer uses them on every tag of a sheet.
+// The pieces below are inline: the sheet rewrite uses them on every tag it edits.
 
 inline bool is_xml_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';

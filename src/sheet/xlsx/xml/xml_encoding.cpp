@@ -99,11 +99,11 @@ std::optional<std::string_view> declared_encoding(std::string_view head) {
 
 }  // namespace
 
-void require_rewritable_sheet_encoding(std::string_view head) {
+void require_utf8_sheet_encoding(std::string_view head) {
     if (utf16_order(head) != ByteOrder::none) {
         throw std::runtime_error(
-            "The worksheet is stored as UTF-16, which this engine cannot rewrite; save the "
-            "workbook once in the spreadsheet application first.");
+            "The worksheet is stored as UTF-16, which this engine cannot read or rewrite; save "
+            "the workbook once in the spreadsheet application first.");
     }
     const auto encoding = declared_encoding(head);
     if (!encoding) {
@@ -115,8 +115,8 @@ void require_rewritable_sheet_encoding(std::string_view head) {
     }
     if (lower != "utf-8" && lower != "utf8" && lower != "us-ascii" && lower != "ascii") {
         throw std::runtime_error("The worksheet is stored in the " + std::string(*encoding) +
-                                 " encoding, which this engine cannot rewrite; save the workbook "
-                                 "once in the spreadsheet application first.");
+                                 " encoding, which this engine cannot read or rewrite; save the "
+                                 "workbook once in the spreadsheet application first.");
     }
 }
 

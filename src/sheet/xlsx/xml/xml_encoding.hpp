@@ -12,8 +12,8 @@ namespace dedupe::xlsx {
 // or without a byte-order mark) is decoded and its declaration's encoding becomes "UTF-8".
 std::string as_utf8_xml(std::string bytes, const std::string& part_name);
 
-// A worksheet is rewritten as it streams, byte for byte: throws unless its first bytes (head)
-// show UTF-8 or ASCII, the only encodings whose bytes the rewrite can copy and insert among.
-void require_rewritable_sheet_encoding(std::string_view head);
+// A worksheet is read and rewritten as it streams, by a tokenizer of UTF-8, and the rewrite copies
+// its bytes and inserts among them: throws unless its first bytes (head) show UTF-8 or ASCII.
+void require_utf8_sheet_encoding(std::string_view head);
 
 }  // namespace dedupe::xlsx

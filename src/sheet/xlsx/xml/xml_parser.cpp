@@ -11,10 +11,11 @@ namespace {
 void XMLCALL refuse_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     auto& run = *static_cast<XmlRun*>(data);
     if (!run.failure) {
-        run.failure = std::make_exception_ptr(std::runtime_error(
-            "The workbook part " + run.part_name +
-            " contains a document type declaration, which workbooks never use; it is refused as "
-            "unsafe."));
+        try {
+            throw_doctype_refused(run.part_name);
+        } catch (...) {
+            run.failure = std::current_exception();
+        }
     }
     XML_StopParser(run.parser, XML_FALSE);
 }
@@ -95,13 +96,24 @@ void feed_xml(XmlRun& run, const char* data, std::size_t size, bool is_final) {
 }
 
 void throw_xml_error(const XmlRun& run) {
-    const XML_Error code = XML_GetErrorCode(run.parser);
+    throw_not_well_formed(run.part_name, XML_GetErrorCode(run.parser),
+                          XML_GetCurrentLineNumber(run.parser),
+                          XML_GetCurrentColumnNumber(run.parser));
+}
+
+void throw_not_well_formed(const std::string& part_name, XML_Error code, std::uint64_t line,
+                           std::uint64_t column) {
     const char* reason = XML_ErrorString(code);
-    throw std::runtime_error("The workbook is damaged: its part " + run.part_name +
+    throw std::runtime_error("The workbook is damaged: its part " + part_name +
                              " is not well-formed XML (" + std::string(reason ? reason : "error") +
-                             " at line " + std::to_string(XML_GetCurrentLineNumber(run.parser)) +
-                             ", column " + std::to_string(XML_GetCurrentColumnNumber(run.parser)) +
-                             ").");
+                             " at line " + std::to_string(line) + ", column " +
+                             std::to_string(column) + ").");
+}
+
+void throw_doctype_refused(const std::string& part_name) {
+    throw std::runtime_error("The workbook part " + part_name +
+                             " contains a document type declaration, which workbooks never use; "
+                             "it is refused as unsafe.");
 }
 
 }  // namespace dedupe::xlsx

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -88,6 +89,14 @@ void feed_xml(XmlRun& run, const char* data, std::size_t size, bool is_final);
 
 // Throws the message for a malformed part after XML_Parse failed.
 [[noreturn]] void throw_xml_error(const XmlRun& run);
+
+// The same message for a part found malformed elsewhere: expat's reason for code, at line and
+// column as expat counts them.
+[[noreturn]] void throw_not_well_formed(const std::string& part_name, XML_Error code,
+                                        std::uint64_t line, std::uint64_t column);
+
+// The refusal of a part that holds a document type declaration.
+[[noreturn]] void throw_doctype_refused(const std::string& part_name);
 
 // Handler adaptors: plain functions taking the context by reference, wrapped so that an
 // exception stops the parser and is rethrown by feed_xml.

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "sheet/xlsx/builtin_engine.hpp"
+#include "sheet/xlsx/sheet/sheet_reader.hpp"
+#include "sheet/xlsx/sheet/sheet_rewriter.hpp"
+#include "sheet/xlsx/workbook_state.hpp"
+#include "support/cell_description.hpp"
+#include "support/crc32.hpp"
+#include "support/real_file_system.hpp"
+#include "xlsx_test_package.hpp"
+
+namespace dedupe::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string rewritten(const RewriteInput& input) {
+    SheetRewriteHandle rewrite = start_sheet_rewrite(input);
+    std::string out;
+    while (continue_sheet_rewrite(*rewrite, out)) {
+    }
+    return out;
+}
+
+// The run's edit: the data rows cleared and written back without the second one.
+PendingEdits run_edits(const WorkbookState& state, zip_uint64_t entry) {
+    const SheetSource source{state.package.zip.get(), entry, &state.styles, &state.strings,
+                             state.info.date1904};
+    const SheetContents contents = read_sheet(source, true);
+    PendingEdits edits;
+    const auto rows = test::rows_of(contents.range);
+    if (rows.empty()) {
+        return edits;
+    }
+    const std::size_t width = rows.front().size();
+    const std::size_t top = contents.range.first_row;
+    const std::size_t left = contents.range.first_column;
+    record_clear(edits, {top + 1, left, std::max<std::size_t>(contents.bounds.last_row, top + 1),
+                         left + width - 1});
+    std::vector<CellValue> cells;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (i != 2) {
+            cells.insert(cells.end(), rows[i].begin(), rows[i].end());
+        }
+    }
+    SharedStringIndex index;
+    index.strings = &state.strings;
+    record_write(edits, index, top + 1, left, cells, width);
+    return edits;
+}
+
+// A fingerprint of what the sheet reads as: its bounds and every cell of its used range.
+std::uint32_t read_digest(const SheetContents& contents) {
+    const SheetBounds& bounds = contents.bounds;
+    std::string text;
+    for (const std::uint32_t number :
+         {bounds.first_row, bounds.first_column, bounds.last_row, bounds.last_column,
+          bounds.last_value_row, bounds.last_value_column}) {
+        text += std::to_string(number) + " ";
+    }
+    for (const std::string& cell : describe(test::rows_of(contents.range))) {
+        text += cell + "\n";
+    }
+    return crc32_of(text);
+}
+
+std::string hex(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+// "file<TAB>sheet<TAB>read<TAB>rewrite" for each worksheet of the readable fixtures, as the
+// engine read and rewrote them with expat, before worksheets had a tokenizer of their own. A
+// change meant to alter what a sheet reads or rewrites as replaces its line with the one the
+// failure prints.
+std::map<std::string, std::string> digests_before() {
+    std::ifstream in(fs::path(DEDUPE_SOURCE_DIR) / "tests" / "sheet" / "xlsx" /
+                     "sheet_pass_digests.txt");
+    std::map<std::string, std::string> digests;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t digits = line.rfind('\t', line.rfind('\t') - 1);
+        digests[line.substr(0, digits)] = line.substr(digits + 1);
+    }
+    return digests;
+}
+
+TEST(XlsxSheetPasses, ReadAndRewriteEveryFixtureSheetExactlyAsBefore) {
+    const std::map<std::string, std::string> before = digests_before();
+    std::size_t compared = 0;
+    for (const auto& file : fs::directory_iterator(test::FIXTURES)) {
+        WorkbookState state;
+        try {
+            state = load_workbook(real_files(), file.path());
+        } catch (const std::runtime_error&) {
+            continue;  // refused inputs
+        }
+        for (const SheetEntry& sheet : state.info.sheets) {
+            const auto entry = find_part(state.package, sheet.part);
+            if (sheet.kind != SheetKind::worksheet || !entry) {
+                continue;
+            }
+            const SheetSource source{state.package.zip.get(), *entry, &state.styles, &state.strings,
+                                     state.info.date1904};
+            PendingEdits edits;
+            std::string read;
+            try {
+                read = hex(read_digest(read_sheet(source, true)));
+                edits = run_edits(state, *entry);
+            } catch (const std::runtime_error&) {
+                continue;  // a damaged sheet
+            }
+            RewriteInput input;
+            input.archive = state.package.zip.get();
+            input.entry = *entry;
+            input.edits = &edits;
+            input.styles = &state.styles;
+            input.date1904 = state.info.date1904;
+            input.can_add_date_styles = true;
+            input.first_new_xf = static_cast<std::uint32_t>(state.styles.xf_elements.size());
+            const std::string key = file.path().filename().string() + "\t" + sheet.name;
+            const std::string now = read + "\t" + hex(crc32_of(rewritten(input)));
+            const auto found = before.find(key);
+            EXPECT_TRUE(found != before.end() && found->second == now) << key << "\t" << now;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, before.size()) << "every worksheet of the readable fixtures";
+    EXPECT_GE(compared, 77U);
+}
+
+// Markup that applications seldom write among the cells is read and rewritten like any other
+// (a prefix without a binding is damage); the save keeps it where it stood.
+TEST(XlsxSheetPasses, ReadAndRewriteUnusualMarkup) {
+    struct Case {
+        std::string rows;
+        std::string kept;     // bytes the save must keep
+        const char* refusal;  // part of the message reading fails with, or null
+    };
+    const Case cases[] = {
+        {"<!-- note --><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<!-- note -->", nullptr},
+        {"<row r=\"1\"><c r=\"A1\"><v><![CDATA[1]]></v></c></row>", "<![CDATA[1]]>", nullptr},
+        {"<row r=\"1\"><c r=\"&#65;1\"><v>1</v></c></row>", "r=\"&#65;1\"", nullptr},
+        {"<row r=\"1\"><y:c r=\"A1\"><v>1</v></y:c></row>", "", "unbound prefix"},
+    };
+    for (const Case& sheet_case : cases) {
+        test::TemporaryFolder folder;
+        const fs::path path = folder.path() / "book.xlsx";
+        test::WorkbookLayout layout;
+        layout.sheets = {{"Transactions", test::sheet_xml(sheet_case.rows)}};
+        test::write_zip(path, test::workbook_parts(layout));
+        auto engine = start_builtin_engine(real_files());
+        auto workbook = engine->open(path);
+        Worksheet& sheet = workbook->sheet("Transactions");
+        if (sheet_case.refusal != nullptr) {
+            const std::string failure = test::failure_of([&] { sheet.read_used_range(); });
+            EXPECT_TRUE(failure.starts_with("The workbook is damaged: its part "
+                                            "xl/worksheets/sheet1.xml is not well-formed XML") &&
+                        failure.find(sheet_case.refusal) != std::string::npos)
+                << failure;
+            continue;
+        }
+        EXPECT_EQ(describe(test::rows_of(sheet.read_used_range())),
+                  describe(std::vector<GridRow>{{CellValue::number(1)}}))
+            << sheet_case.rows;
+        const std::vector<CellValue> written = {CellValue::number(2)};
+        sheet.write_block(1, 2, written, 1);
+        workbook->save();
+        EXPECT_EQ(describe(test::rows_of(sheet.read_used_range())),
+                  describe(std::vector<GridRow>{{CellValue::number(1), CellValue::number(2)}}))
+            << sheet_case.rows;
+        EXPECT_NE(test::zip_text(path, "xl/worksheets/sheet1.xml").find(sheet_case.kept),
+                  std::string::npos)
+            << sheet_case.rows;
+    }
+}
+
+}  // namespace
+}  // namespace dedupe::xlsx

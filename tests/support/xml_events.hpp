@@ -1,0 +1,139 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
+#include "sheet/xlsx/xml/xml_parser.hpp"
+
+// What a parse of a document reports, as lines of text, from expat set up as the engine sets it
+// up or from the sheet tokenizer fed in pieces: the two are compared event by event.
+namespace dedupe::test {
+
+// A parse's events, or the message it ended with.
+struct XmlOutcome {
+    std::vector<std::string> events;
+    std::string failure;
+};
+
+inline constexpr const char* XML_EVENTS_PART = "xl/worksheets/sheet1.xml";
+
+inline std::string expat_name(const xlsx::XmlName& name) {
+    return name.uri.empty()
+               ? std::string(name.local)
+               : std::string(name.uri) + xlsx::XML_NAME_SEPARATOR + std::string(name.local);
+}
+
+inline void add_start(XmlOutcome& outcome, const std::string& name, const char** attributes,
+                      std::size_t begin, std::size_t end) {
+    std::string event = "start " + name;
+    for (; *attributes != nullptr; attributes += 2) {
+        event += " [" + std::string(attributes[0]) + "=" + attributes[1] + "]";
+    }
+    outcome.events.push_back(event + " @" + std::to_string(begin) + "-" + std::to_string(end));
+}
+
+inline void add_end(XmlOutcome& outcome, const std::string& name, std::size_t begin,
+                    std::size_t end) {
+    outcome.events.push_back("end " + name + " @" + std::to_string(begin) + "-" +
+                             std::to_string(end));
+}
+
+// Text runs are compared whole: expat hands them on in pieces of its own choosing.
+inline void add_text(XmlOutcome& outcome, std::string_view text) {
+    if (outcome.events.empty() || !outcome.events.back().starts_with("text ")) {
+        outcome.events.emplace_back("text ");
+    }
+    outcome.events.back().append(text);
+}
+
+struct ExpatRecorder {
+    XmlOutcome outcome;
+    xlsx::XmlRun* run = nullptr;
+};
+
+inline void record_expat_start(ExpatRecorder& recorder, const char* name, const char** attributes) {
+    add_start(recorder.outcome, name, attributes, xlsx::event_begin(*recorder.run),
+              xlsx::event_end(*recorder.run));
+}
+
+inline void record_expat_end(ExpatRecorder& recorder, const char* name) {
+    add_end(recorder.outcome, name, xlsx::event_begin(*recorder.run),
+            xlsx::event_end(*recorder.run));
+}
+
+inline void record_expat_text(ExpatRecorder& recorder, std::string_view text) {
+    add_text(recorder.outcome, text);
+}
+
+inline XmlOutcome by_expat(std::string_view xml) {
+    ExpatRecorder recorder;
+    xlsx::XmlRun run;
+    run.context = &recorder;
+    run.part_name = XML_EVENTS_PART;
+    recorder.run = &run;
+    const xlsx::XmlParser parser = xlsx::make_xml_parser(run);
+    xlsx::set_element_handlers<ExpatRecorder, record_expat_start, record_expat_end>(run.parser);
+    xlsx::set_text_handler<ExpatRecorder, record_expat_text>(run.parser);
+    try {
+        xlsx::feed_xml(run, xml.data(), xml.size(), true);
+    } catch (const std::runtime_error& error) {
+        recorder.outcome.failure = error.what();
+    }
+    return recorder.outcome;
+}
+
+inline xlsx::SheetXmlHandlers recording_handlers(XmlOutcome& outcome) {
+    xlsx::SheetXmlHandlers handlers;
+    handlers.context = &outcome;
+    handlers.start = [](void* context, const xlsx::XmlName& name, const char** attributes,
+                        std::size_t begin, std::size_t end) {
+        add_start(*static_cast<XmlOutcome*>(context), expat_name(name), attributes, begin, end);
+    };
+    handlers.end = [](void* context, const xlsx::XmlName& name, std::size_t begin,
+                      std::size_t end) {
+        add_end(*static_cast<XmlOutcome*>(context), expat_name(name), begin, end);
+    };
+    handlers.text = [](void* context, std::string_view text) {
+        add_text(*static_cast<XmlOutcome*>(context), text);
+    };
+    return handlers;
+}
+
+// The tokenizer fed piece bytes at a time, its window keeping what it has not read yet, as a
+// streaming caller does.
+inline XmlOutcome by_tokenizer(std::string_view xml, std::size_t piece) {
+    XmlOutcome outcome;
+    xlsx::SheetXmlTokenizer tokenizer;
+    tokenizer.handlers = recording_handlers(outcome);
+    tokenizer.part_name = XML_EVENTS_PART;
+    std::string window;
+    std::size_t window_start = 0;
+    try {
+        for (std::size_t fed = 0;;) {
+            const std::size_t count = std::min(piece, xml.size() - fed);
+            window.erase(0, tokenizer.position - window_start);
+            window_start = tokenizer.position;
+            window.append(xml.substr(fed, count));
+            fed += count;
+            xlsx::tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
+            if (count == 0) {
+                break;
+            }
+        }
+    } catch (const std::runtime_error& error) {
+        outcome.failure = error.what();
+    }
+    return outcome;
+}
+
+// The tokenizer refused the document's encoding (expat reads more encodings than a sheet may use).
+inline bool in_foreign_encoding(const XmlOutcome& outcome) {
+    return outcome.failure.starts_with("The worksheet is stored");
+}
+
+}  // namespace dedupe::test
