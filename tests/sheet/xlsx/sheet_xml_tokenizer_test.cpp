@@ -226,6 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Names beyond the letters every edition of XML agrees on are refused, though expat takes some.
+TEST(SheetXmlTokenizer, RefusesNamesWithRareLetters) {
+    const std::string xml = "<a\xE0\xB8\x81/>";  // U+0E01, a Thai letter
+    EXPECT_EQ(by_expat(xml).failure, "");
+    EXPECT_EQ(by_tokenizer(xml, xml.size() + 1).failure,
+              "The workbook is damaged: its part xl/worksheets/sheet1.xml is not well-formed XML "
+              "(not well-formed (invalid token) at line 1, column 2).");
+}
+
 TEST(SheetXmlTokenizer, RefusesSheetsInOtherEncodings) {
     for (const std::string& xml :
          {std::string("\xFF\xFE<\0a\0/\0>\0", 10),
