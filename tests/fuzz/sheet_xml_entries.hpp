@@ -4,12 +4,26 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
+#include "platform/utf8.hpp"
+#include "sheet/xlsx/xml/xml_characters.hpp"
 #include "support/xml_events.hpp"
 
 // The sheet tokenizer against expat on any bytes: both must accept or refuse alike and report the
 // same events for what they accept, and the tokenizer fed in small pieces must report what it
-// reports fed at once. The first byte picks the size of the pieces, the rest is the document.
+// reports fed at once; only a name with a rare letter may be refused by the tokenizer alone. The
+// first byte picks the size of the pieces, the rest is the document.
 namespace dedupe::fuzz {
+
+// Whether xml holds a non-ASCII character that names may not hold here (see xml_characters.hpp).
+inline bool has_rare_letter(std::string_view xml) {
+    for (std::size_t at = 0; at < xml.size();) {
+        const char32_t c = decode_utf8(xml, at);
+        if (c >= 0x80 && c != INVALID_UTF8 && !xlsx::is_non_ascii_name_char(c)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 inline void sheet_xml_entry(std::string_view bytes) {
     if (bytes.empty()) {
@@ -22,6 +36,9 @@ inline void sheet_xml_entry(std::string_view bytes) {
         return;
     }
     const test::XmlOutcome expected = test::by_expat(xml);
+    if (!whole.failure.empty() && expected.failure.empty() && has_rare_letter(xml)) {
+        return;  // a name with a letter the tokenizer refuses on purpose
+    }
     fuzz_check(whole.failure.empty() == expected.failure.empty(),
                "the tokenizer and expat disagree on accepting the document (tokenizer: " +
                    whole.failure + "; expat: " + expected.failure + ")");

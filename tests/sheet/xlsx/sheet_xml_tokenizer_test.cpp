@@ -172,6 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><a/>"},
         Document{"declaration with a bad standalone",
                  "<?xml version=\"1.0\" standalone=\"1\"?><a/>"},
+        Document{"declaration with a bad version", "<?xml version=\"1.0:\"?><a/>"},
+        Document{"declaration with a bad encoding",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8:\"?><a/>"},
+        Document{"declaration with odd values",
+                 "<?xml version=\"a.0-_\" encoding=\"US-ASCII\"?><a/>"},
         Document{"document type", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
         Document{"document type after the root", "<a/><!DOCTYPE a>"},
         Document{"undefined entity", sheet("<row><c><v>&nbsp;</v></c></row>")},
@@ -220,6 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Names beyond the letters every edition of XML agrees on are refused, though expat takes some.
+TEST(SheetXmlTokenizer, RefusesNamesWithRareLetters) {
+    const std::string xml = "<a\xE0\xB8\x81/>";  // U+0E01, a Thai letter
+    EXPECT_EQ(by_expat(xml).failure, "");
+    EXPECT_EQ(by_tokenizer(xml, xml.size() + 1).failure,
+              "The workbook is damaged: its part xl/worksheets/sheet1.xml is not well-formed XML "
+              "(not well-formed (invalid token) at line 1, column 2).");
+}
 
 TEST(SheetXmlTokenizer, RefusesSheetsInOtherEncodings) {
     for (const std::string& xml :

@@ -901,23 +901,23 @@ std::size_t declaration(const Scan& s, std::size_t at) {
             return INCOMPLETE;
         }
         const std::string_view value = s.w.substr(value_begin, value_end - value_begin);
-        bool valid = !value.empty();
-        for (std::size_t k = 0; k < value.size(); ++k) {
+        // expat points at the first wrong character of a version or encoding, at the start of
+        // a wrong standalone.
+        std::size_t wrong = value.empty() ? 0 : std::string_view::npos;
+        for (std::size_t k = 0; k < value.size() && index < 2 && wrong == std::string_view::npos;
+             ++k) {
             const char c = value[k];
             const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            const bool digit = c >= '0' && c <= '9';
-            if (index == 0) {
-                valid = valid && (letter || digit || c == '_' || c == '.' || c == ':' || c == '-');
-            } else if (index == 1) {
-                valid = valid &&
-                        (k == 0 ? letter : letter || digit || c == '.' || c == '_' || c == '-');
+            const bool other = (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+            if (!(letter || (other && (index == 0 || k > 0)))) {
+                wrong = k;
             }
         }
-        if (index == 2) {
-            valid = value == "yes" || value == "no";
+        if (index == 2 && value != "yes" && value != "no") {
+            wrong = 0;
         }
-        if (!valid) {
-            fail(s, XML_ERROR_XML_DECL, value_begin);
+        if (wrong != std::string_view::npos) {
+            fail(s, XML_ERROR_XML_DECL, value_begin + wrong);
         }
         i = value_end + 1;
     }
