@@ -63,6 +63,19 @@ std::string_view slice(const Scan& s, std::size_t at, std::size_t size) {
     return {s.w.data() + at, size};
 }
 
+// Names are short: compared byte by byte, without a call.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 [[noreturn]] void fail(const Scan& s, XML_Error code, std::size_t at) {
     TextPosition position = s.t.counted;
     const std::size_t from = s.t.position - s.base;
@@ -767,7 +780,7 @@ std::size_t end_tag(const Scan& s, std::size_t at) {
     const Tokenizer::OpenElement element = t.open.back();
     const std::string_view qualified =
         std::string_view(t.open_names.data() + element.name_begin, element.name_size);
-    if (slice(s, at + 2, name_end - at - 2) != qualified) {
+    if (!same_name(slice(s, at + 2, name_end - at - 2), qualified)) {
         fail(s, XML_ERROR_TAG_MISMATCH, at + 2);
     }
     const XmlName name{binding_uri(t, element.binding),
