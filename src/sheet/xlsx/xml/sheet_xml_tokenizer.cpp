@@ -106,6 +106,7 @@ std::size_t utf8_sequence_length(unsigned char lead) {
 // when the bytes up to end hold only its beginning.
 std::size_t multibyte_char(const Scan& s, std::size_t at, std::size_t end, std::string& out) {
     std::size_t next = at;
+    s.t.non_ascii_read = true;
     const char32_t c = decode_utf8(s.w.substr(0, end), next);
     if (c == INVALID_UTF8 && next == end && end - at < utf8_sequence_length(byte(s.w[at]))) {
         return INCOMPLETE;
@@ -300,6 +301,7 @@ std::size_t any_qualified_name(const Scan& s, std::size_t at, std::size_t& colon
             continue;
         }
         std::size_t next = i;
+        s.t.non_ascii_read = true;
         const char32_t code_point = decode_utf8(s.w, next);
         if (code_point == INVALID_UTF8) {
             if (next == s.w.size() && !s.is_final) {
@@ -1051,6 +1053,7 @@ bool begin_document(const Scan& s, std::size_t& at) {
     require_utf8_sheet_encoding(s.w.substr(at, 5));
     if (s.w.substr(at).starts_with(UTF8_BOM)) {
         at += UTF8_BOM.size();
+        s.t.non_ascii_read = true;
     }
     s.t.declaration_at = s.base + at;
     s.t.stage = Tokenizer::Stage::prolog;
@@ -1180,7 +1183,11 @@ void tokenize_sheet_xml(SheetXmlTokenizer& tokenizer, std::string_view window,
         finish_document(s, stop);
     }
     const std::size_t from = tokenizer.position - window_start;
-    advance_text_position(tokenizer.counted, window.substr(from, stop - from));
+    // Every byte above 0x7F goes through the checks of UTF-8, which note it: most pieces of a
+    // sheet are ASCII, and their columns are their bytes.
+    advance_text_position(tokenizer.counted, window.substr(from, stop - from),
+                          !tokenizer.non_ascii_read);
+    tokenizer.non_ascii_read = false;
     tokenizer.position = window_start + stop;
     // An unfinished token is read again from its start: waiting until the window has grown by
     // its size keeps a huge token from being read once per piece of input.

@@ -45,6 +45,7 @@ struct SheetXmlTokenizer {
     std::size_t wait_until = 0;      // an unfinished token is tried again once this much is in
     std::size_t declaration_at = 0;  // where an XML declaration may stand (after a BOM)
     TextPosition counted;            // line and column at position
+    bool non_ascii_read = false;     // since position: a byte above 0x7F went by
     // Namespace bindings in scope, innermost last; their prefixes and URIs lie in binding_bytes.
     struct Binding {
         std::size_t prefix_begin = 0;
