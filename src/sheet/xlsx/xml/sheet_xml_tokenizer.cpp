@@ -76,6 +76,12 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
+void hand_on_text(const SheetXmlHandlers& handlers, std::string_view text) {
+    if (handlers.wants_text == nullptr || *handlers.wants_text) {
+        handlers.text(handlers.context, text);
+    }
+}
+
 [[noreturn]] void fail(const Scan& s, XML_Error code, std::size_t at) {
     TextPosition position = s.t.counted;
     const std::size_t from = s.t.position - s.base;
@@ -254,7 +260,7 @@ void content_text(const Scan& s, std::size_t at, std::size_t plain_end, std::siz
     const SheetXmlHandlers& handlers = s.t.handlers;
     if (plain_end >= end) {
         if (end > at) {
-            handlers.text(handlers.context, slice(s, at, end - at));
+            hand_on_text(handlers, slice(s, at, end - at));
         }
         return;
     }
@@ -267,7 +273,7 @@ void content_text(const Scan& s, std::size_t at, std::size_t plain_end, std::siz
         }
         fail(s, s.w[stop_at] == '&' ? XML_ERROR_UNCLOSED_TOKEN : XML_ERROR_PARTIAL_CHAR, stop_at);
     }
-    handlers.text(handlers.context, text);
+    hand_on_text(handlers, text);
 }
 
 // --- names ---
@@ -848,7 +854,7 @@ std::size_t cdata_section(const Scan& s, std::size_t at) {
     std::size_t stop_at = 0;
     read_characters(s, open, close, CharacterData::literal, text, stop_at);
     if (!text.empty()) {
-        s.t.handlers.text(s.t.handlers.context, text);
+        hand_on_text(s.t.handlers, text);
     }
     return close + 3;
 }
@@ -1117,7 +1123,7 @@ std::size_t read_tokens(const Scan& s, std::size_t at) {
             markup = plain_end;
             if (plain_end < s.w.size() && s.w[plain_end] == '<') {
                 if (markup > at) {
-                    t.handlers.text(t.handlers.context, slice(s, at, markup - at));
+                    hand_on_text(t.handlers, slice(s, at, markup - at));
                 }
             } else {
                 const void* found =

@@ -32,6 +32,9 @@ struct SheetXmlHandlers {
     void (*end)(void* context, const XmlName& name, std::size_t begin, std::size_t end) = nullptr;
     // Character data inside the root; one run of text may arrive in several pieces.
     void (*text)(void* context, std::string_view text) = nullptr;
+    // When set, text is handed on only while it points at true (it is checked all the same): the
+    // handlers say after each element what they want, which spares a call on most texts.
+    const bool* wants_text = nullptr;
 };
 
 struct SheetXmlTokenizer {
