@@ -28,6 +28,7 @@ struct SheetReader {
     bool with_values = true;
     SheetDataWalker walker;
     bool in_value = false;
+    bool wants_text = false;
     CellContent cell;
     CellDecoding decoding;
 
@@ -168,6 +169,11 @@ void sheet_text(SheetReader& reader, std::string_view characters) {
     }
 }
 
+// Only a value and an inline string take text (see sheet_text).
+void note_wanted_text(SheetReader& reader) {
+    reader.wants_text = reader.in_value || reader.cell.inline_text.item_depth != 0;
+}
+
 SheetReader& from(void* context) {
     return *static_cast<SheetReader*>(context);
 }
@@ -176,11 +182,16 @@ SheetXmlHandlers reader_handlers(SheetReader& reader) {
     SheetXmlHandlers handlers;
     handlers.context = &reader;
     handlers.start = [](void* context, const XmlName& name, const char** attributes, std::size_t,
-                        std::size_t) { sheet_start(from(context), name, attributes); };
+                        std::size_t) {
+        sheet_start(from(context), name, attributes);
+        note_wanted_text(from(context));
+    };
     handlers.end = [](void* context, const XmlName& name, std::size_t, std::size_t) {
         sheet_end(from(context), name);
+        note_wanted_text(from(context));
     };
     handlers.text = [](void* context, std::string_view text) { sheet_text(from(context), text); };
+    handlers.wants_text = &reader.wants_text;
     return handlers;
 }
 

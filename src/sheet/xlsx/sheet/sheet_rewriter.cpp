@@ -27,6 +27,7 @@ struct PartReading {
     std::unique_ptr<ZipEntryStream> stream;
     std::string chunk;
     SheetXmlTokenizer tokenizer;
+    bool wants_text = false;
     bool finished = false;
     // The current event's bytes.
     std::size_t event_begin = 0;
@@ -460,6 +461,12 @@ SheetRewrite& from(void* context) {
     return *static_cast<SheetRewrite*>(context);
 }
 
+// Only a captured formula and the value of a regenerated cell take text (see element_text).
+void note_wanted_text(SheetRewrite& rw) {
+    rw.reading.wants_text =
+        (rw.splice.in_formula && rw.splice.capturing) || (rw.cell.in_value && rw.cell.regenerate);
+}
+
 void set_event(SheetRewrite& rw, std::size_t begin, std::size_t end) {
     rw.reading.event_begin = begin;
     rw.reading.event_end = end;
@@ -472,12 +479,15 @@ SheetXmlHandlers rewrite_handlers(SheetRewrite& rw) {
                         std::size_t begin, std::size_t end) {
         set_event(from(context), begin, end);
         element_start(from(context), name, attributes);
+        note_wanted_text(from(context));
     };
     handlers.end = [](void* context, const XmlName&, std::size_t begin, std::size_t end) {
         set_event(from(context), begin, end);
         element_end(from(context));
+        note_wanted_text(from(context));
     };
     handlers.text = [](void* context, std::string_view text) { element_text(from(context), text); };
+    handlers.wants_text = &rw.reading.wants_text;
     return handlers;
 }
 

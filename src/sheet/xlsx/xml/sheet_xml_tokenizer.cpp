@@ -63,6 +63,25 @@ std::string_view slice(const Scan& s, std::size_t at, std::size_t size) {
     return {s.w.data() + at, size};
 }
 
+// Names are short: compared byte by byte, without a call.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void hand_on_text(const SheetXmlHandlers& handlers, std::string_view text) {
+    if (handlers.wants_text == nullptr || *handlers.wants_text) {
+        handlers.text(handlers.context, text);
+    }
+}
+
 [[noreturn]] void fail(const Scan& s, XML_Error code, std::size_t at) {
     TextPosition position = s.t.counted;
     const std::size_t from = s.t.position - s.base;
@@ -93,6 +112,7 @@ std::size_t utf8_sequence_length(unsigned char lead) {
 // when the bytes up to end hold only its beginning.
 std::size_t multibyte_char(const Scan& s, std::size_t at, std::size_t end, std::string& out) {
     std::size_t next = at;
+    s.t.non_ascii_read = true;
     const char32_t c = decode_utf8(s.w.substr(0, end), next);
     if (c == INVALID_UTF8 && next == end && end - at < utf8_sequence_length(byte(s.w[at]))) {
         return INCOMPLETE;
@@ -240,7 +260,7 @@ void content_text(const Scan& s, std::size_t at, std::size_t plain_end, std::siz
     const SheetXmlHandlers& handlers = s.t.handlers;
     if (plain_end >= end) {
         if (end > at) {
-            handlers.text(handlers.context, slice(s, at, end - at));
+            hand_on_text(handlers, slice(s, at, end - at));
         }
         return;
     }
@@ -253,7 +273,7 @@ void content_text(const Scan& s, std::size_t at, std::size_t plain_end, std::siz
         }
         fail(s, s.w[stop_at] == '&' ? XML_ERROR_UNCLOSED_TOKEN : XML_ERROR_PARTIAL_CHAR, stop_at);
     }
-    handlers.text(handlers.context, text);
+    hand_on_text(handlers, text);
 }
 
 // --- names ---
@@ -287,6 +307,7 @@ std::size_t any_qualified_name(const Scan& s, std::size_t at, std::size_t& colon
             continue;
         }
         std::size_t next = i;
+        s.t.non_ascii_read = true;
         const char32_t code_point = decode_utf8(s.w, next);
         if (code_point == INVALID_UTF8) {
             if (next == s.w.size() && !s.is_final) {
@@ -767,7 +788,7 @@ std::size_t end_tag(const Scan& s, std::size_t at) {
     const Tokenizer::OpenElement element = t.open.back();
     const std::string_view qualified =
         std::string_view(t.open_names.data() + element.name_begin, element.name_size);
-    if (slice(s, at + 2, name_end - at - 2) != qualified) {
+    if (!same_name(slice(s, at + 2, name_end - at - 2), qualified)) {
         fail(s, XML_ERROR_TAG_MISMATCH, at + 2);
     }
     const XmlName name{binding_uri(t, element.binding),
@@ -833,7 +854,7 @@ std::size_t cdata_section(const Scan& s, std::size_t at) {
     std::size_t stop_at = 0;
     read_characters(s, open, close, CharacterData::literal, text, stop_at);
     if (!text.empty()) {
-        s.t.handlers.text(s.t.handlers.context, text);
+        hand_on_text(s.t.handlers, text);
     }
     return close + 3;
 }
@@ -1038,6 +1059,7 @@ bool begin_document(const Scan& s, std::size_t& at) {
     require_utf8_sheet_encoding(s.w.substr(at, 5));
     if (s.w.substr(at).starts_with(UTF8_BOM)) {
         at += UTF8_BOM.size();
+        s.t.non_ascii_read = true;
     }
     s.t.declaration_at = s.base + at;
     s.t.stage = Tokenizer::Stage::prolog;
@@ -1101,7 +1123,7 @@ std::size_t read_tokens(const Scan& s, std::size_t at) {
             markup = plain_end;
             if (plain_end < s.w.size() && s.w[plain_end] == '<') {
                 if (markup > at) {
-                    t.handlers.text(t.handlers.context, slice(s, at, markup - at));
+                    hand_on_text(t.handlers, slice(s, at, markup - at));
                 }
             } else {
                 const void* found =
@@ -1167,7 +1189,11 @@ void tokenize_sheet_xml(SheetXmlTokenizer& tokenizer, std::string_view window,
         finish_document(s, stop);
     }
     const std::size_t from = tokenizer.position - window_start;
-    advance_text_position(tokenizer.counted, window.substr(from, stop - from));
+    // Every byte above 0x7F goes through the checks of UTF-8, which note it: most pieces of a
+    // sheet are ASCII, and their columns are their bytes.
+    advance_text_position(tokenizer.counted, window.substr(from, stop - from),
+                          !tokenizer.non_ascii_read);
+    tokenizer.non_ascii_read = false;
     tokenizer.position = window_start + stop;
     // An unfinished token is read again from its start: waiting until the window has grown by
     // its size keeps a huge token from being read once per piece of input.

@@ -32,6 +32,9 @@ struct SheetXmlHandlers {
     void (*end)(void* context, const XmlName& name, std::size_t begin, std::size_t end) = nullptr;
     // Character data inside the root; one run of text may arrive in several pieces.
     void (*text)(void* context, std::string_view text) = nullptr;
+    // When set, text is handed on only while it points at true (it is checked all the same): the
+    // handlers say after each element what they want, which spares a call on most texts.
+    const bool* wants_text = nullptr;
 };
 
 struct SheetXmlTokenizer {
@@ -45,6 +48,7 @@ struct SheetXmlTokenizer {
     std::size_t wait_until = 0;      // an unfinished token is tried again once this much is in
     std::size_t declaration_at = 0;  // where an XML declaration may stand (after a BOM)
     TextPosition counted;            // line and column at position
+    bool non_ascii_read = false;     // since position: a byte above 0x7F went by
     // Namespace bindings in scope, innermost last; their prefixes and URIs lie in binding_bytes.
     struct Binding {
         std::size_t prefix_begin = 0;

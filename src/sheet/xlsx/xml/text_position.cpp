@@ -43,7 +43,7 @@ std::size_t next_line_break(std::string_view bytes, std::size_t from, std::size_
 
 }  // namespace
 
-void advance_text_position(TextPosition& position, std::string_view bytes) {
+void advance_text_position(TextPosition& position, std::string_view bytes, bool ascii) {
     std::size_t at = 0;
     std::size_t next_lf = bytes.find('\n');
     for (;;) {
@@ -51,7 +51,7 @@ void advance_text_position(TextPosition& position, std::string_view bytes) {
         const std::string_view run =
             bytes.substr(at, brk == std::string_view::npos ? std::string_view::npos : brk - at);
         if (!run.empty()) {
-            position.column += run.size() - continuation_bytes(run);
+            position.column += run.size() - (ascii ? 0 : continuation_bytes(run));
             position.after_cr = false;
         }
         if (brk == std::string_view::npos) {

@@ -13,7 +13,8 @@ struct TextPosition {
     bool after_cr = false;  // the last byte counted was a CR, whose LF starts no new line
 };
 
-// Moves position over bytes.
-void advance_text_position(TextPosition& position, std::string_view bytes);
+// Moves position over bytes; ascii says they hold no byte above 0x7F, which spares counting the
+// characters of a line one by one.
+void advance_text_position(TextPosition& position, std::string_view bytes, bool ascii = false);
 
 }  // namespace dedupe::xlsx
