@@ -9,7 +9,7 @@ namespace dedupe::xlsx {
 
 inline constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{2} << 30;
 inline constexpr std::uint64_t MAX_ZIP_ENTRIES = 100'000;
-// expat counts positions in a long, which is 32 bits on Windows.
+// Below 2 GiB, as a whole file is.
 inline constexpr std::uint64_t MAX_SHEET_PART_BYTES = (std::uint64_t{2} << 30) - 1;
 inline constexpr std::uint64_t MAX_SHARED_STRINGS_BYTES = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t MAX_SMALL_PART_BYTES = std::uint64_t{256} << 20;

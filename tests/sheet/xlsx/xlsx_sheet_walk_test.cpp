@@ -29,7 +29,10 @@ TEST(XlsxSheetWalk, ReadAndRewriteRefuseADamagedCellTableAlike) {
         test::write_zip(path, test::workbook_parts(layout));
         const std::string expected = std::string("The worksheet is damaged: ") + message + ".";
         EXPECT_EQ(test::failure_of([&] {
-                      start_builtin_engine(real_files())->open(path)->sheet("Transactions").read_used_range();
+                      start_builtin_engine(real_files())
+                          ->open(path)
+                          ->sheet("Transactions")
+                          .read_used_range();
                   }),
                   expected);
         EXPECT_EQ(test::failure_of([&] {
@@ -38,6 +41,42 @@ TEST(XlsxSheetWalk, ReadAndRewriteRefuseADamagedCellTableAlike) {
                       workbook->save();
                   }),
                   expected);
+    }
+}
+
+// Only UTF-8 sheets are read: one in another encoding is refused before the question, with a
+// way out, rather than after the user's yes.
+TEST(XlsxSheetWalk, ASheetInAnotherEncodingIsRefusedOnReading) {
+    const auto declaring = [](const std::string& encoding) {
+        std::string xml = test::sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+        return xml.replace(xml.find("UTF-8"), 5, encoding);
+    };
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : declaring("UTF-16")) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    const std::pair<std::string, const char*> cases[] = {
+        {utf16,
+         "The worksheet is stored as UTF-16, which this engine cannot read or rewrite; "
+         "save the workbook once in the spreadsheet application first."},
+        {declaring("ISO-8859-1"),
+         "The worksheet is stored in the ISO-8859-1 encoding, which this engine cannot read or "
+         "rewrite; save the workbook once in the spreadsheet application first."},
+    };
+    for (const auto& [sheet, message] : cases) {
+        test::TemporaryFolder folder;
+        const auto path = folder.path() / "book.xlsx";
+        test::WorkbookLayout layout;
+        layout.sheets = {{"Transactions", sheet}};
+        test::write_zip(path, test::workbook_parts(layout));
+        EXPECT_EQ(test::failure_of([&] {
+                      start_builtin_engine(real_files())
+                          ->open(path)
+                          ->sheet("Transactions")
+                          .read_used_range();
+                  }),
+                  message);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
 #include "sheet/xlsx/xml/raw_tag.hpp"
 
@@ -109,10 +110,7 @@ void require_utf8_sheet_encoding(std::string_view head) {
     if (!encoding) {
         return;
     }
-    std::string lower(*encoding);
-    for (char& c : lower) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
+    const std::string lower = ascii_lowered(*encoding);
     if (lower != "utf-8" && lower != "utf8" && lower != "us-ascii" && lower != "ascii") {
         throw std::runtime_error("The worksheet is stored in the " + std::string(*encoding) +
                                  " encoding, which this engine cannot read or rewrite; save the "
