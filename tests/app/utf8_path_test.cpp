@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/backup_copy.hpp"
-#include "support/temporary_folder.hpp"
 #include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"

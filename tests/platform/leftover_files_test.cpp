@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temporary_folder.hpp"
 #include "support/real_file_system.hpp"
+#include "support/temporary_folder.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "support/temporary_folder.hpp"
 #include "support/file_bytes.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace dedupe {
 namespace {
