@@ -14,40 +14,40 @@ bool is_continuation(unsigned char byte) {
 
 }  // namespace
 
+std::size_t utf8_sequence_length(unsigned char lead) {
+    if (lead >= 0xC2U && lead <= 0xDFU) {
+        return 2;
+    }
+    if (lead >= 0xE0U && lead <= 0xEFU) {
+        return 3;
+    }
+    return lead >= 0xF0U && lead <= 0xF4U ? 4 : 1;
+}
+
 char32_t decode_utf8(std::string_view text, std::size_t& position) {
     const unsigned char lead = byte_at(text, position);
     if (lead < 0x80U) {
         ++position;
         return lead;
     }
-    std::size_t length = 0;
-    char32_t code_point = 0;
+    const std::size_t length = utf8_sequence_length(lead);
+    if (length == 1) {
+        ++position;
+        return INVALID_UTF8;
+    }
+    char32_t code_point = lead & (0x7FU >> length);
     // The allowed range of the second byte narrows for E0, ED, F0 and F4 so that overlong forms,
     // surrogates and values above U+10FFFF are ill-formed.
     unsigned char second_low = 0x80U;
     unsigned char second_high = 0xBFU;
-    if (lead >= 0xC2U && lead <= 0xDFU) {
-        length = 2;
-        code_point = lead & 0x1FU;
-    } else if (lead >= 0xE0U && lead <= 0xEFU) {
-        length = 3;
-        code_point = lead & 0x0FU;
-        if (lead == 0xE0U) {
-            second_low = 0xA0U;
-        } else if (lead == 0xEDU) {
-            second_high = 0x9FU;
-        }
-    } else if (lead >= 0xF0U && lead <= 0xF4U) {
-        length = 4;
-        code_point = lead & 0x07U;
-        if (lead == 0xF0U) {
-            second_low = 0x90U;
-        } else if (lead == 0xF4U) {
-            second_high = 0x8FU;
-        }
-    } else {
-        ++position;
-        return INVALID_UTF8;
+    if (lead == 0xE0U) {
+        second_low = 0xA0U;
+    } else if (lead == 0xEDU) {
+        second_high = 0x9FU;
+    } else if (lead == 0xF0U) {
+        second_low = 0x90U;
+    } else if (lead == 0xF4U) {
+        second_high = 0x8FU;
     }
     std::size_t consumed = 1;
     for (; consumed < length; ++consumed) {

@@ -9,6 +9,10 @@ namespace dedupe {
 // Marks a byte sequence that is not well-formed UTF-8 (Unicode's "maximal subpart" rule).
 inline constexpr char32_t INVALID_UTF8 = 0xFFFFFFFF;
 
+// The length of the well-formed sequences that start with lead; 1 for ASCII and for a byte that
+// starts none.
+std::size_t utf8_sequence_length(unsigned char lead);
+
 // Decodes the code point starting at text[position] and advances position past it.
 // An ill-formed sequence yields INVALID_UTF8 and advances by its maximal subpart (at least one
 // byte), so callers can copy those bytes through unchanged instead of losing them.

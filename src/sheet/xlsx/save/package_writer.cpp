@@ -231,7 +231,7 @@ void drop_calc_chain(SavePlan& plan, const WorkbookState& state) {
 using EditedAreas = std::vector<std::pair<std::uint32_t, std::vector<CellRectangle>>>;
 
 // The sheet rewritten and deflated; the formats its dates need are added to date_styles.
-ZipHandle rewritten_sheet(RewriteInput input, std::vector<DateStyleRequest>& date_styles) {
+ZipHandle rewritten_sheet(const RewriteInput& input, std::vector<DateStyleRequest>& date_styles) {
     SheetRewriteHandle rewrite = start_sheet_rewrite(input);
     ZipHandle compressed = deflate_in_memory(*rewrite);
     const RewriteResult& result = sheet_rewrite_result(*rewrite);

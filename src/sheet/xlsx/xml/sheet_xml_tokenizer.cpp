@@ -98,16 +98,6 @@ std::size_t skip_spaces(const Scan& s, std::size_t at) {
 
 // --- characters ---
 
-std::size_t utf8_sequence_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
-}
-
 // The UTF-8 sequence at at, checked to be an XML character and appended to out; INCOMPLETE
 // when the bytes up to end hold only its beginning.
 std::size_t multibyte_char(const Scan& s, std::size_t at, std::size_t end, std::string& out) {
