@@ -34,6 +34,8 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # One .exe that needs no DLL beyond Windows' own: the C++ runtime and every library go in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# find_package(ZLIB) would pick the DLL's import library otherwise.
+set(ZLIB_USE_STATIC_LIBS ON)
 # GCC 12 reports impossible overlaps inside std::string at -O2 and above (GCC bug 105329); the
 # optimised Windows build would fail on them under -Werror.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

@@ -10,6 +10,8 @@ namespace dedupe::xlsx {
 namespace {
 
 constexpr std::size_t READ_CHUNK_BYTES = std::size_t{256} << 10;
+// Smaller entries are inflated on the reading thread itself.
+constexpr std::uint64_t READ_AHEAD_MIN_BYTES = std::uint64_t{1} << 20;
 
 std::string open_failure_message(int code) {
     switch (code) {
@@ -59,6 +61,19 @@ void check_complete(const ZipEntryStream& stream) {
     throw std::runtime_error("The workbook is damaged: its part " + stream.entry.name +
                              " cannot be read (" +
                              std::string(zip_file_strerror(stream.file.get())) + ").");
+}
+
+std::size_t inflate_next(ZipEntryStream& stream, char* buffer, std::size_t size) {
+    const zip_int64_t count = zip_fread(stream.file.get(), buffer, size);
+    if (count < 0) {
+        throw_read_failure(stream);
+    }
+    if (count == 0) {
+        check_complete(stream);
+        return 0;
+    }
+    count_inflated(stream, static_cast<std::size_t>(count));
+    return static_cast<std::size_t>(count);
 }
 
 }  // namespace
@@ -121,20 +136,18 @@ std::unique_ptr<ZipEntryStream> open_zip_entry_stream(zip_t* archive, zip_uint64
         throw std::runtime_error("The workbook is damaged: its part " + entry.name +
                                  " cannot be read (" + zip_error_text(archive) + ").");
     }
+    if (entry.size < READ_AHEAD_MIN_BYTES) {
+        return stream;  // not worth a thread
+    }
+    stream->ahead =
+        std::make_unique<ReadAhead>([&stream = *stream](char* buffer, std::size_t size) {
+            return inflate_next(stream, buffer, size);
+        });
     return stream;
 }
 
 std::size_t read_zip_entry_stream(ZipEntryStream& stream, char* buffer, std::size_t size) {
-    const zip_int64_t count = zip_fread(stream.file.get(), buffer, size);
-    if (count < 0) {
-        throw_read_failure(stream);
-    }
-    if (count == 0) {
-        check_complete(stream);
-        return 0;
-    }
-    count_inflated(stream, static_cast<std::size_t>(count));
-    return static_cast<std::size_t>(count);
+    return stream.ahead ? stream.ahead->read(buffer, size) : inflate_next(stream, buffer, size);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "sheet/xlsx/package/read_ahead.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
 // Read access to a zip package held in memory, with the caps that keep decompression bombs and
@@ -39,11 +40,14 @@ struct ZipFileClose {
     void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
 };
 
-// An entry being inflated piece by piece, with the bytes counted against its caps.
+// An entry being inflated piece by piece, with the bytes counted against its caps. The
+// inflating runs on a second thread ahead of the reader; libzip is not thread-safe, so nothing
+// else may use the archive while a stream over it is open.
 struct ZipEntryStream {
     ZipEntryInfo entry;
     std::unique_ptr<zip_file_t, ZipFileClose> file;
     std::uint64_t total = 0;
+    std::unique_ptr<ReadAhead> ahead;  // last, so that it stops before the file closes
 };
 
 std::unique_ptr<ZipEntryStream> open_zip_entry_stream(zip_t* archive, zip_uint64_t index,

@@ -10,7 +10,8 @@
 #include "platform/temporary_files.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/archive_output.hpp"
-#include "sheet/xlsx/save/background_rewrite.hpp"
+#include "sheet/xlsx/package/deflated_entry_source.hpp"
+#include "sheet/xlsx/package/parallel_deflate.hpp"
 #include "sheet/xlsx/save/full_calculation.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "sheet/xlsx/save/pivot_refresh.hpp"
@@ -25,7 +26,9 @@ namespace {
 // libzip's default is level 9, several times slower than zlib's 6. The worksheet, by far the
 // largest part, gets 5: on a typical sheet a quarter less time than 6 for output about 1% larger.
 constexpr zip_uint32_t COMPRESSION_LEVEL = 6;
-constexpr zip_uint32_t SHEET_COMPRESSION_LEVEL = 5;
+constexpr int SHEET_COMPRESSION_LEVEL = 5;
+// The rewrite is deflated in pieces of about this size, each on its own core.
+constexpr std::size_t REWRITE_PIECE_BYTES = std::size_t{1} << 20;
 constexpr std::string_view STYLES_CONTENT_TYPE =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 constexpr std::string_view STYLES_RELATIONSHIP_TYPE =
@@ -39,120 +42,10 @@ constexpr std::string_view STRICT_STYLES_RELATIONSHIP_TYPE =
         "nothing was saved, so those changes are not overwritten.");
 }
 
-// --- the new worksheet, generated and deflated by libzip into memory ---
-
-struct GeneratorSource {
-    BackgroundRewrite* rewrite = nullptr;
-    std::string buffer;
-    std::size_t offset = 0;
-    bool done = false;
-    std::exception_ptr failure;
-    zip_error_t error{};
-};
-
-zip_int64_t generate(GeneratorSource& source, void* data, zip_uint64_t length) {
-    while (source.buffer.size() - source.offset < length && !source.done) {
-        if (source.offset > 0) {
-            source.buffer.erase(0, source.offset);
-            source.offset = 0;
-        }
-        source.done = !next_rewritten_piece(*source.rewrite, source.buffer);
-    }
-    const std::size_t count = std::min<std::size_t>(source.buffer.size() - source.offset,
-                                                    static_cast<std::size_t>(length));
-    std::copy_n(source.buffer.data() + source.offset, count, static_cast<char*>(data));
-    source.offset += count;
-    return static_cast<zip_int64_t>(count);
-}
-
-zip_int64_t generator_callback(void* state, void* data, zip_uint64_t length,
-                               zip_source_cmd_t command) {
-    auto& source = *static_cast<GeneratorSource*>(state);
-    switch (command) {
-        case ZIP_SOURCE_OPEN:
-        case ZIP_SOURCE_CLOSE:
-        case ZIP_SOURCE_FREE:
-            return 0;
-        case ZIP_SOURCE_READ:
-            try {
-                return generate(source, data, length);
-            } catch (...) {
-                source.failure = std::current_exception();
-                zip_error_set(&source.error, ZIP_ER_INTERNAL, 0);
-                return -1;
-            }
-        case ZIP_SOURCE_STAT: {
-            zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
-            if (stat == nullptr) {
-                return -1;
-            }
-            zip_stat_init(stat);
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&source.error, data, length);
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default:
-            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-    }
-}
-
 [[noreturn]] void throw_zip_failure(const std::string& what, zip_error_t& error) {
     const std::string message = what + " (" + zip_error_strerror(&error) + ").";
     zip_error_fini(&error);
     throw std::runtime_error(message);
-}
-
-// Runs the rewrite through libzip's deflate into a one-entry archive in memory. Its entry is
-// then copied compressed into the workbook: no temporary file, and a known size, so the
-// workbook never gets the ZIP64 headers that an unknown size forces and Excel rejects.
-ZipHandle deflate_in_memory(SheetRewrite& rewrite) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (buffer == nullptr) {
-        throw_zip_failure("Out of memory while saving", error);
-    }
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    if (archive == nullptr) {
-        zip_source_free(buffer);
-        zip_source_free(buffer);
-        throw_zip_failure("The worksheet cannot be compressed", error);
-    }
-    const BackgroundRewriteHandle background = start_background_rewrite(rewrite);
-    GeneratorSource generator;
-    generator.rewrite = background.get();
-    zip_error_init(&generator.error);
-    zip_source_t* source = zip_source_function_create(generator_callback, &generator, &error);
-    const zip_int64_t index =
-        source == nullptr ? -1 : zip_file_add(archive, "part.xml", source, ZIP_FL_ENC_UTF_8);
-    if (index < 0 ||
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                 SHEET_COMPRESSION_LEVEL) != 0 ||
-        zip_close(archive) != 0) {
-        if (index < 0 && source != nullptr) {
-            zip_source_free(source);
-        }
-        zip_discard(archive);
-        zip_source_free(buffer);
-        if (generator.failure) {
-            zip_error_fini(&error);
-            std::rethrow_exception(generator.failure);
-        }
-        throw_zip_failure("The worksheet cannot be compressed", error);
-    }
-    zip_t* reader = zip_open_from_source(buffer, ZIP_RDONLY, &error);
-    if (reader == nullptr) {
-        zip_source_free(buffer);
-        throw_zip_failure("The worksheet cannot be compressed", error);
-    }
-    zip_error_fini(&error);
-    return ZipHandle(reader);
 }
 
 // --- the parts to write ---
@@ -165,7 +58,7 @@ struct NewPart {
 };
 
 struct SavePlan {
-    std::vector<std::pair<zip_uint64_t, ZipHandle>> sheets;
+    std::vector<std::pair<zip_uint64_t, DeflatedText>> sheets;
     std::vector<NewPart> parts;
     std::vector<zip_uint64_t> deleted;
     // Against the bytes the workbook was loaded with, whose element ranges the load recorded.
@@ -230,10 +123,20 @@ void drop_calc_chain(SavePlan& plan, const WorkbookState& state) {
 // The edited areas of each rewritten sheet, by sheetId as the calculation chain names sheets.
 using EditedAreas = std::vector<std::pair<std::uint32_t, std::vector<CellRectangle>>>;
 
-// The sheet rewritten and deflated; the formats its dates need are added to date_styles.
-ZipHandle rewritten_sheet(const RewriteInput& input, std::vector<DateStyleRequest>& date_styles) {
+// The sheet rewritten and deflated, the rewrite on this thread and the deflate on the others;
+// the formats its dates need are added to date_styles.
+DeflatedText rewritten_sheet(const RewriteInput& input,
+                             std::vector<DateStyleRequest>& date_styles) {
     SheetRewriteHandle rewrite = start_sheet_rewrite(input);
-    ZipHandle compressed = deflate_in_memory(*rewrite);
+    DeflatedText compressed = deflate_in_parallel(
+        [&rewrite](std::string& piece) {
+            bool more = true;
+            while (more && piece.size() < REWRITE_PIECE_BYTES) {
+                more = continue_sheet_rewrite(*rewrite, piece);
+            }
+            return more;
+        },
+        SHEET_COMPRESSION_LEVEL);
     const RewriteResult& result = sheet_rewrite_result(*rewrite);
     date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
     return compressed;
@@ -504,7 +407,7 @@ void write_package(FileSystem& files, const WorkbookState& state, const SavePlan
     zip_error_fini(&error);
     zip_t* archive = guard.archive;
     for (const auto& [index, compressed] : plan.sheets) {
-        replace_entry(archive, index, zip_source_zip(archive, compressed.get(), 0, 0, 0, -1),
+        replace_entry(archive, index, make_deflated_entry_source(archive, compressed),
                       zip_entry_info(package.zip.get(), index).mtime);
     }
     for (const NewPart& part : plan.parts) {
