@@ -109,8 +109,8 @@ struct Figures {
     Span save;
     Span floor;
     Span inflate;
-    std::uint64_t floor_bytes = 0;  // the sheet part deflated at the floor's level
-    std::uint64_t sheet_bytes = 0;  // the sheet part as the engine saved it
+    std::uint64_t sheet_bytes = 0;       // the sheet part as the engine saved it
+    std::uint64_t sheet_bytes_at_6 = 0;  // the same text deflated by zlib at level 6
     std::size_t rows = 0;
     std::size_t dropped = 0;
 
@@ -119,17 +119,18 @@ struct Figures {
 
 // Inflates the sheet part and, when deflating, deflates it again at the floor's level; returns
 // the time and the deflated size.
-std::pair<Span, std::uint64_t> inflate_part(const Options& options, bool deflating) {
+std::pair<Span, std::uint64_t> inflate_part(const std::filesystem::path& workbook,
+                                            const std::string& part, bool deflating) {
     Stopwatch stopwatch;
     int error = 0;
-    zip_t* archive = zip_open(options.workbook.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(workbook.c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         throw std::runtime_error("cannot open the workbook as a zip archive");
     }
-    zip_file_t* file = zip_fopen(archive, options.part.c_str(), 0);
+    zip_file_t* file = zip_fopen(archive, part.c_str(), 0);
     if (file == nullptr) {
         zip_close(archive);
-        throw std::runtime_error("no entry " + options.part);
+        throw std::runtime_error("no entry " + part);
     }
     z_stream stream{};
     deflateInit2(&stream, FLOOR_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -159,7 +160,7 @@ std::pair<Span, std::uint64_t> inflate_part(const Options& options, bool deflati
     zip_fclose(file);
     zip_close(archive);
     if (got < 0) {
-        throw std::runtime_error("cannot inflate " + options.part);
+        throw std::runtime_error("cannot inflate " + part);
     }
     return {stopwatch.lap(), deflated};
 }
@@ -352,6 +353,9 @@ std::pair<Figures, long> engine_in_child(const Options& options,
     try {
         auto result = in_child([&] { return engine_run(options, copy); });
         result.first.sheet_bytes = part_bytes(copy, options.part);
+        // The saved text, not the original (which has the dropped rows too), is the fair
+        // reference for the saved part's size.
+        result.first.sheet_bytes_at_6 = inflate_part(copy, options.part, true).second;
         std::filesystem::remove(copy);
         return result;
     } catch (...) {
@@ -533,20 +537,19 @@ void run(const Options& options) {
     ToolRun best_tool;
     long peak = 0;
     for (int i = 0; i < options.repeat; ++i) {
-        const Figures floor = in_child([&] {
-                                  Figures figures;
-                                  figures.inflate = inflate_part(options, false).first;
-                                  std::tie(figures.floor, figures.floor_bytes) =
-                                      inflate_part(options, true);
-                                  return figures;
-                              }).first;
+        const Figures floor =
+            in_child([&] {
+                Figures figures;
+                figures.inflate = inflate_part(options.workbook, options.part, false).first;
+                figures.floor = inflate_part(options.workbook, options.part, true).first;
+                return figures;
+            }).first;
         const auto [figures, kib] = engine_in_child(options, copy);
         if (i == 0 || figures.engine().wall < best.engine().wall) {
             best = figures;
         }
         if (i == 0 || floor.floor.wall < best_floor.floor.wall) {
             best_floor.floor = floor.floor;
-            best_floor.floor_bytes = floor.floor_bytes;
         }
         if (i == 0 || floor.inflate.wall < best_floor.inflate.wall) {
             best_floor.inflate = floor.inflate;
@@ -570,9 +573,9 @@ void run(const Options& options) {
     };
     std::printf(
         "           inflate only %.2f s; sheet part saved %.0f KiB, zlib level 6 gives %.0f KiB "
-        "(%+.1f%%)\n",
-        best_floor.inflate.wall, kib(best.sheet_bytes), kib(best_floor.floor_bytes),
-        larger(best.sheet_bytes, best_floor.floor_bytes));
+        "for the same text (%+.1f%%)\n",
+        best_floor.inflate.wall, kib(best.sheet_bytes), kib(best.sheet_bytes_at_6),
+        larger(best.sheet_bytes, best.sheet_bytes_at_6));
     if (options.tool.empty()) {
         return;
     }
@@ -583,7 +586,7 @@ void run(const Options& options) {
         best_tool.to_done, best_tool.cpu, best_tool.to_done / best_floor.floor.wall,
         best_tool.to_question, best_tool.to_question / best_floor.inflate.wall,
         static_cast<double>(best_tool.peak_kib) / 1024.0,
-        larger(best_tool.sheet_bytes, best_floor.floor_bytes));
+        larger(best_tool.sheet_bytes, best.sheet_bytes_at_6));
     std::fflush(stdout);
     if (!options.peers.empty()) {
         print_peers(options, copy, best_tool.to_done);

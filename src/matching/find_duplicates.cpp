@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <string_view>
 
 #include "matching/key_component.hpp"
+#include "platform/usable_cores.hpp"
 #include "sheet/fixed_names.hpp"
 
 namespace dedupe {
@@ -52,21 +54,55 @@ std::vector<KeyColumn> locate_key_columns(const TransactionTable& table,
     return located;
 }
 
-// Every row's matching key, one after another in one buffer; offsets[i]..offsets[i+1] is row i's.
-void build_keys(const TransactionTable& table, const std::vector<KeyColumn>& key_columns,
-                std::string& keys, std::vector<std::size_t>& offsets) {
-    std::string scratch;
-    // A typical key is a few dozen bytes; reserving avoids most regrowth of the buffer.
-    keys.reserve(table.row_count() * (key_columns.size() * 24 + 8));
-    offsets.reserve(table.row_count() + 1);
-    offsets.push_back(0);
-    for (std::size_t position = 0; position < table.row_count(); ++position) {
-        const auto row = table.row(position);
-        for (const auto& column : key_columns) {
-            append_component(keys, column.role, row[column.index], scratch);
+// A row's matching key, made anew whenever it is needed: keeping every row's key would cost
+// tens of megabytes on a big sheet, and only rows whose hashes agree are ever compared.
+class RowKeys {
+  public:
+    RowKeys(const TransactionTable& table, const std::vector<KeyColumn>& columns)
+        : table_(table), columns_(columns) {}
+
+    std::string_view key(std::size_t position, std::string& out) {
+        out.clear();
+        const auto row = table_.row(position);
+        for (const KeyColumn& column : columns_) {
+            append_component(out, column.role, row[column.index], scratch_);
         }
-        offsets.push_back(keys.size());
+        return out;
     }
+
+  private:
+    const TransactionTable& table_;
+    const std::vector<KeyColumn>& columns_;
+    std::string scratch_;
+};
+
+void hash_rows(const TransactionTable& table, const std::vector<KeyColumn>& columns,
+               std::size_t begin, std::size_t end, std::vector<std::uint64_t>& hashes) {
+    RowKeys keys(table, columns);
+    std::string key;
+    const std::hash<std::string_view> hash;
+    for (std::size_t position = begin; position < end; ++position) {
+        hashes[position] = hash(keys.key(position, key));
+    }
+}
+
+// Every row's key hash; making the keys is most of the work, so a big table is split between
+// two threads.
+std::vector<std::uint64_t> row_hashes(const TransactionTable& table,
+                                      const std::vector<KeyColumn>& columns) {
+    constexpr std::size_t ROWS_WORTH_A_THREAD = 50000;
+    const std::size_t row_count = table.row_count();
+    std::vector<std::uint64_t> hashes(row_count);
+    if (row_count < 2 * ROWS_WORTH_A_THREAD || usable_cores() < 2) {
+        hash_rows(table, columns, 0, row_count, hashes);
+        return hashes;
+    }
+    const std::size_t middle = row_count / 2;
+    auto first_half = std::async(std::launch::async, hash_rows, std::cref(table),
+                                 std::cref(columns), 0, middle, std::ref(hashes));
+    hash_rows(table, columns, middle, row_count, hashes);
+    first_half.get();
+    return hashes;
 }
 
 }  // namespace
@@ -78,18 +114,16 @@ std::vector<std::size_t> find_duplicates(const TransactionTable& table,
         throw std::invalid_argument("the table has no 'Category' column");
     }
     const std::size_t row_count = table.row_count();
-    std::string keys;
-    std::vector<std::size_t> offsets;
-    build_keys(table, locate_key_columns(table, key_columns), keys, offsets);
+    const std::vector<KeyColumn> columns = locate_key_columns(table, key_columns);
+    const std::vector<std::uint64_t> hashes = row_hashes(table, columns);
+    RowKeys keys(table, columns);
+    std::string key;
+    std::string group_key;
 
     // One lookup per row in an open-addressing table. A slot holds a group number and 32 bits of
-    // its key's hash, so a probe rarely touches a key it does not match; a group's key is the key
-    // of its first row, so the table holds no copies of keys and allocates once. A sheet has at
-    // most about a million rows, far below the 32-bit range.
-    const auto key_of = [&keys, &offsets](std::size_t position) {
-        return std::string_view(keys.data() + offsets[position],
-                                offsets[position + 1] - offsets[position]);
-    };
+    // its key's hash, so only rows whose full hashes agree have their keys made and compared; a
+    // group's key is the key of its first row. A sheet has at most about a million rows, far
+    // below the 32-bit range.
     std::size_t slot_count = 16;
     while (slot_count < row_count * 2) {
         slot_count *= 2;
@@ -102,15 +136,18 @@ std::vector<std::size_t> find_duplicates(const TransactionTable& table,
     std::vector<std::uint32_t> first_row_of_group;
     std::vector<std::uint32_t> group_size;
     std::vector<std::uint32_t> group_of_row(row_count);
-    const std::hash<std::string_view> hash;
+    const auto same_key = [&](std::size_t position, std::uint32_t group) {
+        const std::uint32_t first = first_row_of_group[group];
+        return hashes[first] == hashes[position] &&
+               keys.key(position, key) == keys.key(first, group_key);
+    };
     for (std::size_t position = 0; position < row_count; ++position) {
-        const std::string_view key = key_of(position);
-        const std::size_t key_hash = hash(key);
+        const std::uint64_t key_hash = hashes[position];
         const auto tag = static_cast<std::uint32_t>(key_hash >> 32U);
         std::size_t index = key_hash & (slot_count - 1);
         while (slots[index].group_plus_one != 0 &&
                (slots[index].hash_tag != tag ||
-                key_of(first_row_of_group[slots[index].group_plus_one - 1]) != key)) {
+                !same_key(position, slots[index].group_plus_one - 1))) {
             index = (index + 1) & (slot_count - 1);
         }
         if (slots[index].group_plus_one == 0) {

@@ -67,6 +67,13 @@ void close_descriptor(int descriptor) noexcept {
     _close(descriptor);
 }
 
+std::uintmax_t size_of(int descriptor) {
+    struct _stat64 status {};
+    return _fstat64(descriptor, &status) == 0 && status.st_size > 0
+               ? static_cast<std::uintmax_t>(status.st_size)
+               : 0;
+}
+
 // The attributes a user sets on a file, which a new file may take as they are. The others tell how
 // the data is stored (compressed, encrypted, sparse, a reparse point, offline, temporary) and
 // would be wrong on a file written otherwise.
@@ -151,6 +158,13 @@ int open_for_reading(const fs::path& path) {
         throw_errno();
     }
     return descriptor;
+}
+
+std::uintmax_t size_of(int descriptor) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && status.st_size > 0
+               ? static_cast<std::uintmax_t>(status.st_size)
+               : 0;
 }
 
 std::size_t read_some(int descriptor, char* data, std::size_t size) {
@@ -254,8 +268,11 @@ class RealOutputFile final : public OutputFile {
 std::string RealFileSystem::read_file(const fs::path& path, std::uintmax_t limit) {
     const Descriptor file(open_for_reading(path));
     const std::uintmax_t most = limit + 1;
-    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(most, FIRST_READ_SIZE)),
-                      '\0');
+    // Room for the whole file at once (and a byte more, to see its end in the same reads): a
+    // big workbook read into a growing buffer would be copied and faulted in again and again.
+    const std::uintmax_t expected =
+        std::max<std::uintmax_t>(size_of(file.value) + 1, FIRST_READ_SIZE);
+    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(most, expected)), '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

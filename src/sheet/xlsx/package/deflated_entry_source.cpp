@@ -10,16 +10,27 @@ namespace {
 
 struct DeflatedEntry {
     const DeflatedText* text = nullptr;
-    std::size_t offset = 0;
+    std::size_t chunk = 0;   // where the next read starts
+    std::size_t offset = 0;  // in that chunk
     zip_error_t error{};
 };
 
 zip_int64_t read(DeflatedEntry& entry, void* data, zip_uint64_t length) {
-    const std::string& bytes = entry.text->bytes;
-    const std::size_t count =
-        std::min<std::size_t>(bytes.size() - entry.offset, static_cast<std::size_t>(length));
-    std::memcpy(data, bytes.data() + entry.offset, count);
-    entry.offset += count;
+    const std::vector<std::string>& chunks = entry.text->chunks;
+    auto* out = static_cast<char*>(data);
+    std::size_t count = 0;
+    while (count < length && entry.chunk < chunks.size()) {
+        const std::string& chunk = chunks[entry.chunk];
+        const std::size_t part = std::min<std::size_t>(chunk.size() - entry.offset,
+                                                       static_cast<std::size_t>(length) - count);
+        std::memcpy(out + count, chunk.data() + entry.offset, part);
+        count += part;
+        entry.offset += part;
+        if (entry.offset == chunk.size()) {
+            ++entry.chunk;
+            entry.offset = 0;
+        }
+    }
     return static_cast<zip_int64_t>(count);
 }
 
@@ -30,7 +41,7 @@ zip_int64_t stat(DeflatedEntry& entry, void* data, zip_uint64_t length) {
     }
     zip_stat_init(stat);
     stat->size = entry.text->size;
-    stat->comp_size = entry.text->bytes.size();
+    stat->comp_size = entry.text->compressed_size;
     stat->comp_method = ZIP_CM_DEFLATE;
     stat->crc = entry.text->crc;
     stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
@@ -41,6 +52,7 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
     auto* entry = static_cast<DeflatedEntry*>(state);
     switch (command) {
         case ZIP_SOURCE_OPEN:
+            entry->chunk = 0;
             entry->offset = 0;
             return 0;
         case ZIP_SOURCE_READ:

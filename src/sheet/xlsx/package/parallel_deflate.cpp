@@ -3,12 +3,19 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
-#include <future>
+#include <exception>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include "platform/usable_cores.hpp"
 
 namespace dedupe::xlsx {
 
@@ -18,20 +25,15 @@ constexpr std::size_t DICTIONARY_BYTES = std::size_t{32} << 10;
 constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
 constexpr int MEMORY_LEVEL = 8;
 
-struct DeflatedPiece {
-    std::string bytes;
-    std::uint32_t crc = 0;
-    std::uint64_t size = 0;
-};
-
 [[noreturn]] void throw_deflate_failure() {
     throw std::runtime_error("The worksheet cannot be compressed (out of memory?).");
 }
 
+// One zlib stream, set up once and reset for every piece.
 class Deflater {
   public:
-    explicit Deflater(int level) {
-        if (deflateInit2(&stream_, level, Z_DEFLATED, RAW_DEFLATE_WINDOW_BITS, MEMORY_LEVEL,
+    explicit Deflater(const DeflateEffort& effort) : effort_(effort) {
+        if (deflateInit2(&stream_, effort.level, Z_DEFLATED, RAW_DEFLATE_WINDOW_BITS, MEMORY_LEVEL,
                          Z_DEFAULT_STRATEGY) != Z_OK) {
             throw_deflate_failure();
         }
@@ -40,78 +42,158 @@ class Deflater {
     Deflater& operator=(const Deflater&) = delete;
     ~Deflater() { deflateEnd(&stream_); }
 
-    void prime(std::string_view dictionary) {
-        if (!dictionary.empty() &&
-            deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(dictionary.data()),
-                                 static_cast<uInt>(dictionary.size())) != Z_OK) {
+    // All of text into out (whose room is reused; its size is not the output's), primed with
+    // dictionary, ended by a sync flush or, for the last piece, by the end of the stream.
+    // Returns the output's length.
+    std::size_t deflate(std::string_view text, std::string_view dictionary, bool last,
+                        std::string& out) {
+        // A reset puts back the level's own search limits, so the tuning follows it.
+        if (deflateReset(&stream_) != Z_OK ||
+            (effort_.max_chain != 0 &&
+             deflateTune(&stream_, effort_.good_length, effort_.max_lazy, effort_.nice_length,
+                         effort_.max_chain) != Z_OK) ||
+            (!dictionary.empty() &&
+             deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                  static_cast<uInt>(dictionary.size())) != Z_OK)) {
             throw_deflate_failure();
         }
-    }
-
-    // All of text, ended by a sync flush or, for the last piece, by the end of the stream.
-    std::string deflate(std::string_view text, bool last) {
-        std::string out;
-        out.resize(deflateBound(&stream_, static_cast<uLong>(text.size())) + 16);
+        const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(text.size())) + 16;
+        if (out.size() < bound) {
+            out.resize(bound);
+        }
         stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
         stream_.avail_in = static_cast<uInt>(text.size());
-        stream_.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream_.avail_out = static_cast<uInt>(out.size());
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        int status = ::deflate(&stream_, flush);
-        while (status == Z_OK && (stream_.avail_out == 0 || flush == Z_FINISH)) {
-            const std::size_t written = out.size() - stream_.avail_out;
-            out.resize(out.size() * 2);
+        std::size_t written = 0;
+        for (;;) {
             stream_.next_out = reinterpret_cast<Bytef*>(out.data() + written);
             stream_.avail_out = static_cast<uInt>(out.size() - written);
-            status = ::deflate(&stream_, flush);
+            const int status = ::deflate(&stream_, flush);
+            written = out.size() - stream_.avail_out;
+            const bool done =
+                last ? status == Z_STREAM_END : status == Z_OK && stream_.avail_out != 0;
+            if (done) {
+                break;
+            }
+            if (status != Z_OK && status != Z_BUF_ERROR) {
+                throw_deflate_failure();
+            }
+            out.resize(out.size() * 2);
         }
-        if (status != (last ? Z_STREAM_END : Z_OK)) {
-            throw_deflate_failure();
-        }
-        out.resize(out.size() - stream_.avail_out);
-        return out;
+        return written;
     }
 
   private:
+    DeflateEffort effort_;
     z_stream stream_{};
 };
 
-DeflatedPiece deflate_piece(const std::string& text, const std::string& dictionary, int level,
-                            bool last) {
-    Deflater deflater(level);
-    deflater.prime(dictionary);
-    DeflatedPiece piece;
-    piece.bytes = deflater.deflate(text, last);
-    piece.crc = static_cast<std::uint32_t>(
-        crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
-    piece.size = text.size();
-    return piece;
-}
+struct Job {
+    std::string text;
+    std::string dictionary;
+    bool last = false;
+};
 
-void append_piece(DeflatedText& text, const DeflatedPiece& piece) {
-    text.bytes += piece.bytes;
-    text.crc = static_cast<std::uint32_t>(
-        crc32_combine(text.crc, piece.crc, static_cast<z_off_t>(piece.size)));
-    text.size += piece.size;
-}
+// Both strings are handed back for their room: fresh ones of a piece's size would be mapped
+// anew by the allocator every time, and page faults are costly.
+struct DeflatedPiece {
+    std::string bytes;  // the first length bytes
+    std::size_t length = 0;
+    std::uint32_t crc = 0;
+    std::string text;
+};
 
-// Skips empty pieces, so that an empty next piece means the text is complete.
-class PieceReader {
+// Worker threads that deflate numbered pieces and hand them back in their order.
+class DeflatePool {
   public:
-    explicit PieceReader(const std::function<bool(std::string&)>& next_piece)
-        : next_piece_(next_piece) {}
-
-    std::string next() {
-        std::string piece;
-        while (more_ && piece.empty()) {
-            more_ = next_piece_(piece);
+    DeflatePool(const DeflateEffort& effort, std::size_t workers) : effort_(effort) {
+        for (std::size_t i = 0; i < workers; ++i) {
+            workers_.emplace_back([this] { work(); });
         }
+    }
+    DeflatePool(const DeflatePool&) = delete;
+    DeflatePool& operator=(const DeflatePool&) = delete;
+    ~DeflatePool() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            jobs_.clear();
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
+    std::size_t submit(Job job) {
+        const std::lock_guard lock(mutex_);
+        jobs_.emplace_back(submitted_, std::move(job));
+        changed_.notify_all();
+        return submitted_++;
+    }
+
+    void give_back(std::string buffer) {
+        const std::lock_guard lock(mutex_);
+        spare_buffers_.push_back(std::move(buffer));
+    }
+
+    // Waits for piece number; a worker's failure is rethrown here.
+    DeflatedPiece take(std::size_t number) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failure_ || done_.contains(number); });
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        DeflatedPiece piece = std::move(done_.at(number));
+        done_.erase(number);
         return piece;
     }
 
   private:
-    const std::function<bool(std::string&)>& next_piece_;
-    bool more_ = true;
+    void work() {
+        std::unique_ptr<Deflater> deflater;
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+            if (closing_) {
+                return;
+            }
+            auto [number, job] = std::move(jobs_.front());
+            jobs_.pop_front();
+            DeflatedPiece piece;
+            if (!spare_buffers_.empty()) {
+                piece.bytes = std::move(spare_buffers_.back());
+                spare_buffers_.pop_back();
+            }
+            lock.unlock();
+            try {
+                if (!deflater) {
+                    deflater = std::make_unique<Deflater>(effort_);
+                }
+                piece.length = deflater->deflate(job.text, job.dictionary, job.last, piece.bytes);
+                piece.crc = static_cast<std::uint32_t>(
+                    crc32_z(0, reinterpret_cast<const Bytef*>(job.text.data()), job.text.size()));
+                piece.text = std::move(job.text);
+                lock.lock();
+                done_.emplace(number, std::move(piece));
+            } catch (...) {
+                lock.lock();
+                failure_ = std::current_exception();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    DeflateEffort effort_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::size_t, Job>> jobs_;
+    std::map<std::size_t, DeflatedPiece> done_;
+    std::vector<std::string> spare_buffers_;
+    std::size_t submitted_ = 0;
+    bool closing_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> workers_;
 };
 
 // The last 32 KiB of the text so far, which the next piece's matches may reach back into.
@@ -123,36 +205,73 @@ std::string dictionary_after(const std::string& dictionary, const std::string& p
     return joined.substr(joined.size() - std::min(joined.size(), DICTIONARY_BYTES));
 }
 
-}  // namespace
+// Skips empty pieces, so that an empty next piece means the text is complete.
+class PieceReader {
+  public:
+    explicit PieceReader(const std::function<bool(std::string&)>& next_piece)
+        : next_piece_(next_piece) {}
 
-DeflatedText deflate_in_parallel(const std::function<bool(std::string&)>& next_piece, int level) {
-    // Pieces larger than zlib's counters are never made; the text is cut well below that.
-    static_assert(sizeof(uInt) >= 4);
-    const std::size_t workers = std::max(2U, std::thread::hardware_concurrency());
-    DeflatedText text;
-    std::deque<std::future<DeflatedPiece>> running;
-    PieceReader reader(next_piece);
-    std::string dictionary;
-    std::string piece = reader.next();
-    bool last = false;
-    while (!last) {
-        std::string following = reader.next();
-        last = following.empty();
+    void next(std::string& piece) {
+        piece.clear();
+        while (more_ && piece.empty()) {
+            more_ = next_piece_(piece);
+        }
         if (piece.size() > std::numeric_limits<uInt>::max() / 2) {
             throw std::runtime_error("The worksheet cannot be compressed (a piece is too large).");
         }
-        std::string next_dictionary = dictionary_after(dictionary, piece);
-        if (running.size() == workers) {
-            append_piece(text, running.front().get());
-            running.pop_front();
+    }
+
+  private:
+    const std::function<bool(std::string&)>& next_piece_;
+    bool more_ = true;
+};
+
+}  // namespace
+
+DeflatedText deflate_in_parallel(const std::function<bool(std::string&)>& next_piece,
+                                 const DeflateEffort& effort) {
+    const std::size_t workers = usable_cores();
+    // Enough queued that no worker waits on the next piece; each costs about a piece's size.
+    const std::size_t most_outstanding = 2 * workers;
+    DeflatedText text;
+    std::vector<std::string> spare_texts;
+    std::size_t taken = 0;
+    std::size_t submitted = 0;
+    DeflatePool pool(effort, workers);
+    const auto take_next = [&] {
+        DeflatedPiece piece = pool.take(taken++);
+        text.chunks.emplace_back(piece.bytes, 0, piece.length);
+        text.compressed_size += piece.length;
+        pool.give_back(std::move(piece.bytes));
+        text.crc = static_cast<std::uint32_t>(
+            crc32_combine(text.crc, piece.crc, static_cast<z_off_t>(piece.text.size())));
+        text.size += piece.text.size();
+        spare_texts.push_back(std::move(piece.text));
+    };
+    PieceReader reader(next_piece);
+    std::string dictionary;
+    std::string piece;
+    reader.next(piece);
+    bool last = false;
+    while (!last) {
+        std::string following;
+        if (!spare_texts.empty()) {
+            following = std::move(spare_texts.back());
+            spare_texts.pop_back();
         }
-        running.push_back(std::async(std::launch::async, deflate_piece, std::move(piece),
-                                     std::move(dictionary), level, last));
+        reader.next(following);
+        last = following.empty();
+        std::string next_dictionary = dictionary_after(dictionary, piece);
+        if (submitted - taken == most_outstanding) {
+            take_next();
+        }
+        pool.submit({std::move(piece), std::move(dictionary), last});
+        ++submitted;
         dictionary = std::move(next_dictionary);
         piece = std::move(following);
     }
-    for (auto& result : running) {
-        append_piece(text, result.get());
+    while (taken < submitted) {
+        take_next();
     }
     return text;
 }

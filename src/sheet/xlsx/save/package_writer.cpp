@@ -24,11 +24,16 @@ namespace dedupe::xlsx {
 namespace {
 
 // libzip's default is level 9, several times slower than zlib's 6. The worksheet, by far the
-// largest part, gets 5: on a typical sheet a quarter less time than 6 for output about 1% larger.
+// largest part, gets zlib's level 4 search allowed a little further: on worksheet XML about 2%
+// larger than level 6 in well under half its time (level 4 itself gives 7% larger, 5 takes
+// 30% longer for 1%).
 constexpr zip_uint32_t COMPRESSION_LEVEL = 6;
-constexpr int SHEET_COMPRESSION_LEVEL = 5;
-// The rewrite is deflated in pieces of about this size, each on its own core.
-constexpr std::size_t REWRITE_PIECE_BYTES = std::size_t{1} << 20;
+constexpr DeflateEffort SHEET_DEFLATE_EFFORT{
+    .level = 4, .good_length = 8, .max_lazy = 16, .nice_length = 32, .max_chain = 16};
+// The rewrite is deflated in pieces of about this size, as pigz does: big enough that priming
+// each with the 32 KiB before it costs little, small enough that the pieces in flight on every
+// core hold little memory.
+constexpr std::size_t REWRITE_PIECE_BYTES = std::size_t{256} << 10;
 constexpr std::string_view STYLES_CONTENT_TYPE =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 constexpr std::string_view STYLES_RELATIONSHIP_TYPE =
@@ -136,7 +141,7 @@ DeflatedText rewritten_sheet(const RewriteInput& input,
             }
             return more;
         },
-        SHEET_COMPRESSION_LEVEL);
+        SHEET_DEFLATE_EFFORT);
     const RewriteResult& result = sheet_rewrite_result(*rewrite);
     date_styles.insert(date_styles.end(), result.date_styles.begin(), result.date_styles.end());
     return compressed;

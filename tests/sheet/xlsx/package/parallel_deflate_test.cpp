@@ -40,6 +40,7 @@ std::vector<std::string> cut(const std::string& text, std::size_t piece_bytes) {
 }
 
 DeflatedText deflate_pieces(const std::vector<std::string>& pieces, int level = 6) {
+    const DeflateEffort effort{.level = level};
     std::size_t next = 0;
     return deflate_in_parallel(
         [&](std::string& out) {
@@ -48,7 +49,15 @@ DeflatedText deflate_pieces(const std::vector<std::string>& pieces, int level = 
             }
             return next < pieces.size();
         },
-        level);
+        effort);
+}
+
+std::string joined(const std::vector<std::string>& chunks) {
+    std::string bytes;
+    for (const std::string& chunk : chunks) {
+        bytes += chunk;
+    }
+    return bytes;
 }
 
 std::string inflate_raw(const std::string& bytes, std::size_t size) {
@@ -87,7 +96,8 @@ TEST_P(DeflateInParallel, InflatesToTheJoinedPiecesWithTheirCrc) {
     const DeflatedText deflated = deflate_pieces(pieces);
     EXPECT_EQ(deflated.size, text.size());
     EXPECT_EQ(deflated.crc, crc_of(text));
-    EXPECT_EQ(inflate_raw(deflated.bytes, text.size()), text);
+    EXPECT_EQ(deflated.compressed_size, joined(deflated.chunks).size());
+    EXPECT_EQ(inflate_raw(joined(deflated.chunks), text.size()), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +120,8 @@ TEST(DeflateInParallel, PrimedPiecesCompressNearlyAsWellAsOneStream) {
         compress2(reinterpret_cast<Bytef*>(whole.data()), &whole_size,
                   reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 5),
         Z_OK);
-    EXPECT_LT(static_cast<double>(deflated.bytes.size()), 1.03 * static_cast<double>(whole_size));
+    EXPECT_LT(static_cast<double>(deflated.compressed_size),
+              1.03 * static_cast<double>(whole_size));
 }
 
 TEST(DeflateInParallel, AFailureOfThePiecesReachesTheCaller) {
@@ -123,7 +134,7 @@ TEST(DeflateInParallel, AFailureOfThePiecesReachesTheCaller) {
                          out += sheet_rows(50000);
                          return true;
                      },
-                     5),
+                     DeflateEffort{}),
                  std::runtime_error);
 }
 
