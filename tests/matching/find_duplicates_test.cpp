@@ -102,6 +102,25 @@ TEST(FindDuplicates, ResultIsAscendingOverTheWholeTable) {
     EXPECT_EQ(duplicates_in(table), (Positions{3, 5}));
 }
 
+// A big table has its keys made on two threads, each over one half: copies in the other half
+// from their originals are found all the same.
+TEST(FindDuplicates, FindsCopiesAcrossTheHalvesOfABigTable) {
+    constexpr std::size_t ROWS = 120000;
+    std::vector<std::vector<CellValue>> rows;
+    Positions expected;
+    for (std::size_t i = 0; i < ROWS; ++i) {
+        const bool copy = i >= ROWS / 2 && i % 1000 == 0;
+        const std::size_t original = copy ? i - ROWS / 2 : i;
+        rows.push_back({text("2024-01-05"), number(static_cast<double>(original)), text("Chk"),
+                        text("Shop " + std::to_string(original)),
+                        copy ? CellValue() : text("Food")});
+        if (copy) {
+            expected.push_back(i);
+        }
+    }
+    EXPECT_EQ(duplicates_in(table_of(std::move(rows))), expected);
+}
+
 TEST(FindDuplicates, WithoutKeyColumnsEveryRowIsOneGroup) {
     const TransactionTable categorised(
         {"Memo", "Category"},
