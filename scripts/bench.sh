@@ -3,6 +3,8 @@
 # workbooks of 10,000, 100,000 and 1,000,000 rows next to the floor measured in the same run
 # (inflating the sheet part and deflating it again at zlib level 6), then runs the other
 # benchmarks. Sizes can be chosen: BENCH_SIZES="10000 100000" scripts/bench.sh
+# Everything runs on the first BENCH_CORES processors (2 unless told), the machine the figures
+# are meant for, even where the machine has more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >&2
@@ -13,12 +15,18 @@ if ! { cmake --preset bench && cmake --build --preset bench; } >"$log" 2>&1; the
   exit 1
 fi
 
+cores=${BENCH_CORES:-2}
+pin=()
+if command -v taskset >/dev/null && [ "$(nproc --all)" -gt "$cores" ]; then
+  pin=(taskset -c "0-$((cores - 1))")
+fi
+
 bin=build/bench/bench
 data=build/bench/data
 mkdir -p "$data"
 read -r -a sizes <<<"${BENCH_SIZES:-10000 100000 1000000}"
 
-echo "Built-in engine: open + read + write + save, dropping the uncategorised second copies;"
+echo "On ${cores} cores. Built-in engine: open + read + write + save, dropping the uncategorised second copies;"
 echo "floor: inflate the sheet part and deflate it again at zlib level 6 (best of the runs);"
 echo "whole tool: run as a user runs it, answering y, from the typed path to \"Done.\";"
 echo "peers (up to 100,000 rows): an openpyxl script doing the same job, LibreOffice saving headless."
@@ -33,12 +41,12 @@ for rows in "${sizes[@]}"; do
   [ "$rows" -lt 1000000 ] || repeat=1
   peers=()
   [ "$rows" -gt 100000 ] || peers=(--peers bench)
-  "$bin/engine_bench" "$book" --repeat "$repeat" --tool build/bench/dedupe-transactions "${peers[@]}"
+  "${pin[@]}" "$bin/engine_bench" "$book" --repeat "$repeat" --tool build/bench/dedupe-transactions "${peers[@]}"
 done
 
 for program in "$bin"/*_bench; do
   [ -x "$program" ] && [ "$(basename "$program")" != engine_bench ] || continue
   echo
   echo "$(basename "$program"):"
-  "$program"
+  "${pin[@]}" "$program"
 done

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/file_checks.hpp"
+#include "platform/huge_pages.hpp"
 #include "platform/leftover_files.hpp"
 #include "platform/temporary_files.hpp"
 #include "platform/utf8_path.hpp"
@@ -272,7 +273,11 @@ std::string RealFileSystem::read_file(const fs::path& path, std::uintmax_t limit
     // big workbook read into a growing buffer would be copied and faulted in again and again.
     const std::uintmax_t expected =
         std::max<std::uintmax_t>(size_of(file.value) + 1, FIRST_READ_SIZE);
-    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(most, expected)), '\0');
+    const auto first_size = static_cast<std::size_t>(std::min<std::uintmax_t>(most, expected));
+    std::string bytes;
+    bytes.reserve(first_size);
+    advise_huge_pages(bytes.data(), bytes.capacity());
+    bytes.resize(first_size);
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

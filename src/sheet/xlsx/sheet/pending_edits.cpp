@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/huge_pages.hpp"
 #include "platform/utf8.hpp"
 #include "sheet/xlsx/limits.hpp"
 
@@ -150,6 +151,9 @@ void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top
     block.left_column = static_cast<std::uint32_t>(left_column);
     block.width = static_cast<std::uint32_t>(width);
     block.height = static_cast<std::uint32_t>(height);
+    block.kinds.reserve(cells.size());
+    block.payloads.reserve(cells.size());
+    advise_huge_pages(block.payloads.data(), block.payloads.capacity() * sizeof(std::uint64_t));
     block.kinds.resize(cells.size());
     block.payloads.resize(cells.size());
     block.row_has_value.assign(height, 0);

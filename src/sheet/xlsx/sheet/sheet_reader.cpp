@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/huge_pages.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
@@ -96,6 +97,7 @@ void reserve_for_dimension(SheetReader& reader, const char** attributes) {
     reader.values.reserve(
         static_cast<std::size_t>(std::min({cells, MAX_GRID_CELLS, reader.most_valued_cells})));
     reader.value_columns.reserve(reader.values.capacity());
+    advise_huge_pages(reader.values.data(), reader.values.capacity() * sizeof(CellValue));
 }
 
 void start_cell_part(SheetReader& reader, const XmlName& element, int depth) {
