@@ -10,13 +10,16 @@ namespace dedupe {
 
 void advise_huge_pages(const void* data, std::size_t bytes) noexcept {
 #ifdef __linux__
-    constexpr std::uintptr_t HUGE_PAGE_BYTES = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(HUGE_PAGE_BYTES - 1);
-    if (first < last) {
+    constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    const std::size_t lead = (HUGE_PAGE_BYTES - address % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
+    if (bytes <= lead) {
+        return;
+    }
+    const std::size_t whole = (bytes - lead) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    if (whole != 0) {
         // Only advice: when refused, the pages are simply small.
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        madvise(const_cast<char*>(static_cast<const char*>(data)) + lead, whole, MADV_HUGEPAGE);
     }
 #else
     (void)data;

@@ -124,11 +124,14 @@ void append_date_time(std::string& out, DateTime date_time) {
 
 }  // namespace
 
+// A sheet of a million rows holds millions of cells: each byte here is megabytes there.
+static_assert(sizeof(CellValue) <= 16, "a cell is two words at most");
+
 CellValue CellValue::text(std::string value) {
-    return CellValue(std::make_shared<const std::string>(std::move(value)));
+    return CellValue(SharedText(std::move(value)));
 }
 
-CellValue CellValue::text(std::shared_ptr<const std::string> value) {
+CellValue CellValue::text(SharedText value) {
     return CellValue(std::move(value));
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "sheet/shared_text.hpp"
 
 namespace dedupe {
 
@@ -22,24 +23,22 @@ class CellValue {
 
     static CellValue number(double value) { return CellValue(value); }
     static CellValue text(std::string value);
-    static CellValue text(std::shared_ptr<const std::string> value);
+    static CellValue text(SharedText value);
     static CellValue date_time(DateTime value) { return CellValue(value); }
     static CellValue date(Date value) { return CellValue(value); }
     static CellValue boolean(bool value) { return CellValue(value); }
 
     bool is_empty() const { return std::holds_alternative<std::monostate>(value_); }
     bool is_number() const { return std::holds_alternative<double>(value_); }
-    bool is_text() const { return std::holds_alternative<TextPointer>(value_); }
+    bool is_text() const { return std::holds_alternative<SharedText>(value_); }
     bool is_date_time() const { return std::holds_alternative<DateTime>(value_); }
     bool is_date() const { return std::holds_alternative<Date>(value_); }
     bool is_boolean() const { return std::holds_alternative<bool>(value_); }
 
     // Each accessor requires the matching kind.
     double as_number() const { return std::get<double>(value_); }
-    const std::string& as_text() const { return *std::get<TextPointer>(value_); }
-    const std::shared_ptr<const std::string>& shared_text() const {
-        return std::get<TextPointer>(value_);
-    }
+    const std::string& as_text() const { return std::get<SharedText>(value_).str(); }
+    const SharedText& shared_text() const { return std::get<SharedText>(value_); }
     DateTime as_date_time() const { return std::get<DateTime>(value_); }
     Date as_date() const { return std::get<Date>(value_); }
     bool as_boolean() const { return std::get<bool>(value_); }
@@ -48,11 +47,10 @@ class CellValue {
     friend bool operator==(const CellValue& left, const CellValue& right);
 
   private:
-    using TextPointer = std::shared_ptr<const std::string>;
     template <typename T>
     explicit CellValue(T value) : value_(std::move(value)) {}
 
-    std::variant<std::monostate, double, TextPointer, DateTime, Date, bool> value_;
+    std::variant<std::monostate, double, SharedText, DateTime, Date, bool> value_;
 };
 
 // Empty, NaN, or a text made only of white space.

@@ -19,7 +19,7 @@ WorkbookState load_workbook(FileSystem& files, const std::filesystem::path& path
         find_part(state.package, state.info.shared_strings_part)) {
         state.strings = load_shared_strings(state.package, state.info.shared_strings_part);
     } else {
-        state.strings = {std::make_shared<const std::vector<std::string>>()};
+        state.strings = {std::make_shared<const std::vector<SharedText>>()};
     }
     return state;
 }

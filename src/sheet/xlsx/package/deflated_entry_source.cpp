@@ -1,7 +1,6 @@
 #include "sheet/xlsx/package/deflated_entry_source.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace dedupe::xlsx {
@@ -23,7 +22,7 @@ zip_int64_t read(DeflatedEntry& entry, void* data, zip_uint64_t length) {
         const std::string& chunk = chunks[entry.chunk];
         const std::size_t part = std::min<std::size_t>(chunk.size() - entry.offset,
                                                        static_cast<std::size_t>(length) - count);
-        std::memcpy(out + count, chunk.data() + entry.offset, part);
+        std::copy_n(chunk.data() + entry.offset, part, out + count);
         count += part;
         entry.offset += part;
         if (entry.offset == chunk.size()) {
@@ -84,9 +83,11 @@ zip_source_t* make_deflated_entry_source(zip_t* archive, const DeflatedText& tex
     entry->text = &text;
     zip_error_init(&entry->error);
     zip_source_t* source = zip_source_function(archive, callback, entry.get());
-    if (source != nullptr) {
-        entry.release();  // freed by the source's ZIP_SOURCE_FREE
+    if (source == nullptr) {
+        return nullptr;
     }
+    // From here on the source's ZIP_SOURCE_FREE deletes it.
+    static_cast<void>(entry.release());
     return source;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/xml/rich_text.hpp"
@@ -14,7 +15,7 @@ namespace {
 constexpr std::size_t MAX_RESERVED_STRINGS = 4'000'000;
 
 struct SharedStringsReader {
-    std::vector<std::string> strings;
+    std::vector<SharedText> strings;
     RichTextState text;
     int depth = 0;
 };
@@ -43,7 +44,12 @@ void sst_start(SharedStringsReader& reader, const char* name, const char** attri
 void sst_end(SharedStringsReader& reader, const char* name) {
     const XmlName element = split_name(name);
     if (reader.depth == 2 && reader.text.item_depth == 2) {
-        reader.strings.push_back(std::move(finish_rich_text(reader.text)));
+        const std::size_t index = reader.strings.size();
+        if (index >= SharedText::NO_TABLE_INDEX) {
+            throw std::runtime_error("The workbook has more shared strings than it can hold.");
+        }
+        reader.strings.emplace_back(std::move(finish_rich_text(reader.text)),
+                                    static_cast<std::uint32_t>(index));
         reader.text.text = std::string();
     } else {
         rich_text_end(reader.text, element, reader.depth);
@@ -57,7 +63,7 @@ void sst_text(SharedStringsReader& reader, std::string_view characters) {
 
 SharedStrings finish(SharedStringsReader& reader) {
     reader.strings.shrink_to_fit();
-    return {std::make_shared<const std::vector<std::string>>(std::move(reader.strings))};
+    return {std::make_shared<const std::vector<SharedText>>(std::move(reader.strings))};
 }
 
 void prepare(XmlRun& run, SharedStringsReader& reader) {
@@ -88,21 +94,21 @@ SharedStrings parse_shared_strings(std::string_view xml) {
     return finish(reader);
 }
 
-std::shared_ptr<const std::string> shared_text(const SharedStrings& strings, std::size_t index) {
-    return std::shared_ptr<const std::string>(strings.table, &(*strings.table)[index]);
+const SharedText& shared_text(const SharedStrings& strings, std::size_t index) {
+    return (*strings.table)[index];
 }
 
-// A text of the table shares the table's ownership; no other text does, whatever its address.
-// Its index is then its place in the table: O(1) and no memory, where a map from texts to
-// indices would cost a hash per written cell and tens of bytes per entry.
+// A text of the table carries its index, and the entry there is that very text; no other text
+// is, whatever its content: O(1) and no memory, where a map from texts to indices would cost a
+// hash per written cell and tens of bytes per entry.
 std::optional<std::uint32_t> index_of_shared_text(const SharedStrings& strings,
-                                                  const std::shared_ptr<const std::string>& text) {
-    const bool same_owner = text && strings.table && !text.owner_before(strings.table) &&
-                            !strings.table.owner_before(text);
-    if (!same_owner) {
+                                                  const SharedText& text) {
+    const std::uint32_t index = text.table_index();
+    if (!strings.table || index >= strings.table->size() ||
+        !(*strings.table)[index].same_as(text)) {
         return std::nullopt;
     }
-    return static_cast<std::uint32_t>(text.get() - strings.table->data());
+    return index;
 }
 
 }  // namespace dedupe::xlsx

@@ -7,15 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/shared_text.hpp"
 #include "sheet/xlsx/package/package.hpp"
 
-// The shared-string table, loaded once. Cells receive pointers into it that share the table's
-// ownership, so a million cells of the same text share one string, and a text read from the
-// table can be told from any other and traced back to its index.
+// The shared-string table, loaded once. Cells receive its texts themselves (shared by
+// reference count), so a million cells of the same text share one string, and a text read from
+// the table can be told from any other and traced back to its index.
 namespace dedupe::xlsx {
 
 struct SharedStrings {
-    std::shared_ptr<const std::vector<std::string>> table;
+    std::shared_ptr<const std::vector<SharedText>> table;
 };
 
 SharedStrings load_shared_strings(const Package& package, std::string_view part_name);
@@ -25,11 +26,11 @@ inline std::size_t shared_string_count(const SharedStrings& strings) {
     return strings.table ? strings.table->size() : 0;
 }
 
-// A pointer to entry index that keeps the whole table alive.
-std::shared_ptr<const std::string> shared_text(const SharedStrings& strings, std::size_t index);
+// Entry index.
+const SharedText& shared_text(const SharedStrings& strings, std::size_t index);
 
-// The index of text's entry, when text was handed out by shared_text of this table.
+// The index of text's entry, when text is an entry of this table.
 std::optional<std::uint32_t> index_of_shared_text(const SharedStrings& strings,
-                                                  const std::shared_ptr<const std::string>& text);
+                                                  const SharedText& text);
 
 }  // namespace dedupe::xlsx

@@ -40,13 +40,13 @@ CellType cell_type(std::string_view type) {
     return CellType::number;
 }
 
-std::shared_ptr<const std::string> interned_error(CellDecoding& decoding, std::string_view text) {
+SharedText interned_error(CellDecoding& decoding, std::string_view text) {
     for (const auto& known : decoding.error_texts) {
-        if (*known == text) {
+        if (known.str() == text) {
             return known;
         }
     }
-    decoding.error_texts.push_back(std::make_shared<const std::string>(text));
+    decoding.error_texts.emplace_back(std::string(text));
     return decoding.error_texts.back();
 }
 

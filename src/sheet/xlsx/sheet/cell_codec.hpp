@@ -50,7 +50,7 @@ struct CellDecoding {
     const SharedStrings* strings = nullptr;
     bool date1904 = false;
     // Each error text once, however many cells hold it.
-    std::vector<std::shared_ptr<const std::string>> error_texts;
+    std::vector<SharedText> error_texts;
 };
 
 // The value of the cell at row and column; throws for a shared string the table lacks. An

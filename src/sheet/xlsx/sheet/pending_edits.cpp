@@ -58,7 +58,7 @@ void build_content_index(SharedStringIndex& index) {
     const auto& table = *index.strings->table;
     index.by_content.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        index.by_content.emplace(table[i], static_cast<std::uint32_t>(i));
+        index.by_content.emplace(table[i].str(), static_cast<std::uint32_t>(i));
     }
 }
 

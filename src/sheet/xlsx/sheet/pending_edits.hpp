@@ -45,7 +45,7 @@ struct WriteBlock {
     // The cells row after row, width to a row.
     std::vector<PendingKind> kinds;
     std::vector<std::uint64_t> payloads;
-    std::vector<std::shared_ptr<const std::string>> texts;  // for inline_text, error_text
+    std::vector<SharedText> texts;  // for inline_text, error_text
     std::vector<std::uint8_t> row_has_value;
 };
 
@@ -57,7 +57,7 @@ inline PendingValue block_cell(const WriteBlock& block, std::uint32_t row, std::
 }
 
 inline const std::string& block_text(const WriteBlock& block, const PendingValue& value) {
-    return *block.texts[value.payload];
+    return block.texts[value.payload].str();
 }
 
 // The last row of the block that holds a value, or 0.

@@ -1,0 +1,40 @@
+#include "sheet/shared_text.hpp"
+
+#include <utility>
+
+namespace dedupe {
+
+SharedText::SharedText(std::string text, std::uint32_t table_index)
+    : node_(new Node{.table_index = table_index, .text = std::move(text)}) {}
+
+SharedText::SharedText(const SharedText& other) noexcept : node_(other.node_) {
+    if (node_ != nullptr) {
+        node_->references.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+SharedText& SharedText::operator=(const SharedText& other) noexcept {
+    if (node_ != other.node_) {
+        SharedText copy(other);
+        std::swap(node_, copy.node_);
+    }
+    return *this;
+}
+
+SharedText& SharedText::operator=(SharedText&& other) noexcept {
+    if (this != &other) {
+        release();
+        node_ = std::exchange(other.node_, nullptr);
+    }
+    return *this;
+}
+
+void SharedText::release() noexcept {
+    // The last holder deletes; acquire-release so that it sees every other holder's use.
+    if (node_ != nullptr && node_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete node_;
+    }
+    node_ = nullptr;
+}
+
+}  // namespace dedupe
