@@ -42,8 +42,7 @@ void copy_into(FileSystem& files, const fs::path& from, FileReplacement& copy) {
 }  // namespace
 
 void check_backup_matches(FileSystem& files, std::string_view original, const fs::path& copy) {
-    if (files.stamp(copy).size != original.size() ||
-        files.read_file(copy, original.size()) != original) {
+    if (files.stamp(copy).size != original.size() || !files.holds_exactly(copy, original)) {
         throw std::runtime_error("the copy does not match the workbook file");
     }
 }

@@ -49,6 +49,9 @@ class FileSystem {
     // The whole file, read up to its end but no further than limit bytes plus one, so that a
     // caller can tell a file that grew.
     virtual std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) = 0;
+    // Whether the file holds exactly bytes; read piece by piece, so that checking a big file
+    // against its copy in memory never holds it twice.
+    virtual bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) = 0;
     virtual FileStamp stamp(const std::filesystem::path& path) = 0;
     // What path names, links followed; missing too when it cannot be told. Never throws.
     virtual FileStatus status(const std::filesystem::path& path) noexcept = 0;
@@ -83,6 +86,7 @@ class FileSystem {
 class RealFileSystem final : public FileSystem {
   public:
     std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) override;
+    bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) override;
     FileStamp stamp(const std::filesystem::path& path) override;
     FileStatus status(const std::filesystem::path& path) noexcept override;
     std::optional<std::filesystem::path> read_link(const std::filesystem::path& path) override;

@@ -45,6 +45,32 @@ TEST(RealFileSystem, ReadsAWholeFileUpToOneByteOverTheLimit) {
               std::errc::no_such_file_or_directory);
 }
 
+TEST(RealFileSystem, TellsWhetherAFileHoldsExactlyTheBytes) {
+    const test::TemporaryFolder folder;
+    const fs::path path = folder.path() / "big.bin";
+    // Over one piece of the comparison, so that pieces after the first are compared too.
+    std::string bytes(3'000'000, 'a');
+    bytes.back() = 'z';
+    write_file_bytes(path, bytes);
+    RealFileSystem files;
+    std::string other_end = bytes;
+    other_end.back() = 'y';
+    const struct {
+        std::string expected;
+        bool holds;
+    } cases[] = {{bytes, true},
+                 {other_end, false},
+                 {bytes.substr(0, bytes.size() - 1), false},
+                 {bytes + "a", false},
+                 {"", false}};
+    for (const auto& test_case : cases) {
+        EXPECT_EQ(files.holds_exactly(path, test_case.expected), test_case.holds)
+            << test_case.expected.size() << " bytes";
+    }
+    EXPECT_EQ(failure_of([&] { files.holds_exactly(folder.path() / "none", ""); }),
+              std::errc::no_such_file_or_directory);
+}
+
 TEST(RealFileSystem, CreatesOnlyNewFilesAndWritesAtOffsets) {
     const test::TemporaryFolder folder;
     const fs::path path = folder.path() / "new.bin";

@@ -125,6 +125,10 @@ std::string FakeFileSystem::read_file(const fs::path& path, std::uintmax_t limit
         0, static_cast<std::size_t>(std::min<std::uintmax_t>(limit + 1, file->bytes.size())));
 }
 
+bool FakeFileSystem::holds_exactly(const fs::path& path, std::string_view bytes) {
+    return read_file(path, bytes.size()) == bytes;
+}
+
 FileStamp FakeFileSystem::stamp(const fs::path& path) {
     step(FileOperation::stamp);
     const fs::path target = links_.contains(path) ? links_.at(path) : path;

@@ -44,6 +44,8 @@ class FakeFileSystem final : public FileSystem {
     int calls(FileOperation operation) const;
 
     std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) override;
+    // Counts as a read, as it is one.
+    bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) override;
     FileStamp stamp(const std::filesystem::path& path) override;
     FileStatus status(const std::filesystem::path& path) noexcept override;
     std::optional<std::filesystem::path> read_link(const std::filesystem::path& path) override;

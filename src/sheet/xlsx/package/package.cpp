@@ -138,13 +138,12 @@ FileStamp stamp_file(FileSystem& files, const std::filesystem::path& path) {
     }
 }
 
-std::string read_whole_file(FileSystem& files, const std::filesystem::path& path) {
-    const FileStamp stamp = stamp_file(files, path);
-    if (stamp.size > MAX_FILE_BYTES) {
-        throw std::runtime_error("The file '" + utf8_text(path) + "' is too large (" +
-                                 std::to_string(stamp.size) + " bytes).");
+bool file_holds(FileSystem& files, const std::filesystem::path& path, std::string_view bytes) {
+    try {
+        return files.holds_exactly(path, bytes);
+    } catch (const std::system_error& error) {
+        throw_unreadable(path, error);
     }
-    return read_file_bytes(files, path, stamp.size);
 }
 
 Package open_package(FileSystem& files, const std::filesystem::path& path) {

@@ -30,8 +30,8 @@ Package open_package(FileSystem& files, const std::filesystem::path& path);
 
 // The size and modification time of the file now.
 FileStamp stamp_file(FileSystem& files, const std::filesystem::path& path);
-// The whole file, for the change check before saving.
-std::string read_whole_file(FileSystem& files, const std::filesystem::path& path);
+// Whether the file holds exactly bytes, for the change check before saving.
+bool file_holds(FileSystem& files, const std::filesystem::path& path, std::string_view bytes);
 
 // Part names compare without a leading '/', with '\' read as '/' and ASCII letters folded,
 // as readers of OPC packages do.

@@ -430,7 +430,7 @@ void write_package(FileSystem& files, const WorkbookState& state, const SavePlan
     guard.archive = nullptr;
     // Last checks before the switch: nobody has changed the workbook meanwhile.
     if (stamp_file(files, package.path) != package.stamp ||
-        read_whole_file(files, package.path) != *package.bytes) {
+        !file_holds(files, package.path, *package.bytes)) {
         throw_changed_on_disk();
     }
     if (hooks.before_replace) {
