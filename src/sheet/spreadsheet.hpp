@@ -52,6 +52,12 @@ class Worksheet {
     // Writes cells (row after row, width values each) with the block's top-left at the given cell.
     virtual void write_block(std::size_t top_row, std::size_t left_column,
                              std::span<const CellValue> cells, std::size_t width) = 0;
+    // The same with cells the caller gives up: an engine that keeps the block until the save
+    // keeps these very cells rather than a copy.
+    virtual void write_block(std::size_t top_row, std::size_t left_column,
+                             std::vector<CellValue>&& cells, std::size_t width) {
+        write_block(top_row, left_column, std::span<const CellValue>(cells), width);
+    }
 };
 
 class Workbook {

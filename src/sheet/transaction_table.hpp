@@ -43,6 +43,8 @@ class TransactionTable {
     Record record(std::size_t position) const;
     // All cells, row after row.
     std::span<const CellValue> cells() const { return cells_; }
+    // The cells, row after row, given up by the table.
+    std::vector<CellValue> take_cells() && { return std::move(cells_); }
 
     // The rows at positions, in the order given.
     TransactionTable take_rows(std::span<const std::size_t> positions) const;

@@ -11,7 +11,8 @@ namespace dedupe {
 // down to the sheet's last used row across the table's columns, then writes the kept rows in
 // one block. first_row and first_column are the used range's origin (the header's first cell),
 // so a table that does not start at A1 is written back where it was read.
-void write_back(Worksheet& sheet, const TransactionTable& kept_rows, std::size_t first_row = 1,
+// The rows are handed over: a big table is not copied on the way.
+void write_back(Worksheet& sheet, TransactionTable kept_rows, std::size_t first_row = 1,
                 std::size_t first_column = 1);
 
 }  // namespace dedupe

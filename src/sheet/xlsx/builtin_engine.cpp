@@ -29,6 +29,8 @@ class BuiltinWorksheet final : public Worksheet {
     void clear_contents(const CellRectangle& rectangle) override;
     void write_block(std::size_t top_row, std::size_t left_column, std::span<const CellValue> cells,
                      std::size_t width) override;
+    void write_block(std::size_t top_row, std::size_t left_column, std::vector<CellValue>&& cells,
+                     std::size_t width) override;
 
     const PendingEdits& edits() const { return edits_; }
     void forget_edits() {
@@ -144,8 +146,14 @@ void BuiltinWorksheet::clear_contents(const CellRectangle& rectangle) {
 
 void BuiltinWorksheet::write_block(std::size_t top_row, std::size_t left_column,
                                    std::span<const CellValue> cells, std::size_t width) {
+    write_block(top_row, left_column, std::vector<CellValue>(cells.begin(), cells.end()), width);
+}
+
+void BuiltinWorksheet::write_block(std::size_t top_row, std::size_t left_column,
+                                   std::vector<CellValue>&& cells, std::size_t width) {
     workbook_.state();
-    xlsx::record_write(edits_, workbook_.string_index(), top_row, left_column, cells, width);
+    xlsx::record_write(edits_, workbook_.string_index(), top_row, left_column, std::move(cells),
+                       width);
 }
 
 Worksheet& BuiltinWorkbook::sheet(std::string_view name) {

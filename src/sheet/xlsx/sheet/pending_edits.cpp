@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/huge_pages.hpp"
 #include "platform/utf8.hpp"
 #include "sheet/xlsx/limits.hpp"
 
@@ -62,12 +61,15 @@ void build_content_index(SharedStringIndex& index) {
     }
 }
 
-PendingValue encode_text(SharedStringIndex& index, WriteBlock& block, const CellValue& value) {
+// The kind a text is written as; a text that a shared string spells but that was not read from
+// the table has the string's index noted for its place.
+PendingKind text_kind(SharedStringIndex& index, WriteBlock& block, std::size_t place) {
+    const CellValue& value = block.cells[place];
     const std::string& text = value.as_text();
     if (index.strings != nullptr) {
         // The entry a text was read from carries its own rich-text runs; prefer it.
-        if (const auto origin = index_of_shared_text(*index.strings, value.shared_text())) {
-            return {PendingKind::shared_text, *origin};
+        if (index_of_shared_text(*index.strings, value.shared_text())) {
+            return PendingKind::shared_text;
         }
     }
     check_text(text);
@@ -75,47 +77,70 @@ PendingValue encode_text(SharedStringIndex& index, WriteBlock& block, const Cell
         build_content_index(index);
     }
     if (const auto it = index.by_content.find(text); it != index.by_content.end()) {
-        return {PendingKind::shared_text, it->second};
+        block.matched_strings.emplace(place, it->second);
+        return PendingKind::shared_text;
     }
     if (text.empty()) {
-        return {};  // as the application does when an empty text is assigned
+        return PendingKind::empty;  // as the application does when an empty text is assigned
     }
-    block.texts.push_back(value.shared_text());
-    const PendingKind kind =
-        is_error_literal(text) ? PendingKind::error_text : PendingKind::inline_text;
-    return {kind, block.texts.size() - 1};
+    return is_error_literal(text) ? PendingKind::error_text : PendingKind::inline_text;
 }
 
-PendingValue encode(SharedStringIndex& index, WriteBlock& block, const CellValue& value) {
+PendingKind kind_of(SharedStringIndex& index, WriteBlock& block, std::size_t place) {
+    const CellValue& value = block.cells[place];
     if (value.is_number()) {
         const double number = value.as_number();
         if (std::isnan(number)) {
-            return {};
+            return PendingKind::empty;
         }
         if (std::isinf(number)) {
             throw std::runtime_error(
                 "An infinite number cannot be stored in a cell; nothing is written.");
         }
-        return {PendingKind::number, std::bit_cast<std::uint64_t>(number)};
+        return PendingKind::number;
     }
     if (value.is_text()) {
-        return encode_text(index, block, value);
+        return text_kind(index, block, place);
     }
     if (value.is_boolean()) {
-        return {PendingKind::boolean, value.as_boolean() ? 1U : 0U};
+        return PendingKind::boolean;
     }
+    if (value.is_date_time() || value.is_date()) {
+        return PendingKind::date_time;
+    }
+    return PendingKind::empty;
+}
+
+std::uint64_t date_time_bits(const CellValue& value) {
     if (value.is_date_time()) {
-        return {PendingKind::date_time,
-                std::bit_cast<std::uint64_t>(value.as_date_time().time_since_epoch().count())};
+        return std::bit_cast<std::uint64_t>(value.as_date_time().time_since_epoch().count());
     }
-    if (value.is_date()) {
-        const auto midnight = std::chrono::local_days(value.as_date());
-        const DateTime date_time =
-            std::chrono::time_point_cast<std::chrono::microseconds>(midnight);
-        return {PendingKind::date_time,
-                std::bit_cast<std::uint64_t>(date_time.time_since_epoch().count())};
+    const auto midnight = std::chrono::local_days(value.as_date());
+    const DateTime date_time = std::chrono::time_point_cast<std::chrono::microseconds>(midnight);
+    return std::bit_cast<std::uint64_t>(date_time.time_since_epoch().count());
+}
+
+std::uint64_t payload_of(const WriteBlock& block, PendingKind kind, std::size_t place) {
+    const CellValue& value = block.cells[place];
+    switch (kind) {
+        case PendingKind::empty:
+            return 0;
+        case PendingKind::number:
+            return std::bit_cast<std::uint64_t>(value.as_number());
+        case PendingKind::boolean:
+            return value.as_boolean() ? 1U : 0U;
+        case PendingKind::shared_text: {
+            const auto matched = block.matched_strings.find(place);
+            return matched != block.matched_strings.end() ? matched->second
+                                                          : value.shared_text().table_index();
+        }
+        case PendingKind::inline_text:
+        case PendingKind::error_text:
+            return place;
+        case PendingKind::date_time:
+            return date_time_bits(value);
     }
-    return {};
+    return 0;
 }
 
 }  // namespace
@@ -136,7 +161,7 @@ void record_clear(PendingEdits& edits, const CellRectangle& rectangle) {
 }
 
 void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top_row,
-                  std::size_t left_column, std::span<const CellValue> cells, std::size_t width) {
+                  std::size_t left_column, std::vector<CellValue> cells, std::size_t width) {
     if (cells.empty()) {
         return;
     }
@@ -151,23 +176,25 @@ void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top
     block.left_column = static_cast<std::uint32_t>(left_column);
     block.width = static_cast<std::uint32_t>(width);
     block.height = static_cast<std::uint32_t>(height);
-    block.kinds.reserve(cells.size());
-    block.payloads.reserve(cells.size());
-    advise_huge_pages(block.payloads.data(), block.payloads.capacity() * sizeof(std::uint64_t));
-    block.kinds.resize(cells.size());
-    block.payloads.resize(cells.size());
+    block.cells = std::move(cells);
+    block.kinds.resize(block.cells.size());
     block.row_has_value.assign(height, 0);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const PendingValue value = encode(index, block, cells[i]);
-        block.kinds[i] = value.kind;
-        block.payloads[i] = value.payload;
-        if (value.kind != PendingKind::empty) {
+    for (std::size_t i = 0; i < block.cells.size(); ++i) {
+        block.kinds[i] = kind_of(index, block, i);
+        if (block.kinds[i] != PendingKind::empty) {
             block.row_has_value[i / width] = 1;
         }
     }
     const CellRectangle area{top_row, left_column, top_row + height - 1, left_column + width - 1};
     edits.blocks.push_back(std::move(block));
     edits.edits.push_back({area, edits.blocks.size() - 1});
+}
+
+PendingValue block_cell(const WriteBlock& block, std::uint32_t row, std::uint32_t column) {
+    const std::size_t at =
+        std::size_t{row - block.top_row} * block.width + (column - block.left_column);
+    const PendingKind kind = block.kinds[at];
+    return {kind, payload_of(block, kind, at)};
 }
 
 std::uint32_t last_row_with_value(const WriteBlock& block) {

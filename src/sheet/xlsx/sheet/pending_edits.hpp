@@ -13,9 +13,9 @@
 #include "sheet/xlsx/package/shared_strings.hpp"
 
 // Clears and block writes recorded in memory until the workbook is saved. A written block is
-// a rectangle and its cells as plain values, kept as two arrays (a kind byte and an 8-byte
-// payload per cell) rather than an array of padded structs; texts found in the shared-string
-// table are kept as its index, so a million-row block of shared texts holds no string at all.
+// a rectangle and the very cells the caller gave up (no copy: a million-row block is hundreds
+// of megabytes), checked when recorded, each with the kind it is written as; its plain value
+// (a number's bits, a shared string's index, ...) is read off the cell when the save asks.
 namespace dedupe::xlsx {
 
 // error_text: a text that spells an error value (#N/A, ...), stored as that error, as the
@@ -31,7 +31,7 @@ enum class PendingKind : std::uint8_t {
 };
 
 // payload: a number's or a date-time's bits, a boolean's 0 or 1, a shared string's index, or
-// the place of an inline or error text in its block's texts.
+// the place of an inline or error text's cell in its block.
 struct PendingValue {
     PendingKind kind = PendingKind::empty;
     std::uint64_t payload = 0;
@@ -42,22 +42,20 @@ struct WriteBlock {
     std::uint32_t left_column = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    // The cells row after row, width to a row.
+    // The cells row after row, width to a row, and the kind each is written as.
+    std::vector<CellValue> cells;
     std::vector<PendingKind> kinds;
-    std::vector<std::uint64_t> payloads;
-    std::vector<SharedText> texts;  // for inline_text, error_text
+    // Texts from elsewhere that a shared string spells: the cell's place to the string's index.
+    // Texts read from the table know their index themselves.
+    std::unordered_map<std::size_t, std::uint32_t> matched_strings;
     std::vector<std::uint8_t> row_has_value;
 };
 
 // The cell of the block at the sheet's row and column, which the block covers.
-inline PendingValue block_cell(const WriteBlock& block, std::uint32_t row, std::uint32_t column) {
-    const std::size_t at =
-        std::size_t{row - block.top_row} * block.width + (column - block.left_column);
-    return {block.kinds[at], block.payloads[at]};
-}
+PendingValue block_cell(const WriteBlock& block, std::uint32_t row, std::uint32_t column);
 
 inline const std::string& block_text(const WriteBlock& block, const PendingValue& value) {
-    return block.texts[value.payload].str();
+    return block.cells[value.payload].as_text();
 }
 
 // The last row of the block that holds a value, or 0.
@@ -85,10 +83,10 @@ struct SharedStringIndex {
 // Checks the rectangle and records the clear.
 void record_clear(PendingEdits& edits, const CellRectangle& rectangle);
 
-// Checks and encodes the block (texts must be valid UTF-8 within a cell's length, numbers
-// finite or NaN) and records the write. An empty block records nothing.
+// Checks the block (texts must be valid UTF-8 within a cell's length, numbers finite or NaN)
+// and records the write, keeping cells. An empty block records nothing.
 void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top_row,
-                  std::size_t left_column, std::span<const CellValue> cells, std::size_t width);
+                  std::size_t left_column, std::vector<CellValue> cells, std::size_t width);
 
 bool covers(const CellRectangle& area, std::uint32_t row, std::uint32_t column);
 
