@@ -257,7 +257,8 @@ Figures engine_run(const Options& options, const std::filesystem::path& copy) {
         sheet.clear_contents({top, range.first_column, last, range.first_column + width - 1});
     }
     if (!kept.empty()) {
-        sheet.write_block(top, range.first_column, kept, width);
+        // Handed over, as the tool hands its kept rows over.
+        sheet.write_block(top, range.first_column, std::move(kept), width);
     }
     figures.write = stopwatch.lap();
 
