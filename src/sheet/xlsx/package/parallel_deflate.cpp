@@ -125,11 +125,11 @@ class DeflatePool {
         }
     }
 
-    std::size_t submit(Job job) {
+    // Pieces are numbered by the caller, from 0 on.
+    void submit(std::size_t number, Job job) {
         const std::lock_guard lock(mutex_);
-        jobs_.emplace_back(submitted_, std::move(job));
+        jobs_.emplace_back(number, std::move(job));
         changed_.notify_all();
-        return submitted_++;
     }
 
     void give_back(std::string buffer) {
@@ -190,7 +190,6 @@ class DeflatePool {
     std::deque<std::pair<std::size_t, Job>> jobs_;
     std::map<std::size_t, DeflatedPiece> done_;
     std::vector<std::string> spare_buffers_;
-    std::size_t submitted_ = 0;
     bool closing_ = false;
     std::exception_ptr failure_;
     std::vector<std::thread> workers_;
@@ -265,8 +264,7 @@ DeflatedText deflate_in_parallel(const std::function<bool(std::string&)>& next_p
         if (submitted - taken == most_outstanding) {
             take_next();
         }
-        pool.submit({std::move(piece), std::move(dictionary), last});
-        ++submitted;
+        pool.submit(submitted++, {std::move(piece), std::move(dictionary), last});
         dictionary = std::move(next_dictionary);
         piece = std::move(following);
     }

@@ -130,9 +130,14 @@ std::uint64_t payload_of(const WriteBlock& block, PendingKind kind, std::size_t 
         case PendingKind::boolean:
             return value.as_boolean() ? 1U : 0U;
         case PendingKind::shared_text: {
-            const auto matched = block.matched_strings.find(place);
-            return matched != block.matched_strings.end() ? matched->second
-                                                          : value.shared_text().table_index();
+            // Nearly always empty: texts written back were read from the table.
+            if (!block.matched_strings.empty()) {
+                if (const auto matched = block.matched_strings.find(place);
+                    matched != block.matched_strings.end()) {
+                    return matched->second;
+                }
+            }
+            return value.shared_text().table_index();
         }
         case PendingKind::inline_text:
         case PendingKind::error_text:
