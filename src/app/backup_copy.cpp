@@ -1,5 +1,6 @@
 #include "app/backup_copy.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,8 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view PARTIAL_SUFFIX = ".partial";
-// No workbook the engines open is larger; a backup of anything larger would not fit in memory.
-constexpr std::uintmax_t MAX_BACKUP_BYTES = std::uintmax_t{4} << 30;
+// The copy goes piece by piece, so that it never holds a second whole workbook in memory beside
+// the one the engine has open.
+constexpr std::size_t COPY_PIECE_BYTES = std::size_t{1} << 20;
 
 // What the backups of one workbook share: the file name up to and including its last
 // ".backup-", or the whole name when it has none.
@@ -28,22 +30,31 @@ fs::path backup_name_prefix(const fs::path& backup) {
 }
 
 void copy_into(FileSystem& files, const fs::path& from, FileReplacement& copy) {
-    const std::string bytes = files.read_file(from, MAX_BACKUP_BYTES);
-    if (bytes.size() > MAX_BACKUP_BYTES) {
-        throw std::runtime_error("the workbook file is too large to be copied");
-    }
+    std::string piece = files.read_part(from, 0, COPY_PIECE_BYTES);
     copy.create();
-    copy.write_at(0, bytes.data(), bytes.size());
+    std::uint64_t offset = 0;
+    while (!piece.empty()) {
+        copy.write_at(offset, piece.data(), piece.size());
+        offset += piece.size();
+        piece = piece.size() < COPY_PIECE_BYTES ? std::string()
+                                                : files.read_part(from, offset, COPY_PIECE_BYTES);
+    }
     copy.finish();
     files.copy_details(from, copy.temporary());
-    check_backup_matches(files, bytes, copy.temporary());
+    check_backup_matches(files, from, copy.temporary());
 }
 
 }  // namespace
 
-void check_backup_matches(FileSystem& files, std::string_view original, const fs::path& copy) {
-    if (files.stamp(copy).size != original.size() || !files.holds_exactly(copy, original)) {
-        throw std::runtime_error("the copy does not match the workbook file");
+void check_backup_matches(FileSystem& files, const fs::path& original, const fs::path& copy) {
+    for (std::uint64_t offset = 0;; offset += COPY_PIECE_BYTES) {
+        const std::string copied = files.read_part(copy, offset, COPY_PIECE_BYTES);
+        if (copied != files.read_part(original, offset, COPY_PIECE_BYTES)) {
+            throw std::runtime_error("the copy does not match the workbook file");
+        }
+        if (copied.size() < COPY_PIECE_BYTES) {
+            return;
+        }
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
 #include "platform/file_system.hpp"
 
@@ -15,8 +14,8 @@ namespace dedupe {
 void copy_backup(FileSystem& files, const std::filesystem::path& from,
                  const std::filesystem::path& to);
 
-// Throws std::runtime_error unless the file copy has the size and the bytes original.
-void check_backup_matches(FileSystem& files, std::string_view original,
+// Throws std::runtime_error unless the file copy holds exactly the bytes of the file original.
+void check_backup_matches(FileSystem& files, const std::filesystem::path& original,
                           const std::filesystem::path& copy);
 
 }  // namespace dedupe

@@ -52,6 +52,10 @@ class FileSystem {
     // Whether the file holds exactly bytes; read piece by piece, so that checking a big file
     // against its copy in memory never holds it twice.
     virtual bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) = 0;
+    // At most size bytes of the file from offset on, fewer only where it ends: for going
+    // through a big file without holding it whole.
+    virtual std::string read_part(const std::filesystem::path& path, std::uint64_t offset,
+                                  std::size_t size) = 0;
     virtual FileStamp stamp(const std::filesystem::path& path) = 0;
     // What path names, links followed; missing too when it cannot be told. Never throws.
     virtual FileStatus status(const std::filesystem::path& path) noexcept = 0;
@@ -87,6 +91,8 @@ class RealFileSystem final : public FileSystem {
   public:
     std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) override;
     bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) override;
+    std::string read_part(const std::filesystem::path& path, std::uint64_t offset,
+                          std::size_t size) override;
     FileStamp stamp(const std::filesystem::path& path) override;
     FileStatus status(const std::filesystem::path& path) noexcept override;
     std::optional<std::filesystem::path> read_link(const std::filesystem::path& path) override;

@@ -69,6 +69,12 @@ void close_descriptor(int descriptor) noexcept {
     _close(descriptor);
 }
 
+void seek_to(int descriptor, std::uint64_t offset) {
+    if (_lseeki64(descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) {
+        throw_errno();
+    }
+}
+
 std::uintmax_t size_of(int descriptor) {
     struct _stat64 status {};
     return _fstat64(descriptor, &status) == 0 && status.st_size > 0
@@ -183,6 +189,12 @@ std::size_t read_some(int descriptor, char* data, std::size_t size) {
 
 void close_descriptor(int descriptor) noexcept {
     ::close(descriptor);
+}
+
+void seek_to(int descriptor, std::uint64_t offset) {
+    if (::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        throw_errno();
+    }
 }
 #endif
 
@@ -312,6 +324,23 @@ bool RealFileSystem::holds_exactly(const fs::path& path, std::string_view bytes)
         }
         compared += count;
     }
+}
+
+std::string RealFileSystem::read_part(const fs::path& path, std::uint64_t offset,
+                                      std::size_t size) {
+    const Descriptor file(open_for_reading(path));
+    seek_to(file.value, offset);
+    std::string bytes(size, '\0');
+    std::size_t filled = 0;
+    while (filled < size) {
+        const std::size_t count = read_some(file.value, bytes.data() + filled, size - filled);
+        if (count == 0) {
+            break;
+        }
+        filled += count;
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 FileStamp RealFileSystem::stamp(const fs::path& path) {

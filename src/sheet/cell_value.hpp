@@ -37,7 +37,7 @@ class CellValue {
 
     // Each accessor requires the matching kind.
     double as_number() const { return std::get<double>(value_); }
-    const std::string& as_text() const { return std::get<SharedText>(value_).str(); }
+    std::string_view as_text() const { return std::get<SharedText>(value_).str(); }
     const SharedText& shared_text() const { return std::get<SharedText>(value_); }
     DateTime as_date_time() const { return std::get<DateTime>(value_); }
     Date as_date() const { return std::get<Date>(value_); }

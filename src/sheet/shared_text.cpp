@@ -1,11 +1,22 @@
 #include "sheet/shared_text.hpp"
 
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace dedupe {
 
-SharedText::SharedText(std::string text, std::uint32_t table_index)
-    : node_(new Node{.table_index = table_index, .text = std::move(text)}) {}
+SharedText::SharedText(std::string_view text, std::uint32_t table_index) {
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("A text is too long to hold.");
+    }
+    void* block = ::operator new(sizeof(Node) + text.size());
+    node_ = new (block) Node{.table_index = table_index,
+                             .size = static_cast<std::uint32_t>(text.size())};
+    std::memcpy(static_cast<char*>(block) + sizeof(Node), text.data(), text.size());
+}
 
 SharedText::SharedText(const SharedText& other) noexcept : node_(other.node_) {
     if (node_ != nullptr) {
@@ -32,7 +43,8 @@ SharedText& SharedText::operator=(SharedText&& other) noexcept {
 void SharedText::release() noexcept {
     // The last holder deletes; acquire-release so that it sees every other holder's use.
     if (node_ != nullptr && node_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        delete node_;
+        node_->~Node();
+        ::operator delete(node_);
     }
     node_ = nullptr;
 }

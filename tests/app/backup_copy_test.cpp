@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 std::string workbook_bytes() {
     std::string bytes = "PK\x03\x04";
-    for (int index = 0; index < 200000; ++index) {
+    // Three pieces of the copy's, the last one short.
+    for (int index = 0; index < 2500000; ++index) {
         bytes += static_cast<char>(index * 7 % 251);
     }
     return bytes;
@@ -100,19 +101,32 @@ TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
     EXPECT_TRUE(fs::is_empty(in_the_way));
 }
 
+TEST(RunBackupCopyTest, CopiesFilesThatEndAtAPiecesEnd) {
+    const test::TemporaryFolder folder;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1} << 20, std::size_t{2} << 20}) {
+        SCOPED_TRACE(size);
+        const fs::path workbook = folder.path() / "Budget.xlsx";
+        const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
+        write_file_bytes(workbook, workbook_bytes().substr(0, size));
+        copy_backup(real_files(), workbook, backup);
+        EXPECT_EQ(read_file_bytes(backup), workbook_bytes().substr(0, size));
+    }
+}
+
 TEST(RunBackupCopyTest, ACopyThatDiffersIsNoBackup) {
     const test::TemporaryFolder folder;
     const fs::path original = folder.path() / "original.xlsx";
     write_file_bytes(original, workbook_bytes());
     std::string changed_byte = workbook_bytes();
-    changed_byte[150000] = static_cast<char>(changed_byte[150000] ^ 1);
+    changed_byte[2200000] = static_cast<char>(changed_byte[2200000] ^ 1);
     const struct {
         std::string copy;
         bool matches;
     } cases[] = {
         {workbook_bytes(), true},
         {changed_byte, false},
-        {workbook_bytes().substr(0, 199999), false},
+        {workbook_bytes().substr(0, workbook_bytes().size() - 1), false},
+        {workbook_bytes().substr(0, std::size_t{2} << 20), false},
         {workbook_bytes() + "x", false},
         {"", false},
     };
@@ -120,9 +134,9 @@ TEST(RunBackupCopyTest, ACopyThatDiffersIsNoBackup) {
         const fs::path copy = folder.path() / "copy.xlsx";
         write_file_bytes(copy, test_case.copy);
         if (test_case.matches) {
-            EXPECT_NO_THROW(check_backup_matches(real_files(), read_file_bytes(original), copy));
+            EXPECT_NO_THROW(check_backup_matches(real_files(), original, copy));
         } else {
-            EXPECT_THROW(check_backup_matches(real_files(), read_file_bytes(original), copy),
+            EXPECT_THROW(check_backup_matches(real_files(), original, copy),
                          std::runtime_error)
                 << test_case.copy.size();
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace dedupe {
@@ -127,6 +128,12 @@ std::string FakeFileSystem::read_file(const fs::path& path, std::uintmax_t limit
 
 bool FakeFileSystem::holds_exactly(const fs::path& path, std::string_view bytes) {
     return read_file(path, bytes.size()) == bytes;
+}
+
+std::string FakeFileSystem::read_part(const fs::path& path, std::uint64_t offset,
+                                      std::size_t size) {
+    const std::string bytes = read_file(path, std::numeric_limits<std::uintmax_t>::max() - 1);
+    return offset >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(offset), size);
 }
 
 FileStamp FakeFileSystem::stamp(const fs::path& path) {

@@ -46,6 +46,9 @@ class FakeFileSystem final : public FileSystem {
     std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) override;
     // Counts as a read, as it is one.
     bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) override;
+    // A read too.
+    std::string read_part(const std::filesystem::path& path, std::uint64_t offset,
+                          std::size_t size) override;
     FileStamp stamp(const std::filesystem::path& path) override;
     FileStatus status(const std::filesystem::path& path) noexcept override;
     std::optional<std::filesystem::path> read_link(const std::filesystem::path& path) override;

@@ -48,9 +48,10 @@ void sst_end(SharedStringsReader& reader, const char* name) {
         if (index >= SharedText::NO_TABLE_INDEX) {
             throw std::runtime_error("The workbook has more shared strings than it can hold.");
         }
-        reader.strings.emplace_back(std::move(finish_rich_text(reader.text)),
+        // The text is copied into its own block, so the buffer serves the next entry.
+        reader.strings.emplace_back(finish_rich_text(reader.text),
                                     static_cast<std::uint32_t>(index));
-        reader.text.text = std::string();
+        reader.text.text.clear();
     } else {
         rich_text_end(reader.text, element, reader.depth);
     }

@@ -46,7 +46,7 @@ SharedText interned_error(CellDecoding& decoding, std::string_view text) {
             return known;
         }
     }
-    decoding.error_texts.emplace_back(std::string(text));
+    decoding.error_texts.emplace_back(text);
     return decoding.error_texts.back();
 }
 
@@ -217,7 +217,7 @@ bool needs_space_preserved(std::string_view text) {
     return !text.empty() && (is_xml_space(text.front()) || is_xml_space(text.back()));
 }
 
-void append_inline_string(std::string& out, std::string_view prefix, const std::string& text) {
+void append_inline_string(std::string& out, std::string_view prefix, std::string_view text) {
     append_tag(out, prefix, "is", false);
     out.push_back('<');
     out.append(prefix);

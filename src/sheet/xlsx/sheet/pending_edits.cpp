@@ -19,7 +19,7 @@ void check_cell(std::size_t row, std::size_t column) {
 }
 
 // Excel counts a cell's length in UTF-16 code units.
-void check_text(const std::string& text) {
+void check_text(std::string_view text) {
     std::size_t units = 0;
     for (std::size_t position = 0; position < text.size();) {
         const char32_t c = decode_utf8(text, position);
@@ -65,7 +65,7 @@ void build_content_index(SharedStringIndex& index) {
 // the table has the string's index noted for its place.
 PendingKind text_kind(SharedStringIndex& index, WriteBlock& block, std::size_t place) {
     const CellValue& value = block.cells[place];
-    const std::string& text = value.as_text();
+    const std::string_view text = value.as_text();
     if (index.strings != nullptr) {
         // The entry a text was read from carries its own rich-text runs; prefer it.
         if (index_of_shared_text(*index.strings, value.shared_text())) {

@@ -54,7 +54,7 @@ struct WriteBlock {
 // The cell of the block at the sheet's row and column, which the block covers.
 PendingValue block_cell(const WriteBlock& block, std::uint32_t row, std::uint32_t column);
 
-inline const std::string& block_text(const WriteBlock& block, const PendingValue& value) {
+inline std::string_view block_text(const WriteBlock& block, const PendingValue& value) {
     return block.cells[value.payload].as_text();
 }
 
