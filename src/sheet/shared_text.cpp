@@ -13,8 +13,8 @@ SharedText::SharedText(std::string_view text, std::uint32_t table_index) {
         throw std::length_error("A text is too long to hold.");
     }
     void* block = ::operator new(sizeof(Node) + text.size());
-    node_ = new (block) Node{.table_index = table_index,
-                             .size = static_cast<std::uint32_t>(text.size())};
+    node_ = new (block)
+        Node{.table_index = table_index, .size = static_cast<std::uint32_t>(text.size())};
     std::memcpy(static_cast<char*>(block) + sizeof(Node), text.data(), text.size());
 }
 

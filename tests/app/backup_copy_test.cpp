@@ -136,8 +136,7 @@ TEST(RunBackupCopyTest, ACopyThatDiffersIsNoBackup) {
         if (test_case.matches) {
             EXPECT_NO_THROW(check_backup_matches(real_files(), original, copy));
         } else {
-            EXPECT_THROW(check_backup_matches(real_files(), original, copy),
-                         std::runtime_error)
+            EXPECT_THROW(check_backup_matches(real_files(), original, copy), std::runtime_error)
                 << test_case.copy.size();
         }
     }

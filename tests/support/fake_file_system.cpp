@@ -133,7 +133,8 @@ bool FakeFileSystem::holds_exactly(const fs::path& path, std::string_view bytes)
 std::string FakeFileSystem::read_part(const fs::path& path, std::uint64_t offset,
                                       std::size_t size) {
     const std::string bytes = read_file(path, std::numeric_limits<std::uintmax_t>::max() - 1);
-    return offset >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(offset), size);
+    return offset >= bytes.size() ? std::string()
+                                  : bytes.substr(static_cast<std::size_t>(offset), size);
 }
 
 FileStamp FakeFileSystem::stamp(const fs::path& path) {
