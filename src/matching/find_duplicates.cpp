@@ -1,12 +1,14 @@
 #include "matching/find_duplicates.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <stdexcept>
 #include <string_view>
 
 #include "matching/key_component.hpp"
+#include "platform/huge_pages.hpp"
 #include "platform/usable_cores.hpp"
 #include "sheet/fixed_names.hpp"
 
@@ -34,6 +36,17 @@ void append_component(std::string& keys, KeyRole role, const CellValue& value,
     for (std::size_t i = 0; i < 4; ++i, length >>= 8U) {
         keys[tag_position + 1 + i] = static_cast<char>(length & 0xFFU);
     }
+}
+
+// A vector of size value-made elements, on huge pages where it is big enough: the tables below
+// are written all over at once, and faulting them in page by page costs more than filling them.
+template <typename T>
+std::vector<T> filled_vector(std::size_t size) {
+    std::vector<T> elements;
+    elements.reserve(size);
+    advise_huge_pages(elements.data(), size * sizeof(T));
+    elements.resize(size);
+    return elements;
 }
 
 struct KeyColumn {
@@ -86,13 +99,14 @@ void hash_rows(const TransactionTable& table, const std::vector<KeyColumn>& colu
     }
 }
 
+constexpr std::size_t ROWS_WORTH_A_THREAD = 50000;
+
 // Every row's key hash; making the keys is most of the work, so a big table is split between
 // two threads.
 std::vector<std::uint64_t> row_hashes(const TransactionTable& table,
                                       const std::vector<KeyColumn>& columns) {
-    constexpr std::size_t ROWS_WORTH_A_THREAD = 50000;
     const std::size_t row_count = table.row_count();
-    std::vector<std::uint64_t> hashes(row_count);
+    auto hashes = filled_vector<std::uint64_t>(row_count);
     if (row_count < 2 * ROWS_WORTH_A_THREAD || usable_cores() < 2) {
         hash_rows(table, columns, 0, row_count, hashes);
         return hashes;
@@ -103,6 +117,89 @@ std::vector<std::uint64_t> row_hashes(const TransactionTable& table,
     hash_rows(table, columns, middle, row_count, hashes);
     first_half.get();
     return hashes;
+}
+
+// The rows of one group share a key; a group's key is the key of its first row.
+struct Groups {
+    std::vector<std::uint32_t> first_row;
+    std::vector<std::uint32_t> size;
+};
+
+constexpr unsigned PARTITION_SHIFT = 63;
+
+// Puts each row whose hash has the given top bit (of two partitions; every row when partitions
+// is 1) into its group: one lookup per row in an open-addressing table. A slot holds a group
+// number and 32 bits of its key's hash, so only rows whose full hashes agree have their keys
+// made and compared. A sheet has at most about a million rows, far below the 31-bit range
+// group_of_row keeps a group's number in.
+Groups group_rows(const TransactionTable& table, const std::vector<KeyColumn>& columns,
+                  const std::vector<std::uint64_t>& hashes, std::uint64_t partition,
+                  std::uint64_t partitions, std::vector<std::uint32_t>& group_of_row) {
+    const std::size_t row_count = hashes.size();
+    std::size_t slot_count = 16;
+    while (slot_count < row_count * 2 / partitions) {
+        slot_count *= 2;
+    }
+    struct Slot {
+        std::uint32_t group_plus_one = 0;
+        std::uint32_t hash_tag = 0;
+    };
+    auto slots = filled_vector<Slot>(slot_count);
+    Groups groups;
+    RowKeys keys(table, columns);
+    std::string key;
+    std::string group_key;
+    const auto same_key = [&](std::size_t position, std::uint32_t group) {
+        const std::uint32_t first = groups.first_row[group];
+        return hashes[first] == hashes[position] &&
+               keys.key(position, key) == keys.key(first, group_key);
+    };
+    for (std::size_t position = 0; position < row_count; ++position) {
+        const std::uint64_t key_hash = hashes[position];
+        if (partitions > 1 && key_hash >> PARTITION_SHIFT != partition) {
+            continue;
+        }
+        const auto tag = static_cast<std::uint32_t>(key_hash >> 32U);
+        std::size_t index = key_hash & (slot_count - 1);
+        while (slots[index].group_plus_one != 0 &&
+               (slots[index].hash_tag != tag ||
+                !same_key(position, slots[index].group_plus_one - 1))) {
+            index = (index + 1) & (slot_count - 1);
+        }
+        if (slots[index].group_plus_one == 0) {
+            groups.first_row.push_back(static_cast<std::uint32_t>(position));
+            groups.size.push_back(0);
+            slots[index] = {static_cast<std::uint32_t>(groups.size.size()), tag};
+        }
+        const std::uint32_t group = slots[index].group_plus_one - 1;
+        group_of_row[position] = group;
+        ++groups.size[group];
+    }
+    return groups;
+}
+
+// Every row's group, numbered over the whole table; a big table's two hash partitions are
+// grouped on two threads, the second's numbers following the first's.
+std::vector<std::uint32_t> group_sizes(const TransactionTable& table,
+                                       const std::vector<KeyColumn>& columns,
+                                       const std::vector<std::uint64_t>& hashes,
+                                       std::vector<std::uint32_t>& group_of_row) {
+    const std::size_t row_count = hashes.size();
+    if (row_count < 2 * ROWS_WORTH_A_THREAD || usable_cores() < 2) {
+        return group_rows(table, columns, hashes, 0, 1, group_of_row).size;
+    }
+    auto upper = std::async(std::launch::async, group_rows, std::cref(table), std::cref(columns),
+                            std::cref(hashes), 1, 2, std::ref(group_of_row));
+    std::vector<std::uint32_t> sizes = group_rows(table, columns, hashes, 0, 2, group_of_row).size;
+    const std::vector<std::uint32_t> upper_sizes = upper.get().size;
+    const auto offset = static_cast<std::uint32_t>(sizes.size());
+    for (std::size_t position = 0; position < row_count; ++position) {
+        if (hashes[position] >> PARTITION_SHIFT != 0) {
+            group_of_row[position] += offset;
+        }
+    }
+    sizes.insert(sizes.end(), upper_sizes.begin(), upper_sizes.end());
+    return sizes;
 }
 
 }  // namespace
@@ -116,52 +213,11 @@ std::vector<std::size_t> find_duplicates(const TransactionTable& table,
     const std::size_t row_count = table.row_count();
     const std::vector<KeyColumn> columns = locate_key_columns(table, key_columns);
     const std::vector<std::uint64_t> hashes = row_hashes(table, columns);
-    RowKeys keys(table, columns);
-    std::string key;
-    std::string group_key;
-
-    // One lookup per row in an open-addressing table. A slot holds a group number and 32 bits of
-    // its key's hash, so only rows whose full hashes agree have their keys made and compared; a
-    // group's key is the key of its first row. A sheet has at most about a million rows, far
-    // below the 32-bit range.
-    std::size_t slot_count = 16;
-    while (slot_count < row_count * 2) {
-        slot_count *= 2;
-    }
-    struct Slot {
-        std::uint32_t group_plus_one = 0;
-        std::uint32_t hash_tag = 0;
-    };
-    std::vector<Slot> slots(slot_count);
-    std::vector<std::uint32_t> first_row_of_group;
-    std::vector<std::uint32_t> group_size;
-    std::vector<std::uint32_t> group_of_row(row_count);
-    const auto same_key = [&](std::size_t position, std::uint32_t group) {
-        const std::uint32_t first = first_row_of_group[group];
-        return hashes[first] == hashes[position] &&
-               keys.key(position, key) == keys.key(first, group_key);
-    };
-    for (std::size_t position = 0; position < row_count; ++position) {
-        const std::uint64_t key_hash = hashes[position];
-        const auto tag = static_cast<std::uint32_t>(key_hash >> 32U);
-        std::size_t index = key_hash & (slot_count - 1);
-        while (slots[index].group_plus_one != 0 &&
-               (slots[index].hash_tag != tag ||
-                !same_key(position, slots[index].group_plus_one - 1))) {
-            index = (index + 1) & (slot_count - 1);
-        }
-        if (slots[index].group_plus_one == 0) {
-            first_row_of_group.push_back(static_cast<std::uint32_t>(position));
-            group_size.push_back(0);
-            slots[index] = {static_cast<std::uint32_t>(group_size.size()), tag};
-        }
-        const std::uint32_t group = slots[index].group_plus_one - 1;
-        group_of_row[position] = group;
-        ++group_size[group];
-    }
+    auto group_of_row = filled_vector<std::uint32_t>(row_count);
+    const std::vector<std::uint32_t> group_size = group_sizes(table, columns, hashes, group_of_row);
 
     // Category is read only for rows of groups with two or more rows.
-    std::vector<char> uncategorised(row_count, 0);
+    auto uncategorised = filled_vector<char>(row_count);
     std::vector<char> group_has_categorised(group_size.size(), 0);
     for (std::size_t position = 0; position < row_count; ++position) {
         const std::size_t group = group_of_row[position];

@@ -49,14 +49,40 @@ void collapse_white_space_from(std::string& text, std::size_t start) {
     text.resize(write);
 }
 
+// The key of an ASCII text in one pass: upper case, each run of white space one space. False,
+// with nothing appended, for a text with any other byte, which takes the general way.
+bool append_ascii_text_key(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* write = out.data() + start;
+    bool in_white_space = false;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= 0x80) {
+            out.resize(start);
+            return false;
+        }
+        if (byte > 0x20 || !is_white_space(byte)) {
+            *write++ =
+                byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - ('a' - 'A')) : character;
+            in_white_space = false;
+        } else if (!in_white_space) {
+            *write++ = ' ';
+            in_white_space = true;
+        }
+    }
+    out.resize(static_cast<std::size_t>(write - out.data()));
+    return true;
+}
+
 bool append_date_key(std::string& out, const CellValue& value, std::string& scratch) {
     if (value.is_empty()) {
         return false;
     }
     if (value.is_date_time()) {
-        out.append(iso_date(value.as_date_time()));
+        append_iso_date(out, Date(std::chrono::floor<std::chrono::days>(value.as_date_time())));
     } else if (value.is_date()) {
-        out.append(iso_date(value.as_date()));
+        append_iso_date(out, value.as_date());
     } else {
         append_trimmed_text_form(out, value, scratch);
     }
@@ -87,6 +113,9 @@ void append_text_key(std::string& out, const CellValue& value, std::string& scra
         append_text_form(scratch, value);
         return trim_white_space(scratch);
     }();
+    if (append_ascii_text_key(out, trimmed)) {
+        return;
+    }
     const std::size_t start = out.size();
     append_upper_case(out, trimmed);
     collapse_white_space_from(out, start);

@@ -98,14 +98,6 @@ void append_number(std::string& out, double value) {
     }
 }
 
-void append_iso_date(std::string& out, Date date) {
-    append_digits(out, static_cast<int>(date.year()), 4);
-    out.push_back('-');
-    append_digits(out, static_cast<unsigned>(date.month()), 2);
-    out.push_back('-');
-    append_digits(out, static_cast<unsigned>(date.day()), 2);
-}
-
 void append_date_time(std::string& out, DateTime date_time) {
     const auto day = std::chrono::floor<std::chrono::days>(date_time);
     append_iso_date(out, Date(day));
@@ -176,6 +168,14 @@ std::string text_form(const CellValue& value) {
     std::string out;
     append_text_form(out, value);
     return out;
+}
+
+void append_iso_date(std::string& out, Date date) {
+    append_digits(out, static_cast<int>(date.year()), 4);
+    out.push_back('-');
+    append_digits(out, static_cast<unsigned>(date.month()), 2);
+    out.push_back('-');
+    append_digits(out, static_cast<unsigned>(date.day()), 2);
 }
 
 std::string iso_date(Date date) {

@@ -63,6 +63,7 @@ void append_text_form(std::string& out, const CellValue& value);
 
 // YYYY-MM-DD of a date, or of a date-time's calendar date.
 std::string iso_date(Date date);
+void append_iso_date(std::string& out, Date date);
 std::string iso_date(DateTime date_time);
 
 }  // namespace dedupe

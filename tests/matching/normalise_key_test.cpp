@@ -49,6 +49,8 @@ TEST(NormaliseKeyValue, EachKindOfKeyColumn) {
         {"Full Description", CellValue::text(" Coffee \t\u00a0 shop "), "COFFEE SHOP"},
         {"Full Description", CellValue::text("straße ﬁ ı i"), "STRASSE FI I I"},
         {"Full Description", CellValue::text("\u1e9e"), "\u1e9e"},
+        {"Full Description", CellValue::text("a\x1c\x1f \x01\x7f  b\r\n\tc"), "A \x01\x7f B C"},
+        {"Full Description", CellValue::text("caf\u00e9  cr\u00e8me\t#12"), "CAF\u00c9 CR\u00c8ME #12"},
         {"Description", CellValue::number(12), "12.0"},
         {"Description", CellValue::boolean(false), "FALSE"},
         {"Description", CellValue::text("e\u0301"), "E\u0301"},
