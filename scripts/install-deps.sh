@@ -3,9 +3,9 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev
-  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev python3 python3-openpyxl
+  zlib1g-dev libisal-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev python3 python3-openpyxl
   libreoffice-calc-nogui)
-tool_packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev)
+tool_packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev libisal-dev)
 # CPack's .deb takes its Depends from dpkg-shlibdeps (dpkg-dev), which it runs on the files that
 # file(1) finds to be ELF programs.
 package_packages=(dpkg-dev file)

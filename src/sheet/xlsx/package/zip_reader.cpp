@@ -63,8 +63,20 @@ void check_complete(const ZipEntryStream& stream) {
                              std::string(zip_file_strerror(stream.file.get())) + ").");
 }
 
+zip_int64_t inflate_some(ZipEntryStream& stream, char* buffer, std::size_t size) {
+    if (!stream.raw) {
+        return zip_fread(stream.file.get(), buffer, size);
+    }
+    try {
+        return static_cast<zip_int64_t>(stream.raw->read(buffer, size));
+    } catch (const InflateFailure& failure) {
+        throw std::runtime_error("The workbook is damaged: its part " + stream.entry.name +
+                                 " cannot be read (" + failure.what() + ").");
+    }
+}
+
 std::size_t inflate_next(ZipEntryStream& stream, char* buffer, std::size_t size) {
-    const zip_int64_t count = zip_fread(stream.file.get(), buffer, size);
+    const zip_int64_t count = inflate_some(stream, buffer, size);
     if (count < 0) {
         throw_read_failure(stream);
     }
@@ -114,6 +126,9 @@ ZipEntryInfo zip_entry_info(zip_t* archive, zip_uint64_t index) {
     info.encrypted =
         (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
     info.mtime = (stat.valid & ZIP_STAT_MTIME) != 0 ? stat.mtime : 0;
+    if ((stat.valid & ZIP_STAT_CRC) != 0) {
+        info.crc = stat.crc;
+    }
     return info;
 }
 
@@ -131,13 +146,18 @@ std::unique_ptr<ZipEntryStream> open_zip_entry_stream(zip_t* archive, zip_uint64
                                  std::to_string(entry.size) + " bytes; at most " +
                                  std::to_string(max_bytes) + ").");
     }
-    stream->file.reset(zip_fopen_index(archive, index, 0));
+    const bool big = entry.size >= READ_AHEAD_MIN_BYTES;
+    const bool raw = big && entry.method == ZIP_CM_DEFLATE && entry.crc && has_raw_inflater();
+    stream->file.reset(zip_fopen_index(archive, index, raw ? ZIP_FL_COMPRESSED : 0));
     if (!stream->file) {
         throw std::runtime_error("The workbook is damaged: its part " + entry.name +
                                  " cannot be read (" + zip_error_text(archive) + ").");
     }
-    if (entry.size < READ_AHEAD_MIN_BYTES) {
+    if (!big) {
         return stream;  // not worth a thread
+    }
+    if (raw) {
+        stream->raw = std::make_unique<RawInflater>(stream->file.get(), *entry.crc);
     }
     stream->ahead =
         std::make_unique<ReadAhead>([&stream = *stream](char* buffer, std::size_t size) {

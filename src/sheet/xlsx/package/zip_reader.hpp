@@ -6,9 +6,11 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "sheet/xlsx/package/raw_inflate.hpp"
 #include "sheet/xlsx/package/read_ahead.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
@@ -30,6 +32,7 @@ struct ZipEntryInfo {
     std::uint64_t size = 0;
     std::uint64_t compressed_size = 0;
     std::uint16_t method = 0;
+    std::optional<std::uint32_t> crc;
     bool encrypted = false;
     std::time_t mtime = 0;
 };
@@ -46,6 +49,8 @@ struct ZipFileClose {
 struct ZipEntryStream {
     ZipEntryInfo entry;
     std::unique_ptr<zip_file_t, ZipFileClose> file;
+    // For a big deflated entry, which file then reads unopened.
+    std::unique_ptr<RawInflater> raw;
     std::uint64_t total = 0;
     std::unique_ptr<ReadAhead> ahead;  // last, so that it stops before the file closes
 };
