@@ -13,6 +13,7 @@
 #include "app/backup_copy.hpp"
 #include "app/local_timestamp.hpp"
 #include "app/run.hpp"
+#include "platform/big_allocations.hpp"
 #include "platform/console_input.hpp"
 #include "platform/file_system.hpp"
 #include "platform/interrupt.hpp"
@@ -165,6 +166,7 @@ int run_program(const std::vector<std::string>& texts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dedupe::give_big_blocks_back_when_freed();
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> texts = utf8_arguments(argc, argv);
 #ifdef _WIN32

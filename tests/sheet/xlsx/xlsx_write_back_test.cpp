@@ -260,6 +260,31 @@ TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
     EXPECT_EQ(xml.find("r=\"A9\""), std::string::npos) << xml;
 }
 
+// A text read from another workbook knows its index in that workbook's table only.
+TEST(XlsxWriteBack, TextsFromAnotherWorkbookAreWrittenByTheirContent) {
+    test::WorkbookLayout other_layout;
+    other_layout.shared_strings = {"Gamma", "Beta"};
+    other_layout.sheets = {
+        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>")}};
+    Fixture other(other_layout);
+    const UsedRange read_elsewhere = other.read();
+    ASSERT_EQ(read_elsewhere.cells.size(), 2U);
+
+    test::WorkbookLayout layout;
+    layout.shared_strings = {"Name", "Beta", "Alpha"};
+    layout.sheets = {
+        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c></row>")}};
+    Fixture fixture(layout);
+    fixture.write_back({{read_elsewhere.cells[1]}, {read_elsewhere.cells[0]}});
+    EXPECT_EQ(describe(rows_of(fixture.read())),
+              describe(std::vector<GridRow>{{text("Name")}, {text("Beta")}, {text("Gamma")}}));
+    const std::string xml = zip_text(fixture.path, SHEET);
+    EXPECT_NE(xml.find("<c r=\"A2\" t=\"s\"><v>1</v></c>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<is><t>Gamma</t></is>"), std::string::npos) << xml;
+}
+
 TEST(XlsxWriteBack, NumbersInShortestFormAndEmptiesKeepTheirStyle) {
     test::WorkbookLayout layout;
     layout.shared_strings = {"Amount"};

@@ -62,35 +62,43 @@ void build_content_index(SharedStringIndex& index) {
 }
 
 // The kind a text is written as; a text that a shared string spells but that was not read from
-// the table has the string's index noted for its place.
-PendingKind text_kind(SharedStringIndex& index, WriteBlock& block, std::size_t place) {
-    const CellValue& value = block.cells[place];
-    const std::string_view text = value.as_text();
+// the table has the string's index noted for its place. The cell is made what its kind can be
+// told from at the save: a text that knows an index in another table becomes a plain text, an
+// empty text an empty cell.
+PendingKind settle_text(SharedStringIndex& index, WriteBlock& block, std::size_t place) {
+    CellValue& value = block.cells[place];
     if (index.strings != nullptr) {
         // The entry a text was read from carries its own rich-text runs; prefer it.
         if (index_of_shared_text(*index.strings, value.shared_text())) {
             return PendingKind::shared_text;
         }
     }
+    const std::string_view text = value.as_text();
     check_text(text);
+    if (value.shared_text().table_index() != SharedText::NO_TABLE_INDEX) {
+        value = CellValue::text(std::string(text));
+    }
     if (!index.built) {
         build_content_index(index);
     }
-    if (const auto it = index.by_content.find(text); it != index.by_content.end()) {
+    if (const auto it = index.by_content.find(value.as_text()); it != index.by_content.end()) {
         block.matched_strings.emplace(place, it->second);
         return PendingKind::shared_text;
     }
-    if (text.empty()) {
-        return PendingKind::empty;  // as the application does when an empty text is assigned
+    if (value.as_text().empty()) {
+        value = CellValue();  // as the application does when an empty text is assigned
+        return PendingKind::empty;
     }
-    return is_error_literal(text) ? PendingKind::error_text : PendingKind::inline_text;
+    return is_error_literal(value.as_text()) ? PendingKind::error_text : PendingKind::inline_text;
 }
 
-PendingKind kind_of(SharedStringIndex& index, WriteBlock& block, std::size_t place) {
-    const CellValue& value = block.cells[place];
+// Checks a cell of the block as it is recorded and returns its kind; a NaN is made empty.
+PendingKind settle_cell(SharedStringIndex& index, WriteBlock& block, std::size_t place) {
+    CellValue& value = block.cells[place];
     if (value.is_number()) {
         const double number = value.as_number();
         if (std::isnan(number)) {
+            value = CellValue();
             return PendingKind::empty;
         }
         if (std::isinf(number)) {
@@ -100,7 +108,31 @@ PendingKind kind_of(SharedStringIndex& index, WriteBlock& block, std::size_t pla
         return PendingKind::number;
     }
     if (value.is_text()) {
-        return text_kind(index, block, place);
+        return settle_text(index, block, place);
+    }
+    if (value.is_boolean()) {
+        return PendingKind::boolean;
+    }
+    if (value.is_date_time() || value.is_date()) {
+        return PendingKind::date_time;
+    }
+    return PendingKind::empty;
+}
+
+// The kind of a settled cell, told from the cell alone: the block keeps no byte per cell.
+PendingKind kind_at(const WriteBlock& block, std::size_t place) {
+    const CellValue& value = block.cells[place];
+    if (value.is_number()) {
+        return PendingKind::number;
+    }
+    if (value.is_text()) {
+        // Only texts of the workbook's own table still know an index (see settle_text).
+        if (value.shared_text().table_index() != SharedText::NO_TABLE_INDEX ||
+            (!block.matched_strings.empty() && block.matched_strings.contains(place))) {
+            return PendingKind::shared_text;
+        }
+        return is_error_literal(value.as_text()) ? PendingKind::error_text
+                                                 : PendingKind::inline_text;
     }
     if (value.is_boolean()) {
         return PendingKind::boolean;
@@ -182,11 +214,9 @@ void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top
     block.width = static_cast<std::uint32_t>(width);
     block.height = static_cast<std::uint32_t>(height);
     block.cells = std::move(cells);
-    block.kinds.resize(block.cells.size());
     block.row_has_value.assign(height, 0);
     for (std::size_t i = 0; i < block.cells.size(); ++i) {
-        block.kinds[i] = kind_of(index, block, i);
-        if (block.kinds[i] != PendingKind::empty) {
+        if (settle_cell(index, block, i) != PendingKind::empty) {
             block.row_has_value[i / width] = 1;
         }
     }
@@ -198,7 +228,7 @@ void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top
 PendingValue block_cell(const WriteBlock& block, std::uint32_t row, std::uint32_t column) {
     const std::size_t at =
         std::size_t{row - block.top_row} * block.width + (column - block.left_column);
-    const PendingKind kind = block.kinds[at];
+    const PendingKind kind = kind_at(block, at);
     return {kind, payload_of(block, kind, at)};
 }
 

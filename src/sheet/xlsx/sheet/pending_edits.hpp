@@ -14,8 +14,8 @@
 
 // Clears and block writes recorded in memory until the workbook is saved. A written block is
 // a rectangle and the very cells the caller gave up (no copy: a million-row block is hundreds
-// of megabytes), checked when recorded, each with the kind it is written as; its plain value
-// (a number's bits, a shared string's index, ...) is read off the cell when the save asks.
+// of megabytes), checked when recorded; the kind each is written as and its plain value (a
+// number's bits, a shared string's index, ...) are read off the cell when the save asks.
 namespace dedupe::xlsx {
 
 // error_text: a text that spells an error value (#N/A, ...), stored as that error, as the
@@ -42,9 +42,9 @@ struct WriteBlock {
     std::uint32_t left_column = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    // The cells row after row, width to a row, and the kind each is written as.
+    // The cells row after row, width to a row, settled when recorded so that the kind each is
+    // written as can be told from the cell itself.
     std::vector<CellValue> cells;
-    std::vector<PendingKind> kinds;
     // Texts from elsewhere that a shared string spells: the cell's place to the string's index.
     // Texts read from the table know their index themselves.
     std::unordered_map<std::size_t, std::uint32_t> matched_strings;
