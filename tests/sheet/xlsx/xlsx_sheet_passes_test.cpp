@@ -134,6 +134,84 @@ TEST(XlsxSheetPasses, ReadAndRewriteEveryFixtureSheetExactlyAsBefore) {
     EXPECT_GE(compared, 77U);
 }
 
+// What reading a sheet gives: its digest, or the message it fails with.
+std::string read_outcome(const SheetSource& source, const SplitReading& split) {
+    try {
+        return hex(read_digest(read_sheet(source, true, split)));
+    } catch (const std::runtime_error& error) {
+        return std::string("refused: ") + error.what();
+    }
+}
+
+// Pieces of a few dozen bytes, each read on its own thread as a big sheet's are.
+constexpr SplitReading TINY_PIECES{.smallest_part = 0, .piece_bytes = 48};
+
+// Every worksheet of state read in one pass and in pieces: (one pass, pieces) for each.
+std::vector<std::pair<std::string, std::string>> both_ways(const WorkbookState& state) {
+    std::vector<std::pair<std::string, std::string>> outcomes;
+    for (const SheetEntry& sheet : state.info.sheets) {
+        const auto entry = find_part(state.package, sheet.part);
+        if (sheet.kind != SheetKind::worksheet || !entry) {
+            continue;
+        }
+        const SheetSource source{state.package.zip.get(), *entry, &state.styles, &state.strings,
+                                 state.info.date1904};
+        outcomes.emplace_back(read_outcome(source, SplitReading{}),
+                              read_outcome(source, TINY_PIECES));
+    }
+    return outcomes;
+}
+
+TEST(XlsxSheetPasses, ReadingInPiecesReadsEveryFixtureSheetAsOnePass) {
+    for (const auto& file : fs::directory_iterator(test::FIXTURES)) {
+        WorkbookState state;
+        try {
+            state = load_workbook(real_files(), file.path());
+        } catch (const std::runtime_error&) {
+            continue;  // refused inputs
+        }
+        for (const auto& [one_pass, pieces] : both_ways(state)) {
+            EXPECT_EQ(pieces, one_pass) << file.path().filename();
+        }
+    }
+}
+
+// Cuts that fall where no row starts, rows the pieces cannot number, and damage in a late
+// piece: the pieces give way to the one pass, which reads or refuses as ever.
+TEST(XlsxSheetPasses, ReadingInPiecesFallsBackWhereACutIsWrong) {
+    const auto row = [](int number, const std::string& value) {
+        const std::string r = std::to_string(number);
+        return "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + value + "</v></c></row>";
+    };
+    std::string rows;
+    for (int number = 1; number <= 40; ++number) {
+        rows += row(number, std::to_string(number * 3));
+    }
+    const std::string cases[] = {
+        rows,
+        rows + "<!-- <row r=\"41\"><c r=\"A41\"><v>1</v></c></row> -->" + row(42, "2"),
+        rows + "<row r=\"41\"><c r=\"A41\" t=\"str\"><v><![CDATA[" + std::string(60, 'x') +
+            "<row r=\"9\">]]></v></c></row>",
+        rows + "<row><c><v>7</v></c></row><row><c><v>8</v></c></row>",
+        rows + "<row r=\"42\" xmlns:y=\"urn:y\"><c r=\"A42\" y:z=\"1\"><v>1</v></c></row>",
+        rows + row(30, "5"),
+        rows + "<row r=\"41\"><c r=\"A41\" t=\"s\"><v>7</v></c></row>",
+        rows + "<row r=\"41\"><c r=\"A41\"><v>1</v></c>",
+        rows + "<row r=\"41\"><c r=\"A41\"><v>1</v></c></row><row r=\"42\"><c r=\"A42\"/>&bad;",
+    };
+    for (const std::string& sheet_rows : cases) {
+        test::TemporaryFolder folder;
+        const fs::path path = folder.path() / "book.xlsx";
+        test::WorkbookLayout layout;
+        layout.shared_strings = {"Amount"};
+        layout.sheets = {{"Transactions", test::sheet_xml(sheet_rows)}};
+        test::write_zip(path, test::workbook_parts(layout));
+        for (const auto& [one_pass, pieces] : both_ways(load_workbook(real_files(), path))) {
+            EXPECT_EQ(pieces, one_pass) << sheet_rows.substr(rows.size());
+        }
+    }
+}
+
 // Markup that applications seldom write among the cells is read and rewritten like any other
 // (a prefix without a binding is damage); the save keeps it where it stood.
 TEST(XlsxSheetPasses, ReadAndRewriteUnusualMarkup) {

@@ -83,6 +83,9 @@ CellValue shared_string_value(const CellContent& content, const CellDecoding& de
         throw_damaged_sheet("cell " + cell_reference(row, column) + " refers to shared string '" +
                             std::string(text) + "', but there are only " + std::to_string(count));
     }
+    if (decoding.strings_later) {
+        return CellValue::number(static_cast<double>(index));
+    }
     return CellValue::text(shared_text(*decoding.strings, index));
 }
 

@@ -51,6 +51,10 @@ struct CellDecoding {
     bool date1904 = false;
     // Each error text once, however many cells hold it.
     std::vector<SharedText> error_texts;
+    // A shared string's cell reads as the number of its entry (checked as ever), for a reader
+    // that gives such cells their texts later on one thread: readers on several threads would
+    // otherwise fight over the reference counts of the most used texts.
+    bool strings_later = false;
 };
 
 // The value of the cell at row and column; throws for a shared string the table lacks. An

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "platform/huge_pages.hpp"
+#include "platform/usable_cores.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
+#include "sheet/xlsx/sheet/row_cuts.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
 
@@ -41,6 +47,12 @@ struct SheetReader {
     std::vector<RowStart> row_starts;
     // No more cells can hold a value than the part's size allows.
     std::uint64_t most_valued_cells = 0;
+    // The first row entered, and whether its number was written (a piece of a split read
+    // cannot know the number of an unnumbered first row).
+    std::uint32_t first_row = 0;
+    bool first_row_numbered = false;
+    // With decoding.strings_later: which values are the numbers of shared strings.
+    std::vector<std::size_t> string_positions;
 };
 
 // The shortest markup of a cell with a value: <c><v>1</v></c>.
@@ -76,6 +88,9 @@ void finish_cell(SheetReader& reader) {
     if (reader.with_values && !value.is_empty()) {
         if (reader.row_starts.empty() || reader.row_starts.back().row != row_number) {
             reader.row_starts.push_back({row_number, reader.values.size()});
+        }
+        if (reader.decoding.strings_later && reader.cell.type == CellType::shared_string) {
+            reader.string_positions.push_back(reader.values.size());
         }
         reader.values.push_back(std::move(value));
         reader.value_columns.push_back(static_cast<std::uint16_t>(column - 1));
@@ -119,6 +134,12 @@ void sheet_start(SheetReader& reader, const XmlName& element, const char** attri
             if (step.depth == 2 && element.local == "dimension" &&
                 is_spreadsheet_namespace(element.uri)) {
                 reserve_for_dimension(reader, attributes);
+            }
+            break;
+        case SheetPlace::row:
+            if (reader.first_row == 0) {
+                reader.first_row = reader.walker.row;
+                reader.first_row_numbered = reader.walker.row_has_reference;
             }
             break;
         case SheetPlace::cell:
@@ -267,23 +288,220 @@ UsedRange build_range(SheetReader& reader) {
     return range;
 }
 
-}  // namespace
+std::unique_ptr<SheetReader> new_sheet_reader(const SheetSource& source, bool with_values,
+                                              std::uint64_t part_size) {
+    auto reader = std::make_unique<SheetReader>();
+    reader->with_values = with_values;
+    reader->decoding.styles = source.styles;
+    reader->decoding.strings = source.strings;
+    reader->decoding.date1904 = source.date1904;
+    reader->most_valued_cells = part_size / SMALLEST_VALUED_CELL_BYTES;
+    return reader;
+}
 
-SheetContents read_sheet(const SheetSource& source, bool with_values) {
-    SheetReader reader;
-    reader.with_values = with_values;
-    reader.decoding.styles = source.styles;
-    reader.decoding.strings = source.strings;
-    reader.decoding.date1904 = source.date1904;
-    reader.most_valued_cells =
-        zip_entry_info(source.archive, source.entry).size / SMALLEST_VALUED_CELL_BYTES;
-    SheetXmlTokenizer tokenizer;
-    tokenizer.handlers = reader_handlers(reader);
-    tokenize_part(source, tokenizer);
+SheetContents finish_read(SheetReader& reader) {
     SheetContents contents;
     contents.bounds = reader.bounds;
     contents.range = build_range(reader);
     return contents;
+}
+
+// --- reading in pieces ---
+
+void tokenize_piece(SheetXmlTokenizer& tokenizer, const PartPiece& piece) {
+    tokenizer.position = piece.start;
+    tokenizer.wait_until = 0;
+    tokenize_sheet_xml(tokenizer, piece.window(), piece.start, piece.is_last);
+}
+
+// Whether a reader ended as it began, between rows of the cell table (at depth), with every
+// byte of the piece read.
+bool ends_between_rows(const SheetReader& reader, const SheetXmlTokenizer& tokenizer,
+                       const PartPiece& piece, int depth) {
+    const SheetDataWalker& walker = reader.walker;
+    return piece.is_last ||
+           (tokenizer.position == piece.start + piece.size && in_sheet_data(walker) &&
+            walker.depth == depth && walker.sheet_data_depth == depth && !walker.in_row);
+}
+
+// Where the pieces after the first start: the state the first one ended in.
+struct PieceStart {
+    SheetDataWalker walker;
+    SheetXmlTokenizer tokenizer;
+    const SheetSource* source = nullptr;
+};
+
+// The reading of one piece after the first: a reader and tokenizer in the state the first
+// piece ended in (inside the cell table, between rows), its rows' numbers still unknown.
+struct PieceRead {
+    PartPiece piece;
+    SheetReader reader;
+    SheetXmlTokenizer tokenizer;
+    bool fits = false;  // it ended between rows of the cell table, as it began
+};
+
+// A piece's buffers, used again for a later piece: fresh ones would be faulted in anew.
+struct PieceBuffers {
+    std::string bytes;
+    std::vector<CellValue> values;
+    std::vector<std::uint16_t> value_columns;
+    std::vector<RowStart> row_starts;
+    std::vector<std::size_t> string_positions;
+};
+
+std::unique_ptr<PieceRead> new_piece_read(const PieceStart& start, PieceBuffers buffers) {
+    auto read = std::make_unique<PieceRead>();
+    read->piece.bytes = std::move(buffers.bytes);
+    SheetReader& reader = read->reader;
+    reader.values = std::move(buffers.values);
+    reader.value_columns = std::move(buffers.value_columns);
+    reader.row_starts = std::move(buffers.row_starts);
+    reader.string_positions = std::move(buffers.string_positions);
+    reader.walker = start.walker;
+    reader.decoding.styles = start.source->styles;
+    reader.decoding.strings = start.source->strings;
+    reader.decoding.date1904 = start.source->date1904;
+    reader.decoding.strings_later = true;
+    read->tokenizer = start.tokenizer;
+    read->tokenizer.handlers = reader_handlers(reader);
+    return read;
+}
+
+void read_piece(const PieceStart& start, PieceRead& read) {
+    try {
+        tokenize_piece(read.tokenizer, read.piece);
+    } catch (const std::exception&) {
+        return;  // the one pass tells what is wrong, or that the cut was
+    }
+    read.fits = (read.reader.first_row == 0 || read.reader.first_row_numbered) &&
+                ends_between_rows(read.reader, read.tokenizer, read.piece, start.walker.depth);
+}
+
+// Moves a later piece's cells to the end of the whole read's; false when its rows do not
+// follow.
+bool join_piece(SheetReader& whole, std::uint32_t& last_row, SheetReader& piece) {
+    if (piece.first_row != 0) {
+        if (piece.first_row <= last_row) {
+            return false;
+        }
+        last_row = piece.walker.row;
+    }
+    const std::size_t base = whole.values.size();
+    for (const RowStart& start : piece.row_starts) {
+        whole.row_starts.push_back({start.row, base + start.first_value});
+    }
+    whole.values.insert(whole.values.end(), std::make_move_iterator(piece.values.begin()),
+                        std::make_move_iterator(piece.values.end()));
+    const SharedStrings& strings = *whole.decoding.strings;
+    for (const std::size_t position : piece.string_positions) {
+        CellValue& value = whole.values[base + position];
+        value = CellValue::text(shared_text(strings, static_cast<std::size_t>(value.as_number())));
+    }
+    whole.value_columns.insert(whole.value_columns.end(), piece.value_columns.begin(),
+                               piece.value_columns.end());
+    const SheetBounds& part = piece.bounds;
+    SheetBounds& bounds = whole.bounds;
+    if (part.last_row != 0) {
+        extend(bounds.first_row, bounds.last_row, part.first_row);
+        extend(bounds.first_row, bounds.last_row, part.last_row);
+        extend(bounds.first_column, bounds.last_column, part.first_column);
+        extend(bounds.first_column, bounds.last_column, part.last_column);
+    }
+    if (part.last_value_row != 0) {
+        bounds.last_value_row = part.last_value_row;
+        bounds.last_value_column = std::max(bounds.last_value_column, part.last_value_column);
+    }
+    return true;
+}
+
+PieceBuffers take_buffers(PieceRead& read) {
+    PieceBuffers buffers{std::move(read.piece.bytes), std::move(read.reader.values),
+                         std::move(read.reader.value_columns), std::move(read.reader.row_starts),
+                         std::move(read.reader.string_positions)};
+    buffers.values.clear();  // the moved-from cells, empty now
+    buffers.value_columns.clear();
+    buffers.row_starts.clear();
+    buffers.string_positions.clear();
+    return buffers;
+}
+
+// Reads the part into whole piece by piece, on as many threads as there are cores; false when
+// the pieces cannot stand for the one pass (whole is then to be dropped).
+bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t piece_bytes) {
+    const auto stream = open_zip_entry_stream(source.archive, source.entry, MAX_SHEET_PART_BYTES);
+    PieceCutter cutter(*stream);
+    // The first piece, up to the first row, is read by the whole read's own tokenizer; the
+    // others start from its state.
+    SheetXmlTokenizer tokenizer;
+    tokenizer.part_name = stream->entry.name;
+    tokenizer.handlers = reader_handlers(whole);
+    PartPiece first;
+    try {
+        cutter.next(0, first);
+        tokenize_piece(tokenizer, first);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (first.is_last) {
+        return true;
+    }
+    if (whole.first_row != 0 ||
+        !ends_between_rows(whole, tokenizer, first, whole.walker.sheet_data_depth)) {
+        return false;
+    }
+    PieceStart start{whole.walker, tokenizer, &source};
+    const std::size_t parallel = usable_cores();
+    std::vector<PieceBuffers> spare(parallel + 1);
+    std::deque<std::future<std::unique_ptr<PieceRead>>> reading;
+    std::uint32_t last_row = 0;
+    bool joined = true;
+    const auto join_oldest = [&] {
+        const auto read = reading.front().get();
+        reading.pop_front();
+        joined = joined && read->fits && join_piece(whole, last_row, read->reader);
+        spare.push_back(take_buffers(*read));
+    };
+    for (bool more = true; more && joined;) {
+        auto read = new_piece_read(start, std::move(spare.back()));
+        spare.pop_back();
+        try {
+            cutter.next(piece_bytes, read->piece);
+        } catch (const std::exception&) {
+            // Damage found ahead of the reading: the one pass reports what it meets first.
+            joined = false;
+            break;
+        }
+        more = !read->piece.is_last;
+        reading.push_back(
+            std::async(std::launch::async, [&start, read = std::move(read)]() mutable {
+                read_piece(start, *read);
+                return std::move(read);
+            }));
+        while (reading.size() >= (more ? parallel : 1)) {
+            join_oldest();
+        }
+    }
+    while (!reading.empty()) {
+        join_oldest();
+    }
+    return joined;
+}
+
+}  // namespace
+
+SheetContents read_sheet(const SheetSource& source, bool with_values, const SplitReading& split) {
+    const std::uint64_t part_size = zip_entry_info(source.archive, source.entry).size;
+    if (with_values && part_size >= split.smallest_part && usable_cores() >= 2) {
+        const auto reader = new_sheet_reader(source, true, part_size);
+        if (read_in_pieces(source, *reader, split.piece_bytes)) {
+            return finish_read(*reader);
+        }
+    }
+    const auto reader = new_sheet_reader(source, with_values, part_size);
+    SheetXmlTokenizer tokenizer;
+    tokenizer.handlers = reader_handlers(*reader);
+    tokenize_part(source, tokenizer);
+    return finish_read(*reader);
 }
 
 }  // namespace dedupe::xlsx

@@ -40,7 +40,17 @@ struct SheetSource {
     bool date1904 = false;
 };
 
-// with_values false computes only the bounds.
-SheetContents read_sheet(const SheetSource& source, bool with_values);
+// How a big part is read on every core: cut as it streams in into pieces that each start at a
+// row's start tag, the pieces parsed at once, their cells joined in order. Where a cut proves
+// not to stand between two rows of the cell table (or a piece fails), the part is read again in
+// one pass, which then gives exactly what that pass gives, messages included.
+struct SplitReading {
+    std::uint64_t smallest_part = std::uint64_t{4} << 20;  // read in one pass below this
+    std::size_t piece_bytes = std::size_t{1} << 20;
+};
+
+// with_values false computes only the bounds (always in one pass).
+SheetContents read_sheet(const SheetSource& source, bool with_values,
+                         const SplitReading& split = {});
 
 }  // namespace dedupe::xlsx

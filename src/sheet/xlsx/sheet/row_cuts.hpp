@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "sheet/xlsx/package/zip_reader.hpp"
+
+// A worksheet part cut, as it streams in, into pieces that each start at a row's start tag, for
+// reading the pieces on several threads. A cut is only a guess (the tag may stand in a comment
+// or a CDATA section): the reading of the piece before it tells whether it really fell between
+// two rows of the cell table.
+namespace dedupe::xlsx {
+
+// A piece of the part: its bytes from offset start on. All but the last end right before a
+// row's start tag and hold one byte more, that tag's '<', so that the text before it ends.
+// bytes may be longer still (a buffer used again keeps its size: growing it would clear it).
+struct PartPiece {
+    std::string bytes;
+    std::size_t start = 0;
+    std::size_t size = 0;  // without the extra byte
+    bool is_last = false;
+
+    std::string_view window() const { return {bytes.data(), is_last ? size : size + 1}; }
+};
+
+// Where a row's start tag ("<row" and a byte that ends the name) begins at or after from, or
+// npos; a tag whose name the bytes cut off is not found yet.
+std::size_t find_row_tag(std::string_view bytes, std::size_t from);
+
+// Cuts the part into pieces, each at the first row tag at least smallest bytes into it.
+class PieceCutter {
+  public:
+    explicit PieceCutter(ZipEntryStream& stream) : stream_(stream) {}
+
+    // The next piece, into piece's buffer.
+    void next(std::size_t smallest, PartPiece& piece);
+
+  private:
+    void finish(PartPiece& piece, std::size_t size, bool is_last);
+
+    ZipEntryStream& stream_;
+    std::string rest_;  // read past the last cut
+    std::size_t offset_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace dedupe::xlsx
