@@ -119,8 +119,8 @@ void append_date_time(std::string& out, DateTime date_time) {
 // A sheet of a million rows holds millions of cells: each byte here is megabytes there.
 static_assert(sizeof(CellValue) <= 16, "a cell is two words at most");
 
-CellValue CellValue::text(std::string value) {
-    return CellValue(SharedText(std::move(value)));
+CellValue CellValue::text(std::string_view value) {
+    return CellValue(SharedText(value));
 }
 
 CellValue CellValue::text(SharedText value) {

@@ -22,7 +22,7 @@ class CellValue {
     CellValue() = default;
 
     static CellValue number(double value) { return CellValue(value); }
-    static CellValue text(std::string value);
+    static CellValue text(std::string_view value);
     static CellValue text(SharedText value);
     static CellValue date_time(DateTime value) { return CellValue(value); }
     static CellValue date(Date value) { return CellValue(value); }
