@@ -187,7 +187,7 @@ TEST(XlsxSheetPasses, ReadingInPiecesFallsBackWhereACutIsWrong) {
     for (int number = 1; number <= 40; ++number) {
         rows += row(number, std::to_string(number * 3));
     }
-    const std::string cases[] = {
+    const std::vector<std::string> row_cases = {
         rows,
         rows + "<!-- <row r=\"41\"><c r=\"A41\"><v>1</v></c></row> -->" + row(42, "2"),
         rows + "<row r=\"41\"><c r=\"A41\" t=\"str\"><v><![CDATA[" + std::string(60, 'x') +
@@ -199,15 +199,28 @@ TEST(XlsxSheetPasses, ReadingInPiecesFallsBackWhereACutIsWrong) {
         rows + "<row r=\"41\"><c r=\"A41\"><v>1</v></c>",
         rows + "<row r=\"41\"><c r=\"A41\"><v>1</v></c></row><row r=\"42\"><c r=\"A42\"/>&bad;",
     };
-    for (const std::string& sheet_rows : cases) {
+    std::vector<std::string> sheets;
+    for (const std::string& sheet_rows : row_cases) {
+        sheets.push_back(test::sheet_xml(sheet_rows));
+    }
+    // Rows with a prefix: no place to cut at all.
+    std::string prefixed =
+        std::string("<x:worksheet xmlns:x=\"") + test::MAIN_NS + "\"><x:sheetData>";
+    for (int number = 1; number <= 40; ++number) {
+        const std::string r = std::to_string(number);
+        prefixed +=
+            "<x:row r=\"" + r + "\"><x:c r=\"A" + r + "\"><x:v>" + r + "</x:v></x:c></x:row>";
+    }
+    sheets.push_back(prefixed + "</x:sheetData></x:worksheet>");
+    for (const std::string& sheet : sheets) {
         test::TemporaryFolder folder;
         const fs::path path = folder.path() / "book.xlsx";
         test::WorkbookLayout layout;
         layout.shared_strings = {"Amount"};
-        layout.sheets = {{"Transactions", test::sheet_xml(sheet_rows)}};
+        layout.sheets = {{"Transactions", sheet}};
         test::write_zip(path, test::workbook_parts(layout));
         for (const auto& [one_pass, pieces] : both_ways(load_workbook(real_files(), path))) {
-            EXPECT_EQ(pieces, one_pass) << sheet_rows.substr(rows.size());
+            EXPECT_EQ(pieces, one_pass) << sheet.substr(sheet.size() - 300);
         }
     }
 }

@@ -32,7 +32,7 @@ std::size_t find_row_tag(std::string_view bytes, std::size_t from) {
     }
 }
 
-void PieceCutter::next(std::size_t smallest, PartPiece& piece) {
+bool PieceCutter::next(std::size_t smallest, std::size_t largest, PartPiece& piece) {
     piece.start = offset_;
     std::string& bytes = piece.bytes;
     std::size_t filled = rest_.size();
@@ -45,12 +45,15 @@ void PieceCutter::next(std::size_t smallest, PartPiece& piece) {
         if (at != std::string_view::npos) {
             rest_.assign(read.substr(at));
             finish(piece, at, false);
-            return;
+            return true;
         }
         if (ended_) {
             rest_.clear();
             finish(piece, filled, true);
-            return;
+            return true;
+        }
+        if (filled > largest) {
+            return false;
         }
         // A tag may begin in the last bytes and end in the next read.
         searched = filled < 4 ? 0 : filled - 4;

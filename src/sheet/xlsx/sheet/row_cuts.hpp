@@ -33,8 +33,10 @@ class PieceCutter {
   public:
     explicit PieceCutter(ZipEntryStream& stream) : stream_(stream) {}
 
-    // The next piece, into piece's buffer.
-    void next(std::size_t smallest, PartPiece& piece);
+    // The next piece, into piece's buffer; false, when it grows past largest bytes without a
+    // place to cut (a sheet whose rows carry a prefix, a huge row), so that a part never ends
+    // up held whole.
+    bool next(std::size_t smallest, std::size_t largest, PartPiece& piece);
 
   private:
     void finish(PartPiece& piece, std::size_t size, bool is_last);

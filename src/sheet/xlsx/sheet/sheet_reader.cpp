@@ -435,9 +435,13 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
     SheetXmlTokenizer tokenizer;
     tokenizer.part_name = stream->entry.name;
     tokenizer.handlers = reader_handlers(whole);
+    // A piece many times the usual size has no place to cut: the one pass reads such a part.
+    const std::size_t largest = 8 * piece_bytes;
     PartPiece first;
     try {
-        cutter.next(0, first);
+        if (!cutter.next(0, largest, first)) {
+            return false;
+        }
         tokenize_piece(tokenizer, first);
     } catch (const std::exception&) {
         return false;
@@ -465,10 +469,12 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
         auto read = new_piece_read(start, std::move(spare.back()));
         spare.pop_back();
         try {
-            cutter.next(piece_bytes, read->piece);
+            joined = cutter.next(piece_bytes, largest, read->piece);
         } catch (const std::exception&) {
             // Damage found ahead of the reading: the one pass reports what it meets first.
             joined = false;
+        }
+        if (!joined) {
             break;
         }
         more = !read->piece.is_last;
