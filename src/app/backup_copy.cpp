@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_comparison.hpp"
 #include "platform/file_replacement.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -16,10 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view PARTIAL_SUFFIX = ".partial";
-// The copy goes piece by piece, so that it never holds a second whole workbook in memory beside
-// the one the engine has open.
-constexpr std::size_t COPY_PIECE_BYTES = std::size_t{1} << 20;
-
 // What the backups of one workbook share: the file name up to and including its last
 // ".backup-", or the whole name when it has none.
 fs::path backup_name_prefix(const fs::path& backup) {
@@ -30,14 +27,16 @@ fs::path backup_name_prefix(const fs::path& backup) {
 }
 
 void copy_into(FileSystem& files, const fs::path& from, FileReplacement& copy) {
-    std::string piece = files.read_part(from, 0, COPY_PIECE_BYTES);
+    // Piece by piece, so that the copy never holds a second whole workbook in memory beside the
+    // one the engine has open.
+    std::string piece = files.read_part(from, 0, FILE_PIECE_BYTES);
     copy.create();
     std::uint64_t offset = 0;
     while (!piece.empty()) {
         copy.write_at(offset, piece.data(), piece.size());
         offset += piece.size();
-        piece = piece.size() < COPY_PIECE_BYTES ? std::string()
-                                                : files.read_part(from, offset, COPY_PIECE_BYTES);
+        piece = piece.size() < FILE_PIECE_BYTES ? std::string()
+                                                : files.read_part(from, offset, FILE_PIECE_BYTES);
     }
     copy.finish();
     files.copy_details(from, copy.temporary());
@@ -47,14 +46,8 @@ void copy_into(FileSystem& files, const fs::path& from, FileReplacement& copy) {
 }  // namespace
 
 void check_backup_matches(FileSystem& files, const fs::path& original, const fs::path& copy) {
-    for (std::uint64_t offset = 0;; offset += COPY_PIECE_BYTES) {
-        const std::string copied = files.read_part(copy, offset, COPY_PIECE_BYTES);
-        if (copied != files.read_part(original, offset, COPY_PIECE_BYTES)) {
-            throw std::runtime_error("the copy does not match the workbook file");
-        }
-        if (copied.size() < COPY_PIECE_BYTES) {
-            return;
-        }
+    if (!files_hold_the_same(files, copy, original)) {
+        throw std::runtime_error("the copy does not match the workbook file");
     }
 }
 

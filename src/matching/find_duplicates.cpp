@@ -1,7 +1,6 @@
 #include "matching/find_duplicates.hpp"
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <future>
 #include <stdexcept>

@@ -49,9 +49,6 @@ class FileSystem {
     // The whole file, read up to its end but no further than limit bytes plus one, so that a
     // caller can tell a file that grew.
     virtual std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) = 0;
-    // Whether the file holds exactly bytes; read piece by piece, so that checking a big file
-    // against its copy in memory never holds it twice.
-    virtual bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) = 0;
     // At most size bytes of the file from offset on, fewer only where it ends: for going
     // through a big file without holding it whole.
     virtual std::string read_part(const std::filesystem::path& path, std::uint64_t offset,
@@ -90,7 +87,6 @@ class FileSystem {
 class RealFileSystem final : public FileSystem {
   public:
     std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) override;
-    bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) override;
     std::string read_part(const std::filesystem::path& path, std::uint64_t offset,
                           std::size_t size) override;
     FileStamp stamp(const std::filesystem::path& path) override;

@@ -31,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t FIRST_READ_SIZE = std::size_t{1} << 16;
-constexpr std::size_t COMPARE_PIECE_SIZE = std::size_t{1} << 20;
 
 [[noreturn]] void throw_errno() {
     throw std::system_error(errno, std::generic_category());
@@ -306,23 +305,6 @@ std::string RealFileSystem::read_file(const fs::path& path, std::uintmax_t limit
             return bytes;
         }
         filled += count;
-    }
-}
-
-bool RealFileSystem::holds_exactly(const fs::path& path, std::string_view bytes) {
-    const Descriptor file(open_for_reading(path));
-    std::string piece(COMPARE_PIECE_SIZE, '\0');
-    std::size_t compared = 0;
-    for (;;) {
-        const std::size_t count = read_some(file.value, piece.data(), piece.size());
-        if (count == 0) {
-            return compared == bytes.size();
-        }
-        if (count > bytes.size() - compared ||
-            std::string_view(piece.data(), count) != bytes.substr(compared, count)) {
-            return false;
-        }
-        compared += count;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_comparison.hpp"
 #include "support/file_bytes.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -64,10 +65,10 @@ TEST(RealFileSystem, TellsWhetherAFileHoldsExactlyTheBytes) {
                  {bytes + "a", false},
                  {"", false}};
     for (const auto& test_case : cases) {
-        EXPECT_EQ(files.holds_exactly(path, test_case.expected), test_case.holds)
+        EXPECT_EQ(file_holds_exactly(files, path, test_case.expected), test_case.holds)
             << test_case.expected.size() << " bytes";
     }
-    EXPECT_EQ(failure_of([&] { files.holds_exactly(folder.path() / "none", ""); }),
+    EXPECT_EQ(failure_of([&] { file_holds_exactly(files, folder.path() / "none", ""); }),
               std::errc::no_such_file_or_directory);
 }
 

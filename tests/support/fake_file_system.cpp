@@ -126,10 +126,6 @@ std::string FakeFileSystem::read_file(const fs::path& path, std::uintmax_t limit
         0, static_cast<std::size_t>(std::min<std::uintmax_t>(limit + 1, file->bytes.size())));
 }
 
-bool FakeFileSystem::holds_exactly(const fs::path& path, std::string_view bytes) {
-    return read_file(path, bytes.size()) == bytes;
-}
-
 std::string FakeFileSystem::read_part(const fs::path& path, std::uint64_t offset,
                                       std::size_t size) {
     const std::string bytes = read_file(path, std::numeric_limits<std::uintmax_t>::max() - 1);

@@ -44,8 +44,6 @@ class FakeFileSystem final : public FileSystem {
     int calls(FileOperation operation) const;
 
     std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) override;
-    // Counts as a read, as it is one.
-    bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) override;
     // A read too.
     std::string read_part(const std::filesystem::path& path, std::uint64_t offset,
                           std::size_t size) override;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "sheet/xlsx/builtin_engine.hpp"
@@ -90,46 +91,69 @@ std::map<std::string, std::string> digests_before() {
     return digests;
 }
 
-TEST(XlsxSheetPasses, ReadAndRewriteEveryFixtureSheetExactlyAsBefore) {
-    const std::map<std::string, std::string> before = digests_before();
-    std::size_t compared = 0;
+// A worksheet of a loaded workbook: its name, its entry and where it is read from.
+struct WorksheetPart {
+    std::string name;
+    zip_uint64_t entry = 0;
+    SheetSource source;
+};
+
+std::vector<WorksheetPart> worksheets_of(const WorkbookState& state) {
+    std::vector<WorksheetPart> worksheets;
+    for (const SheetEntry& sheet : state.info.sheets) {
+        const auto entry = find_part(state.package, sheet.part);
+        if (sheet.kind == SheetKind::worksheet && entry) {
+            worksheets.push_back({sheet.name,
+                                  *entry,
+                                  {state.package.zip.get(), *entry, &state.styles, &state.strings,
+                                   state.info.date1904}});
+        }
+    }
+    return worksheets;
+}
+
+// Calls check with each fixture workbook that loads (the others are refused inputs).
+void for_each_readable_fixture(
+    const std::function<void(const fs::path&, const WorkbookState&)>& check) {
     for (const auto& file : fs::directory_iterator(test::FIXTURES)) {
         WorkbookState state;
         try {
             state = load_workbook(real_files(), file.path());
         } catch (const std::runtime_error&) {
-            continue;  // refused inputs
+            continue;
         }
-        for (const SheetEntry& sheet : state.info.sheets) {
-            const auto entry = find_part(state.package, sheet.part);
-            if (sheet.kind != SheetKind::worksheet || !entry) {
-                continue;
-            }
-            const SheetSource source{state.package.zip.get(), *entry, &state.styles, &state.strings,
-                                     state.info.date1904};
+        check(file.path(), state);
+    }
+}
+
+TEST(XlsxSheetPasses, ReadAndRewriteEveryFixtureSheetExactlyAsBefore) {
+    const std::map<std::string, std::string> before = digests_before();
+    std::size_t compared = 0;
+    for_each_readable_fixture([&](const fs::path& file, const WorkbookState& state) {
+        for (const WorksheetPart& sheet : worksheets_of(state)) {
             PendingEdits edits;
             std::string read;
             try {
-                read = hex(read_digest(read_sheet(source, true)));
-                edits = run_edits(state, *entry);
+                read = hex(read_digest(read_sheet(sheet.source, true)));
+                edits = run_edits(state, sheet.entry);
             } catch (const std::runtime_error&) {
                 continue;  // a damaged sheet
             }
             RewriteInput input;
             input.archive = state.package.zip.get();
-            input.entry = *entry;
+            input.entry = sheet.entry;
             input.edits = &edits;
             input.styles = &state.styles;
             input.date1904 = state.info.date1904;
             input.can_add_date_styles = true;
             input.first_new_xf = static_cast<std::uint32_t>(state.styles.xf_elements.size());
-            const std::string key = file.path().filename().string() + "\t" + sheet.name;
+            const std::string key = file.filename().string() + "\t" + sheet.name;
             const std::string now = read + "\t" + hex(crc32_of(rewritten(input)));
             const auto found = before.find(key);
             EXPECT_TRUE(found != before.end() && found->second == now) << key << "\t" << now;
             ++compared;
         }
-    }
+    });
     EXPECT_EQ(compared, before.size()) << "every worksheet of the readable fixtures";
     EXPECT_GE(compared, 77U);
 }
@@ -149,31 +173,19 @@ constexpr SplitReading TINY_PIECES{.smallest_part = 0, .piece_bytes = 48};
 // Every worksheet of state read in one pass and in pieces: (one pass, pieces) for each.
 std::vector<std::pair<std::string, std::string>> both_ways(const WorkbookState& state) {
     std::vector<std::pair<std::string, std::string>> outcomes;
-    for (const SheetEntry& sheet : state.info.sheets) {
-        const auto entry = find_part(state.package, sheet.part);
-        if (sheet.kind != SheetKind::worksheet || !entry) {
-            continue;
-        }
-        const SheetSource source{state.package.zip.get(), *entry, &state.styles, &state.strings,
-                                 state.info.date1904};
-        outcomes.emplace_back(read_outcome(source, SplitReading{}),
-                              read_outcome(source, TINY_PIECES));
+    for (const WorksheetPart& sheet : worksheets_of(state)) {
+        outcomes.emplace_back(read_outcome(sheet.source, SplitReading{}),
+                              read_outcome(sheet.source, TINY_PIECES));
     }
     return outcomes;
 }
 
 TEST(XlsxSheetPasses, ReadingInPiecesReadsEveryFixtureSheetAsOnePass) {
-    for (const auto& file : fs::directory_iterator(test::FIXTURES)) {
-        WorkbookState state;
-        try {
-            state = load_workbook(real_files(), file.path());
-        } catch (const std::runtime_error&) {
-            continue;  // refused inputs
-        }
+    for_each_readable_fixture([](const fs::path& file, const WorkbookState& state) {
         for (const auto& [one_pass, pieces] : both_ways(state)) {
-            EXPECT_EQ(pieces, one_pass) << file.path().filename();
+            EXPECT_EQ(pieces, one_pass) << file.filename();
         }
-    }
+    });
 }
 
 // Cuts that fall where no row starts, rows the pieces cannot number, and damage in a late

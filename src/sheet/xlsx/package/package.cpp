@@ -11,6 +11,7 @@
 
 #include "platform/ascii.hpp"
 #include "platform/file_checks.hpp"
+#include "platform/file_comparison.hpp"
 #include "platform/utf8_path.hpp"
 #include "sheet/xlsx/limits.hpp"
 
@@ -140,7 +141,7 @@ FileStamp stamp_file(FileSystem& files, const std::filesystem::path& path) {
 
 bool file_holds(FileSystem& files, const std::filesystem::path& path, std::string_view bytes) {
     try {
-        return files.holds_exactly(path, bytes);
+        return file_holds_exactly(files, path, bytes);
     } catch (const std::system_error& error) {
         throw_unreadable(path, error);
     }

@@ -288,13 +288,17 @@ UsedRange build_range(SheetReader& reader) {
     return range;
 }
 
+void decode_from(CellDecoding& decoding, const SheetSource& source) {
+    decoding.styles = source.styles;
+    decoding.strings = source.strings;
+    decoding.date1904 = source.date1904;
+}
+
 std::unique_ptr<SheetReader> new_sheet_reader(const SheetSource& source, bool with_values,
                                               std::uint64_t part_size) {
     auto reader = std::make_unique<SheetReader>();
     reader->with_values = with_values;
-    reader->decoding.styles = source.styles;
-    reader->decoding.strings = source.strings;
-    reader->decoding.date1904 = source.date1904;
+    decode_from(reader->decoding, source);
     reader->most_valued_cells = part_size / SMALLEST_VALUED_CELL_BYTES;
     return reader;
 }
@@ -358,9 +362,7 @@ std::unique_ptr<PieceRead> new_piece_read(const PieceStart& start, PieceBuffers 
     reader.row_starts = std::move(buffers.row_starts);
     reader.string_positions = std::move(buffers.string_positions);
     reader.walker = start.walker;
-    reader.decoding.styles = start.source->styles;
-    reader.decoding.strings = start.source->strings;
-    reader.decoding.date1904 = start.source->date1904;
+    decode_from(reader.decoding, *start.source);
     reader.decoding.strings_later = true;
     read->tokenizer = start.tokenizer;
     read->tokenizer.handlers = reader_handlers(reader);
