@@ -16,12 +16,16 @@ struct DateStyleRequest {
     std::uint32_t base_xf = 0;
     std::uint32_t number_format = 0;  // 14, 21 or 22
     std::uint32_t new_xf = 0;
+
+    bool operator==(const DateStyleRequest&) const = default;
 };
 
 struct DateStyles {
     std::uint32_t first_new_xf = 0;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> by_base_and_format;
     std::vector<DateStyleRequest> requests;  // in the order of their new indices
+
+    bool operator==(const DateStyles&) const = default;
 };
 
 // The built-in number format that shows value as the application would: a date, a time or both.

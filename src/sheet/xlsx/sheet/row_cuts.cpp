@@ -33,7 +33,16 @@ std::size_t find_row_tag(std::string_view bytes, std::size_t from) {
 }
 
 bool PieceCutter::next(std::size_t smallest, std::size_t largest, PartPiece& piece) {
+    return cut(smallest, largest, piece, false);
+}
+
+void PieceCutter::next_cut_anywhere(std::size_t smallest, std::size_t largest, PartPiece& piece) {
+    cut(smallest, largest, piece, true);
+}
+
+bool PieceCutter::cut(std::size_t smallest, std::size_t largest, PartPiece& piece, bool anywhere) {
     piece.start = offset_;
+    piece.at_row_tag = true;
     std::string& bytes = piece.bytes;
     std::size_t filled = rest_.size();
     make_room(bytes, std::max(smallest, filled) + 2 * CUT_READ_BYTES);
@@ -53,7 +62,13 @@ bool PieceCutter::next(std::size_t smallest, std::size_t largest, PartPiece& pie
             return true;
         }
         if (filled > largest) {
-            return false;
+            if (!anywhere) {
+                return false;
+            }
+            rest_.clear();
+            piece.at_row_tag = false;
+            finish(piece, filled, false);
+            return true;
         }
         // A tag may begin in the last bytes and end in the next read.
         searched = filled < 4 ? 0 : filled - 4;

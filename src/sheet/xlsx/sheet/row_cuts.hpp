@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,16 +13,29 @@
 // two rows of the cell table.
 namespace dedupe::xlsx {
 
+// How a big part is read, or rewritten, on every core: cut as it streams in into pieces that
+// each start at a row's start tag, the pieces worked on at once, joined in order. Where a cut
+// proves not to stand between two rows of the cell table (or a piece fails), the work is done
+// in one pass instead, which then gives exactly what that pass gives, messages included.
+struct SplitReading {
+    std::uint64_t smallest_part = std::uint64_t{4} << 20;  // one pass below this
+    std::size_t piece_bytes = std::size_t{1} << 20;
+};
+
 // A piece of the part: its bytes from offset start on. All but the last end right before a
-// row's start tag and hold one byte more, that tag's '<', so that the text before it ends.
-// bytes may be longer still (a buffer used again keeps its size: growing it would clear it).
+// row's start tag (unless cut anywhere, see below) and hold one byte more, that tag's '<', so
+// that the text before it ends. bytes may be longer still (a buffer used again keeps its size:
+// growing it would clear it).
 struct PartPiece {
     std::string bytes;
     std::size_t start = 0;
     std::size_t size = 0;  // without the extra byte
     bool is_last = false;
+    bool at_row_tag = true;  // false: cut where no row tag was found, without an extra byte
 
-    std::string_view window() const { return {bytes.data(), is_last ? size : size + 1}; }
+    std::string_view window() const {
+        return {bytes.data(), is_last || !at_row_tag ? size : size + 1};
+    }
 };
 
 // Where a row's start tag ("<row" and a byte that ends the name) begins at or after from, or
@@ -37,8 +51,11 @@ class PieceCutter {
     // place to cut (a sheet whose rows carry a prefix, a huge row), so that a part never ends
     // up held whole.
     bool next(std::size_t smallest, std::size_t largest, PartPiece& piece);
+    // The same, but a piece that grows past largest is cut there, wherever that falls.
+    void next_cut_anywhere(std::size_t smallest, std::size_t largest, PartPiece& piece);
 
   private:
+    bool cut(std::size_t smallest, std::size_t largest, PartPiece& piece, bool anywhere);
     void finish(PartPiece& piece, std::size_t size, bool is_last);
 
     ZipEntryStream& stream_;

@@ -17,6 +17,8 @@ struct SharedFormulaSplice {
         std::uint32_t row = 0;
         std::uint32_t column = 0;
         std::string formula;
+
+        bool operator==(const Master&) const = default;
     };
     std::unordered_map<std::string, Master> removed_masters;  // by shared index
     bool in_formula = false;

@@ -6,6 +6,7 @@
 #include "sheet/xlsx/package/shared_strings.hpp"
 #include "sheet/xlsx/package/styles.hpp"
 #include "sheet/xlsx/package/zip_reader.hpp"
+#include "sheet/xlsx/sheet/row_cuts.hpp"
 
 // One streaming pass over a worksheet part: inflate, tokenize, cells. No document tree is built;
 // values are converted as their cells end, gathered in sheet order and, once the range's shape
@@ -38,15 +39,6 @@ struct SheetSource {
     const StyleTable* styles = nullptr;
     const SharedStrings* strings = nullptr;
     bool date1904 = false;
-};
-
-// How a big part is read on every core: cut as it streams in into pieces that each start at a
-// row's start tag, the pieces parsed at once, their cells joined in order. Where a cut proves
-// not to stand between two rows of the cell table (or a piece fails), the part is read again in
-// one pass, which then gives exactly what that pass gives, messages included.
-struct SplitReading {
-    std::uint64_t smallest_part = std::uint64_t{4} << 20;  // read in one pass below this
-    std::size_t piece_bytes = std::size_t{1} << 20;
 };
 
 // with_values false computes only the bounds (always in one pass).

@@ -4,14 +4,14 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/usable_cores.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/sheet/array_formulas.hpp"
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
-#include "sheet/xlsx/sheet/edited_cells.hpp"
-#include "sheet/xlsx/sheet/rewrite_window.hpp"
-#include "sheet/xlsx/sheet/shared_formula_splice.hpp"
+#include "sheet/xlsx/sheet/rewrite_in_pieces.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
+#include "sheet/xlsx/sheet/sheet_rewrite_state.hpp"
 #include "sheet/xlsx/xml/raw_tag.hpp"
 #include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
 #include "sheet/xlsx/xml/xml_numbers.hpp"
@@ -22,72 +22,14 @@ namespace {
 
 constexpr std::size_t CHUNK_BYTES = std::size_t{256} << 10;
 
-// How the part is read: inflated piece by piece into the window and tokenized there.
-struct PartReading {
-    std::unique_ptr<ZipEntryStream> stream;
-    std::string chunk;
-    SheetXmlTokenizer tokenizer;
-    bool wants_text = false;
-    bool finished = false;
-    // The current event's bytes.
-    std::size_t event_begin = 0;
-    std::size_t event_end = 0;
-};
-
-struct ColumnStyle {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::uint32_t style = 0;
-};
-
-// The cell table as a whole: its name, whether the rewrite opened an empty one, the column
-// formats new cells take, and the next row the writes may add.
-struct SheetDataRewrite {
-    std::string name;
-    bool opened = false;
-    std::vector<ColumnStyle> column_styles;
-    std::uint32_t next_new_row = 1;
-};
-
-struct RowRewrite {
-    std::string name;
-    bool edited = false;
-    bool opened = false;  // an empty <row/> that the rewrite opened for its new cells
-    std::optional<std::uint32_t> style;
-    std::vector<WrittenCell> written;  // its new cells in column order
-    std::size_t next_written = 0;
-};
-
-// A cell of the original, copied or regenerated.
-struct CellRewrite {
-    bool regenerate = false;
-    std::string name;
-    std::optional<std::uint32_t> style;
-    std::string phonetic;
-    std::string original_type;
-    std::string original_value;
-    bool in_value = false;
-    EditedCell edited;
-};
-
 }  // namespace
-
-// One per save: its members are grouped by the idea that owns them, not packed for size.
-struct SheetRewrite {  // NOLINT(clang-analyzer-optin.performance.Padding)
-    RewriteInput input;
-    PartReading reading;
-    RewriteWindow window;
-    SheetDataWalker walker;
-    SheetDataRewrite sheet_data;
-    RowRewrite row;
-    CellRewrite cell;
-    SharedFormulaSplice splice;
-    CellEncoding encoding;
-    RewriteResult result;
-};
 
 void SheetRewriteDelete::operator()(SheetRewrite* rewrite) const noexcept {
     delete rewrite;
+}
+
+bool can_flush(const SheetRewrite& rw) {
+    return !(rw.walker.in_cell && rw.cell.regenerate) && !rw.splice.splicing;
 }
 
 namespace {
@@ -107,11 +49,6 @@ void replace_tag(SheetRewrite& rw, std::span<const AttributeEdit> edits,
     copy_to(rw.window, rw.reading.event_begin);
     append_edited_tag(*rw.window.out, tag, edits, ending);
     skip_to(rw.window, rw.reading.event_end);
-}
-
-// Original bytes may go out up to the current event unless they are being replaced.
-bool can_flush(const SheetRewrite& rw) {
-    return !(rw.walker.in_cell && rw.cell.regenerate) && !rw.splice.splicing;
 }
 
 void close_element(std::string& out, std::string_view name) {
@@ -244,6 +181,12 @@ void end_sheet_data(SheetRewrite& rw) {
 
 void start_row(SheetRewrite& rw, const char** attributes) {
     const std::uint32_t number = rw.walker.row;
+    if (rw.row.first == 0) {
+        rw.row.first = number;
+    }
+    if (rw.sheet_data.next_new_row == 0) {
+        rw.sheet_data.next_new_row = number;  // a piece's first row: see rewrite_in_pieces.cpp
+    }
     emit_new_rows_before(rw, number);
     rw.sheet_data.next_new_row = std::max(rw.sheet_data.next_new_row, number + 1);
     start_row_rewrite(rw, number, raw_tag_name(event_bytes(rw)));
@@ -494,12 +437,12 @@ SheetXmlHandlers rewrite_handlers(SheetRewrite& rw) {
 void start_reading(SheetRewrite& rw) {
     PartReading& reading = rw.reading;
     reading.stream = open_zip_entry_stream(rw.input.archive, rw.input.entry, MAX_SHEET_PART_BYTES);
-    reading.tokenizer.handlers = rewrite_handlers(rw);
     reading.tokenizer.part_name = reading.stream->entry.name;
-    reading.chunk.resize(CHUNK_BYTES);
 }
 
-void finish(SheetRewrite& rw) {
+}  // namespace
+
+void finish_rewrite(SheetRewrite& rw) {
     copy_to(rw.window, window_end(rw.window));
     rw.reading.finished = true;
     rw.result.date_styles = std::move(rw.encoding.date_styles.requests);
@@ -509,9 +452,7 @@ void finish(SheetRewrite& rw) {
     }
 }
 
-}  // namespace
-
-SheetRewriteHandle start_sheet_rewrite(const RewriteInput& input) {
+SheetRewriteHandle new_sheet_rewrite(const RewriteInput& input) {
     SheetRewriteHandle rewrite(new SheetRewrite());
     SheetRewrite& rw = *rewrite;
     rw.input = input;
@@ -519,7 +460,20 @@ SheetRewriteHandle start_sheet_rewrite(const RewriteInput& input) {
     rw.encoding.date1904 = input.date1904;
     rw.encoding.can_add_date_styles = input.can_add_date_styles;
     rw.encoding.date_styles.first_new_xf = input.first_new_xf;
+    rw.reading.tokenizer.handlers = rewrite_handlers(rw);
+    return rewrite;
+}
+
+SheetRewriteHandle start_sheet_rewrite(const RewriteInput& input) {
+    SheetRewriteHandle rewrite = new_sheet_rewrite(input);
+    SheetRewrite& rw = *rewrite;
     start_reading(rw);
+    const std::uint64_t part_size = zip_entry_info(input.archive, input.entry).size;
+    if (part_size >= input.split.smallest_part && usable_cores() >= 2) {
+        start_rewrite_in_pieces(rw);
+    } else {
+        rw.reading.chunk.resize(CHUNK_BYTES);
+    }
     return rewrite;
 }
 
@@ -528,13 +482,16 @@ bool continue_sheet_rewrite(SheetRewrite& rw, std::string& out) {
     if (reading.finished) {
         return false;
     }
+    if (rw.pieces) {
+        return continue_rewrite_in_pieces(rw, out);
+    }
     rw.window.out = &out;
     const std::size_t count =
         read_zip_entry_stream(*reading.stream, reading.chunk.data(), reading.chunk.size());
     slide_window(rw.window, std::string_view(reading.chunk.data(), count));
     tokenize_sheet_xml(reading.tokenizer, rw.window.bytes, rw.window.start, count == 0);
     if (count == 0) {
-        finish(rw);
+        finish_rewrite(rw);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/sheet/date_styles.hpp"
 #include "sheet/xlsx/sheet/pending_edits.hpp"
+#include "sheet/xlsx/sheet/row_cuts.hpp"
 
 // The second streaming pass: the original worksheet XML goes through the sheet tokenizer once
 // more and comes out with the edited cells regenerated. Bytes outside the edited cells are copied
@@ -25,10 +26,15 @@ struct RewriteInput {
     // When false, dates keep the cell's own format (no cellXfs table to add to).
     bool can_add_date_styles = false;
     std::uint32_t first_new_xf = 0;
+    // Pieces a quarter of the reading's: each is held twice (as read and as rewritten) and
+    // deflated on its own, and a few are under way at once.
+    SplitReading split{.piece_bytes = std::size_t{256} << 10};
 };
 
 struct RewriteResult {
     std::vector<DateStyleRequest> date_styles;
+    // Pieces of the part rewritten on other threads and taken as they came.
+    std::size_t pieces_in_parallel = 0;
 };
 
 struct SheetRewrite;
