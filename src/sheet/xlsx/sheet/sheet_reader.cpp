@@ -486,7 +486,8 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
                 read_piece(start, *read);
                 return std::move(read);
             }));
-        while (reading.size() >= (more ? parallel : 1)) {
+        // One piece more than cores, so that the cores stay busy while this thread joins.
+        while (reading.size() > (more ? parallel : 0)) {
             join_oldest();
         }
     }
