@@ -14,10 +14,4 @@ void give_big_blocks_back_when_freed() noexcept {
 #endif
 }
 
-void give_freed_memory_back() noexcept {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 }  // namespace dedupe

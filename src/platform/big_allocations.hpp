@@ -10,9 +10,4 @@ namespace dedupe {
 // the start of main; does nothing where the allocator has no such setting.
 void give_big_blocks_back_when_freed() noexcept;
 
-// Memory freed by threads that are done (the readers of a sheet's pieces) is given back to the
-// system: it stays with the allocator of the thread that took it, where the rest of the run
-// cannot use it. Cheap (a walk over the allocator's free blocks); does nothing elsewhere.
-void give_freed_memory_back() noexcept;
-
 }  // namespace dedupe

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/big_allocations.hpp"
 #include "platform/huge_pages.hpp"
 #include "platform/usable_cores.hpp"
 #include "sheet/xlsx/limits.hpp"
@@ -503,9 +502,7 @@ SheetContents read_sheet(const SheetSource& source, bool with_values, const Spli
     const std::uint64_t part_size = zip_entry_info(source.archive, source.entry).size;
     if (with_values && part_size >= split.smallest_part && usable_cores() >= 2) {
         const auto reader = new_sheet_reader(source, true, part_size);
-        const bool read = read_in_pieces(source, *reader, split.piece_bytes);
-        give_freed_memory_back();  // the pieces' buffers, freed on their threads' heaps
-        if (read) {
+        if (read_in_pieces(source, *reader, split.piece_bytes)) {
             return finish_read(*reader);
         }
     }
