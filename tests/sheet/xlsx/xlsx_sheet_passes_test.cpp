@@ -223,6 +223,14 @@ std::vector<std::string> awkward_sheets() {
     for (const std::string& sheet_rows : row_cases) {
         sheets.push_back(test::sheet_xml(sheet_rows));
     }
+    // Rows on lines of their own, white space between them, damage on the last line: the
+    // message's line and column count every piece before it.
+    std::string lines;
+    for (int number = 1; number <= 40; ++number) {
+        lines += "\n  " + row(number, std::to_string(number));
+    }
+    sheets.push_back(test::sheet_xml(lines + "\n  <row r=\"41\"><c r=\"A41\"/>&bad;"));
+    sheets.push_back(test::sheet_xml(lines + "\n"));
     // Rows with a prefix: no place to cut at all.
     std::string prefixed =
         std::string("<x:worksheet xmlns:x=\"") + test::MAIN_NS + "\"><x:sheetData>";
