@@ -32,7 +32,7 @@ DAYS_1900_TO_1904 = 1462
 # Drops the first, the third and the last data row, so that every later row moves.
 FIXTURE_DROP = "0,2,-1"
 GENERATED_DROP = "every:29"
-GENERATED_SIZES = ((300, 1), (2000, 2))
+GENERATED_SIZES = ((300, 1), (2000, 2), (12000, 3))  # the last read and rewritten in pieces
 REWRITE_TIMEOUT_SECONDS = 120
 
 
