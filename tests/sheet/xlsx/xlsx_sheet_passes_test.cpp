@@ -220,6 +220,7 @@ std::vector<std::string> awkward_sheets() {
         rows + "<row r=\"41\"><c r=\"A41\"><v>1</v></c></row><row r=\"42\"><c r=\"A42\"/>&bad;",
     };
     std::vector<std::string> sheets;
+    sheets.reserve(row_cases.size() + 3);
     for (const std::string& sheet_rows : row_cases) {
         sheets.push_back(test::sheet_xml(sheet_rows));
     }
@@ -236,8 +237,8 @@ std::vector<std::string> awkward_sheets() {
         std::string("<x:worksheet xmlns:x=\"") + test::MAIN_NS + "\"><x:sheetData>";
     for (int number = 1; number <= 40; ++number) {
         const std::string r = std::to_string(number);
-        prefixed +=
-            "<x:row r=\"" + r + "\"><x:c r=\"A" + r + "\"><x:v>" + r + "</x:v></x:c></x:row>";
+        prefixed.append("<x:row r=\"").append(r).append("\"><x:c r=\"A").append(r);
+        prefixed.append("\"><x:v>").append(r).append("</x:v></x:c></x:row>");
     }
     sheets.push_back(prefixed + "</x:sheetData></x:worksheet>");
     return sheets;
@@ -351,8 +352,9 @@ TEST(XlsxSheetPasses, RewritingInPiecesCarriesWhatRowsHandOn) {
         const std::string r = std::to_string(number);
         const std::string formula = number == 2 ? "<f t=\"shared\" ref=\"B2:B40\" si=\"0\">A2*2</f>"
                                                 : "<f t=\"shared\" si=\"0\"/>";
-        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + r + "</v></c><c r=\"B" + r +
-                "\">" + formula + "<v>" + std::to_string(number * 2) + "</v></c></row>";
+        rows.append("<row r=\"").append(r).append("\"><c r=\"A").append(r).append("\"><v>");
+        rows.append(r).append("</v></c><c r=\"B").append(r).append("\">").append(formula);
+        rows.append("<v>").append(std::to_string(number * 2)).append("</v></c></row>");
     }
     const test::TemporaryFolder folder;
     const WorkbookState state = workbook_with_sheet(folder, test::sheet_xml(rows));

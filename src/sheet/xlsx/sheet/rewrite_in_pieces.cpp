@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/usable_cores.hpp"
 #include "sheet/xlsx/sheet/edited_cells.hpp"
