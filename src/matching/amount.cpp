@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/utf8.hpp"
@@ -163,6 +164,24 @@ std::optional<double> amount_number(const CellValue& value) {
     return std::nullopt;
 }
 
+namespace {
+
+// [-]whole.cc of a count of cents; the sign as the value's, "-0.00" included.
+void append_cents(std::string& out, bool negative, std::uint64_t cents) {
+    if (negative) {
+        out.push_back('-');
+    }
+    std::array<char, 24> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), cents / 100).ptr;
+    out.append(digits.data(), end);
+    out.push_back('.');
+    const auto fraction = static_cast<char>(cents % 100);
+    out.push_back(static_cast<char>('0' + fraction / 10));
+    out.push_back(static_cast<char>('0' + fraction % 10));
+}
+
+}  // namespace
+
 void append_two_decimals(std::string& out, double value) {
     if (std::isnan(value)) {
         out.append("nan");
@@ -171,6 +190,18 @@ void append_two_decimals(std::string& out, double value) {
     if (std::isinf(value)) {
         out.append(value > 0 ? "inf" : "-inf");
         return;
+    }
+    // Nearly every amount is a whole number of cents, a little off in binary: below 2^40 the
+    // product with 100 is off by at most 2^-13, so one within 0.49 of an integer rounds to it
+    // exactly as the value's exact decimal expansion does (no tie is near).
+    constexpr double DIRECT_LIMIT = 1099511627776.0;
+    const double scaled = value * 100.0;
+    if (std::abs(scaled) < DIRECT_LIMIT) {
+        const double cents = std::round(scaled);
+        if (std::abs(scaled - cents) <= 0.49) {
+            append_cents(out, std::signbit(value), static_cast<std::uint64_t>(std::abs(cents)));
+            return;
+        }
     }
     // The largest double has 309 integer digits.
     std::array<char, 400> buffer{};

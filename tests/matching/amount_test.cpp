@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace dedupe {
 namespace {
@@ -93,6 +98,28 @@ TEST(TwoDecimals, RoundsTheStoredValueWithTiesToEven) {
     }
     EXPECT_EQ(two_decimals(*amount_number(CellValue::text("2.675"))), "2.67");
     EXPECT_EQ(two_decimals(std::numeric_limits<double>::max()).size(), 309U + 3U);
+}
+
+// Amounts as sheets hold them (cents a little off in binary, halves of cents, values near the
+// largest that take the short way and beyond it), each as the standard library writes it.
+TEST(TwoDecimals, WritesEveryAmountAsFixedNotationDoes) {
+    std::mt19937_64 random(7);
+    std::vector<double> values = {
+        1099511627775.99, 1099511627776.0, 10995116277.755, -0.005, 0.005, 1e-300, -1e-300, 4.35};
+    for (int i = 0; i < 200000; ++i) {
+        const double cents = static_cast<double>(random() % 2000000000000ULL) - 1e12;
+        const double halves = static_cast<double>(random() % 4) * 0.25;
+        const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 90) - 30);
+        values.push_back((cents + halves) / 100.0);
+        values.push_back(static_cast<double>(random() % 100000) / 100.0 * magnitude);
+    }
+    for (const double value : values) {
+        std::array<char, 400> expected{};
+        const auto end = std::to_chars(expected.data(), expected.data() + expected.size(), value,
+                                       std::chars_format::fixed, 2)
+                             .ptr;
+        ASSERT_EQ(two_decimals(value), std::string(expected.data(), end)) << value;
+    }
 }
 
 }  // namespace
