@@ -117,7 +117,7 @@ void rewrite_piece(PieceRewrite& piece) noexcept {
         if (piece.fits) {
             copy_to(rw.window, part.is_last ? window_end(rw.window) : end);
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         piece.fits = false;
     }
     part.bytes.swap(rw.window.bytes);
