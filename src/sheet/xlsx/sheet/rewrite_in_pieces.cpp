@@ -5,7 +5,6 @@
 #include <exception>
 #include <future>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,8 +30,8 @@ struct RowCarry {
 // One piece of the part and, where it starts at a row tag, its rewrite on another thread.
 struct PieceRewrite {
     PartPiece piece;
-    RowCarry start;
-    SheetRewriteHandle rewrite;  // none: the piece goes through the whole rewrite
+    std::shared_ptr<const RowCarry> start;  // shared by the pieces cut while it was the latest
+    SheetRewriteHandle rewrite;             // none: the piece goes through the whole rewrite
     std::string out;
     bool fits = false;       // rewritten without a fault, ending between rows as it began
     std::future<void> done;  // last, so that a piece is dropped only once its thread is done
@@ -47,7 +46,7 @@ struct RewritePieces {
     std::size_t piece_bytes = 0;
     std::size_t parallel = 0;
     // The whole rewrite's carry where it last stood between rows: new pieces start from it.
-    std::optional<RowCarry> latest;
+    std::shared_ptr<const RowCarry> latest;
     bool next_at_row_tag = false;  // the first piece, the part's head, starts before any row
     bool all_cut = false;
     std::exception_ptr cut_failure;  // met ahead: raised once the rewrite comes to it
@@ -64,20 +63,18 @@ void RewritePiecesDelete::operator()(RewritePieces* pieces) const noexcept {
 
 namespace {
 
-bool between_rows(const SheetDataWalker& walker) {
-    return in_sheet_data(walker) && walker.depth == walker.sheet_data_depth && !walker.in_row;
-}
-
 void note_carry(RewritePieces& pieces, const SheetRewrite& rw) {
     if (between_rows(rw.walker) && can_flush(rw)) {
-        pieces.latest = RowCarry{rw.walker, rw.sheet_data, rw.splice, rw.encoding.date_styles,
-                                 rw.reading.tokenizer};
+        pieces.latest = std::make_shared<const RowCarry>(RowCarry{
+            rw.walker, rw.sheet_data, rw.splice, rw.encoding.date_styles, rw.reading.tokenizer});
     }
 }
 
-std::unique_ptr<PieceRewrite> new_piece_rewrite(const SheetRewrite& whole, const RowCarry& start) {
+std::unique_ptr<PieceRewrite> new_piece_rewrite(const SheetRewrite& whole,
+                                                std::shared_ptr<const RowCarry> carry) {
     auto piece = std::make_unique<PieceRewrite>();
-    piece->start = start;
+    piece->start = std::move(carry);
+    const RowCarry& start = *piece->start;
     piece->rewrite = new_sheet_rewrite(whole.input);
     SheetRewrite& rw = *piece->rewrite;
     rw.walker = start.walker;
@@ -106,16 +103,13 @@ void rewrite_piece(PieceRewrite& piece) noexcept {
         piece.out.reserve(part.size + part.size / 8);
         rw.window.out = &piece.out;
         SheetXmlTokenizer& tokenizer = rw.reading.tokenizer;
-        tokenizer.position = part.start;
-        tokenizer.wait_until = 0;
-        tokenizer.counted = TextPosition{};
-        tokenizer.non_ascii_read = false;
+        resume_tokenizer_at(tokenizer, part.start);
         tokenize_sheet_xml(tokenizer, rw.window.bytes, part.start, part.is_last);
-        const std::size_t end = part.start + part.size;
-        piece.fits = part.is_last || (tokenizer.position == end && between_rows(rw.walker) &&
-                                      rw.walker.depth == piece.start.walker.depth && can_flush(rw));
+        piece.fits =
+            ends_between_rows(rw.walker, tokenizer.position, part, piece.start->walker.depth) &&
+            can_flush(rw);
         if (piece.fits) {
-            copy_to(rw.window, part.is_last ? window_end(rw.window) : end);
+            copy_to(rw.window, part.is_last ? window_end(rw.window) : part.start + part.size);
         }
     } catch (...) {
         piece.fits = false;
@@ -134,9 +128,8 @@ std::string spare(std::vector<std::string>& buffers) {
 }
 
 void cut_next(const SheetRewrite& whole, RewritePieces& pieces) {
-    const bool apart = pieces.next_at_row_tag && pieces.latest.has_value();
-    auto piece =
-        apart ? new_piece_rewrite(whole, *pieces.latest) : std::make_unique<PieceRewrite>();
+    const bool apart = pieces.next_at_row_tag && pieces.latest != nullptr;
+    auto piece = apart ? new_piece_rewrite(whole, pieces.latest) : std::make_unique<PieceRewrite>();
     piece->piece.bytes = spare(pieces.spare_bytes);
     piece->out = spare(pieces.spare_outputs);
     piece->out.clear();
@@ -166,7 +159,7 @@ bool adds_no_row_before(const SheetRewrite& whole, std::uint32_t first_row) {
 
 // Whether the piece's bytes are the ones the whole rewrite would make from where it stands.
 bool can_take(const SheetRewrite& whole, const PieceRewrite& piece) {
-    const RowCarry& start = piece.start;
+    const RowCarry& start = *piece.start;
     const SheetDataWalker& walker = whole.walker;
     if (!piece.fits || whole.reading.tokenizer.position != piece.piece.start ||
         !between_rows(walker) || !can_flush(whole) || walker.depth != start.walker.depth ||

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sheet/xlsx/package/zip_reader.hpp"
+#include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 
 // A worksheet part cut, as it streams in, into pieces that each start at a row's start tag, for
 // reading the pieces on several threads. A cut is only a guess (the tag may stand in a comment
@@ -37,6 +38,15 @@ struct PartPiece {
         return {bytes.data(), is_last || !at_row_tag ? size : size + 1};
     }
 };
+
+// Whether a pass over the piece, started between rows of the cell table at depth, ended as it
+// began (walker where it stands, read_to the offset its tokenizer read to): then the next piece
+// starts where this one left off. The last piece ends the part, wherever.
+inline bool ends_between_rows(const SheetDataWalker& walker, std::size_t read_to,
+                              const PartPiece& piece, int depth) {
+    return piece.is_last ||
+           (read_to == piece.start + piece.size && between_rows(walker) && walker.depth == depth);
+}
 
 // Where a row's start tag ("<row" and a byte that ends the name) begins at or after from, or
 // npos; a tag whose name the bytes cut off is not found yet.

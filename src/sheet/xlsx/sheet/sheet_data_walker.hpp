@@ -38,6 +38,11 @@ inline bool in_sheet_data(const SheetDataWalker& walker) {
     return walker.sheet_data_depth != 0;
 }
 
+// Right inside the cell table, between two of its rows.
+inline bool between_rows(const SheetDataWalker& walker) {
+    return in_sheet_data(walker) && walker.depth == walker.sheet_data_depth && !walker.in_row;
+}
+
 // Where an element stands, and its depth (the root's is 1).
 struct SheetStep {
     SheetPlace place = SheetPlace::outside;

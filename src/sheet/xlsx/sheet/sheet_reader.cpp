@@ -313,19 +313,8 @@ SheetContents finish_read(SheetReader& reader) {
 // --- reading in pieces ---
 
 void tokenize_piece(SheetXmlTokenizer& tokenizer, const PartPiece& piece) {
-    tokenizer.position = piece.start;
-    tokenizer.wait_until = 0;
+    resume_tokenizer_at(tokenizer, piece.start);
     tokenize_sheet_xml(tokenizer, piece.window(), piece.start, piece.is_last);
-}
-
-// Whether a reader ended as it began, between rows of the cell table (at depth), with every
-// byte of the piece read.
-bool ends_between_rows(const SheetReader& reader, const SheetXmlTokenizer& tokenizer,
-                       const PartPiece& piece, int depth) {
-    const SheetDataWalker& walker = reader.walker;
-    return piece.is_last ||
-           (tokenizer.position == piece.start + piece.size && in_sheet_data(walker) &&
-            walker.depth == depth && walker.sheet_data_depth == depth && !walker.in_row);
 }
 
 // Where the pieces after the first start: the state the first one ended in.
@@ -376,7 +365,8 @@ void read_piece(const PieceStart& start, PieceRead& read) {
         return;  // the one pass tells what is wrong, or that the cut was
     }
     read.fits = (read.reader.first_row == 0 || read.reader.first_row_numbered) &&
-                ends_between_rows(read.reader, read.tokenizer, read.piece, start.walker.depth);
+                ends_between_rows(read.reader.walker, read.tokenizer.position, read.piece,
+                                  start.walker.depth);
 }
 
 // Moves a later piece's cells to the end of the whole read's; false when its rows do not
@@ -451,8 +441,8 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
     if (first.is_last) {
         return true;
     }
-    if (whole.first_row != 0 ||
-        !ends_between_rows(whole, tokenizer, first, whole.walker.sheet_data_depth)) {
+    if (whole.first_row != 0 || !ends_between_rows(whole.walker, tokenizer.position, first,
+                                                   whole.walker.sheet_data_depth)) {
         return false;
     }
     PieceStart start{whole.walker, tokenizer, &source};

@@ -98,4 +98,13 @@ struct SheetXmlTokenizer {
 void tokenize_sheet_xml(SheetXmlTokenizer& tokenizer, std::string_view window,
                         std::size_t window_start, bool is_final);
 
+// A tokenizer standing between two tokens goes on at position, as for a piece of a part read
+// apart from the bytes before it: its lines and columns are counted from there.
+inline void resume_tokenizer_at(SheetXmlTokenizer& tokenizer, std::size_t position) {
+    tokenizer.position = position;
+    tokenizer.wait_until = 0;
+    tokenizer.counted = TextPosition{};
+    tokenizer.non_ascii_read = false;
+}
+
 }  // namespace dedupe::xlsx
