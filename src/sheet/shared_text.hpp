@@ -1,14 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 // An immutable text shared by reference count, one pointer wide, so that a cell holding it is
 // 16 bytes: a sheet's texts are mostly shared strings, one text for many cells. A text from a
 // workbook's shared-string table knows its index there. Its characters follow its count and
-// index in one allocation: a million shared strings cost one block each, not two.
+// index in one allocation, or in a block of many texts (see SharedTextBlocks).
 namespace dedupe {
+
+class SharedTextBlocks;
 
 class SharedText {
   public:
@@ -35,19 +38,47 @@ class SharedText {
     }
 
   private:
+    friend class SharedTextBlocks;
+
     struct Node {
         // Texts are held by cells, at most a few times the cells a sheet can have, and a text
         // is at most a part's size: far below 32 bits both.
         std::atomic<std::uint32_t> references{1};
         std::uint32_t table_index = NO_TABLE_INDEX;
         std::uint32_t size = 0;
+        // How far into its block of texts the node lies; 0 for a node allocated on its own.
+        std::uint32_t block_offset = 0;
 
         const char* characters() const { return reinterpret_cast<const char*>(this + 1); }
     };
 
+    explicit SharedText(Node* node) noexcept : node_(node) {}
     void release() noexcept;
 
     Node* node_ = nullptr;
+};
+
+// Makes many texts at once (a workbook's table of shared strings) into big blocks, one after
+// another: an allocation per text would cost a million calls to the allocator and a million
+// small pages faulted in one by one, where a block lies on huge pages. A block is freed when
+// the maker has moved past it and the last text in it is released, on whatever thread.
+class SharedTextBlocks {
+  public:
+    SharedTextBlocks() = default;
+    SharedTextBlocks(const SharedTextBlocks&) = delete;
+    SharedTextBlocks& operator=(const SharedTextBlocks&) = delete;
+    ~SharedTextBlocks();
+
+    SharedText make(std::string_view text, std::uint32_t table_index);
+
+  private:
+    friend class SharedText;
+    struct Block;
+
+    static void release(Block* block) noexcept;
+
+    Block* block_ = nullptr;
+    std::size_t used_ = 0;
 };
 
 }  // namespace dedupe

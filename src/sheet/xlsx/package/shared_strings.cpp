@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/huge_pages.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/xml/rich_text.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
@@ -15,6 +16,7 @@ namespace {
 constexpr std::size_t MAX_RESERVED_STRINGS = 4'000'000;
 
 struct SharedStringsReader {
+    SharedTextBlocks blocks;
     std::vector<SharedText> strings;
     RichTextState text;
     int depth = 0;
@@ -31,6 +33,8 @@ void sst_start(SharedStringsReader& reader, const char* name, const char** attri
             const std::string_view text(unique);
             std::from_chars(text.data(), text.data() + text.size(), count);
             reader.strings.reserve(std::min(count, MAX_RESERVED_STRINGS));
+            advise_huge_pages(reader.strings.data(),
+                              reader.strings.capacity() * sizeof(SharedText));
         }
         return;
     }
@@ -48,9 +52,9 @@ void sst_end(SharedStringsReader& reader, const char* name) {
         if (index >= SharedText::NO_TABLE_INDEX) {
             throw std::runtime_error("The workbook has more shared strings than it can hold.");
         }
-        // The text is copied into its own block, so the buffer serves the next entry.
-        reader.strings.emplace_back(finish_rich_text(reader.text),
-                                    static_cast<std::uint32_t>(index));
+        // The text is copied out, so the buffer serves the next entry.
+        reader.strings.push_back(
+            reader.blocks.make(finish_rich_text(reader.text), static_cast<std::uint32_t>(index)));
         reader.text.text.clear();
     } else {
         rich_text_end(reader.text, element, reader.depth);

@@ -107,12 +107,18 @@ void reserve_for_dimension(SheetReader& reader, const char** attributes) {
     if (!reader.with_values || !ref || !parse_range_reference(*ref, first, last)) {
         return;
     }
-    const std::uint64_t cells =
-        std::uint64_t{last.row - first.row + 1} * std::uint64_t{last.column - first.column + 1};
+    const std::uint64_t rows = last.row - first.row + 1;
+    const std::uint64_t cells = rows * std::uint64_t{last.column - first.column + 1};
     reader.values.reserve(
         static_cast<std::size_t>(std::min({cells, MAX_GRID_CELLS, reader.most_valued_cells})));
     reader.value_columns.reserve(reader.values.capacity());
+    reader.row_starts.reserve(static_cast<std::size_t>(
+        std::min({rows, std::uint64_t{MAX_ROWS}, reader.most_valued_cells})));
+    // Faulted in page by page, tables this big cost the read more than filling them.
     advise_huge_pages(reader.values.data(), reader.values.capacity() * sizeof(CellValue));
+    advise_huge_pages(reader.value_columns.data(),
+                      reader.value_columns.capacity() * sizeof(std::uint16_t));
+    advise_huge_pages(reader.row_starts.data(), reader.row_starts.capacity() * sizeof(RowStart));
 }
 
 void start_cell_part(SheetReader& reader, const XmlName& element, int depth) {
