@@ -6,7 +6,10 @@
 
 #include "platform/huge_pages.hpp"
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/xml/rich_text.hpp"
+#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
+#include "sheet/xlsx/xml/xml_encoding.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
@@ -22,9 +25,8 @@ struct SharedStringsReader {
     int depth = 0;
 };
 
-void sst_start(SharedStringsReader& reader, const char* name, const char** attributes) {
+void sst_start(SharedStringsReader& reader, const XmlName& element, const char** attributes) {
     ++reader.depth;
-    const XmlName element = split_name(name);
     if (reader.depth == 1 && element.local == "sst") {
         // uniqueCount is only a hint: never trusted to size or validate the table.
         const char* unique = find_attribute(attributes, "uniqueCount");
@@ -45,8 +47,7 @@ void sst_start(SharedStringsReader& reader, const char* name, const char** attri
     rich_text_start(reader.text, element, reader.depth);
 }
 
-void sst_end(SharedStringsReader& reader, const char* name) {
-    const XmlName element = split_name(name);
+void sst_end(SharedStringsReader& reader, const XmlName& element) {
     if (reader.depth == 2 && reader.text.item_depth == 2) {
         const std::size_t index = reader.strings.size();
         if (index >= SharedText::NO_TABLE_INDEX) {
@@ -71,32 +72,85 @@ SharedStrings finish(SharedStringsReader& reader) {
     return {std::make_shared<const std::vector<SharedText>>(std::move(reader.strings))};
 }
 
+// --- read by the tokenizer of UTF-8, the usual way ---
+
+SharedStringsReader& from(void* context) {
+    return *static_cast<SharedStringsReader*>(context);
+}
+
+SheetXmlTokenizer new_tokenizer(SharedStringsReader& reader) {
+    SheetXmlTokenizer tokenizer;
+    tokenizer.handlers.context = &reader;
+    tokenizer.handlers.start = [](void* context, const XmlName& name, const char** attributes,
+                                  std::size_t,
+                                  std::size_t) { sst_start(from(context), name, attributes); };
+    tokenizer.handlers.end = [](void* context, const XmlName& name, std::size_t, std::size_t) {
+        sst_end(from(context), name);
+    };
+    tokenizer.handlers.text = [](void* context, std::string_view text) {
+        sst_text(from(context), text);
+    };
+    return tokenizer;
+}
+
+// --- read by expat, for a table in another encoding than UTF-8 ---
+
+void expat_start(SharedStringsReader& reader, const char* name, const char** attributes) {
+    sst_start(reader, split_name(name), attributes);
+}
+
+void expat_end(SharedStringsReader& reader, const char* name) {
+    sst_end(reader, split_name(name));
+}
+
 void prepare(XmlRun& run, SharedStringsReader& reader) {
     run.context = &reader;
-    set_element_handlers<SharedStringsReader, sst_start, sst_end>(run.parser);
+    set_element_handlers<SharedStringsReader, expat_start, expat_end>(run.parser);
     set_text_handler<SharedStringsReader, sst_text>(run.parser);
+}
+
+// The table read by the tokenizer, or, when its encoding is another than UTF-8, by expat, which
+// reads them all; read_with_* read the whole part into the reader given.
+template <typename WithTokenizer, typename WithExpat>
+SharedStrings read_table(WithTokenizer read_with_tokenizer, WithExpat read_with_expat) {
+    try {
+        SharedStringsReader reader;
+        SheetXmlTokenizer tokenizer = new_tokenizer(reader);
+        read_with_tokenizer(tokenizer);
+        return finish(reader);
+    } catch (const UnsupportedEncoding&) {
+        SharedStringsReader reader;
+        XmlRun run;
+        XmlParser parser = make_xml_parser(run);
+        prepare(run, reader);
+        read_with_expat(run);
+        return finish(reader);
+    }
 }
 
 }  // namespace
 
 SharedStrings load_shared_strings(const Package& package, std::string_view part_name) {
-    SharedStringsReader reader;
-    XmlRun run;
-    XmlParser parser = make_xml_parser(run);
-    prepare(run, reader);
-    parse_zip_entry(package.zip.get(), require_part(package, part_name), MAX_SHARED_STRINGS_BYTES,
-                    run);
-    return finish(reader);
+    zip_t* const archive = package.zip.get();
+    const zip_uint64_t entry = require_part(package, part_name);
+    return read_table(
+        [&](SheetXmlTokenizer& tokenizer) {
+            tokenize_zip_entry(archive, entry, MAX_SHARED_STRINGS_BYTES, tokenizer);
+        },
+        [&](XmlRun& run) { parse_zip_entry(archive, entry, MAX_SHARED_STRINGS_BYTES, run); });
 }
 
 SharedStrings parse_shared_strings(std::string_view xml) {
-    SharedStringsReader reader;
-    XmlRun run;
-    run.part_name = "sharedStrings.xml";
-    XmlParser parser = make_xml_parser(run);
-    prepare(run, reader);
-    feed_xml(run, xml.data(), xml.size(), true);
-    return finish(reader);
+    const std::string part_name = "sharedStrings.xml";
+    return read_table(
+        [&](SheetXmlTokenizer& tokenizer) {
+            tokenizer.part_name = part_name;
+            tokenize_sheet_xml(tokenizer, xml, 0, true);
+        },
+        [&](XmlRun& run) {
+            run.part_name = part_name;
+            feed_xml(run, xml.data(), xml.size(), true);
+        });
 }
 
 const SharedText& shared_text(const SharedStrings& strings, std::size_t index) {

@@ -212,6 +212,27 @@ void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes
     }
 }
 
+void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
+                        SheetXmlTokenizer& tokenizer) {
+    const auto stream = open_zip_entry_stream(archive, index, max_bytes);
+    tokenizer.part_name = stream->entry.name;
+    const std::size_t read_bytes = buffer_size_for(*stream);
+    std::string window;
+    std::size_t window_start = 0;
+    for (;;) {
+        window.erase(0, tokenizer.position - window_start);
+        window_start = tokenizer.position;
+        const std::size_t kept = window.size();
+        window.resize(kept + read_bytes);
+        const std::size_t count = read_zip_entry_stream(*stream, window.data() + kept, read_bytes);
+        window.resize(kept + count);
+        tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
+        if (count == 0) {
+            return;
+        }
+    }
+}
+
 std::string zip_error_text(zip_t* archive) {
     const char* text = zip_strerror(archive);
     return text != nullptr ? text : "unknown zip error";

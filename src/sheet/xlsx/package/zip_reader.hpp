@@ -12,6 +12,7 @@
 
 #include "sheet/xlsx/package/raw_inflate.hpp"
 #include "sheet/xlsx/package/read_ahead.hpp"
+#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
 // Read access to a zip package held in memory, with the caps that keep decompression bombs and
@@ -71,6 +72,11 @@ std::string read_zip_entry_text(zip_t* archive, zip_uint64_t index, std::uint64_
 
 // Streams an entry straight into an XML parse (reading into expat's own buffer).
 void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes, XmlRun& run);
+
+// Streams an entry through the tokenizer, in a window that keeps only what the tokenizer has not
+// read yet; the tokenizer is given the entry's name.
+void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
+                        SheetXmlTokenizer& tokenizer);
 
 // libzip's message for the archive's last error.
 std::string zip_error_text(zip_t* archive);

@@ -29,8 +29,6 @@ struct RowStart {
     std::size_t first_value = 0;
 };
 
-constexpr std::size_t READ_BYTES = std::size_t{256} << 10;
-
 struct SheetReader {
     bool with_values = true;
     SheetDataWalker walker;
@@ -222,27 +220,6 @@ SheetXmlHandlers reader_handlers(SheetReader& reader) {
     handlers.text = [](void* context, std::string_view text) { sheet_text(from(context), text); };
     handlers.wants_text = &reader.wants_text;
     return handlers;
-}
-
-// Inflates the part piece by piece into a window that keeps only what the tokenizer has not
-// read yet.
-void tokenize_part(const SheetSource& source, SheetXmlTokenizer& tokenizer) {
-    const auto stream = open_zip_entry_stream(source.archive, source.entry, MAX_SHEET_PART_BYTES);
-    tokenizer.part_name = stream->entry.name;
-    std::string window;
-    std::size_t window_start = 0;
-    for (;;) {
-        window.erase(0, tokenizer.position - window_start);
-        window_start = tokenizer.position;
-        const std::size_t kept = window.size();
-        window.resize(kept + READ_BYTES);
-        const std::size_t count = read_zip_entry_stream(*stream, window.data() + kept, READ_BYTES);
-        window.resize(kept + count);
-        tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
-        if (count == 0) {
-            return;
-        }
-    }
 }
 
 // The valued cells moved to their places in a block of cell_count cells, width to a row. Each
@@ -505,7 +482,7 @@ SheetContents read_sheet(const SheetSource& source, bool with_values, const Spli
     const auto reader = new_sheet_reader(source, with_values, part_size);
     SheetXmlTokenizer tokenizer;
     tokenizer.handlers = reader_handlers(*reader);
-    tokenize_part(source, tokenizer);
+    tokenize_zip_entry(source.archive, source.entry, MAX_SHEET_PART_BYTES, tokenizer);
     return finish_read(*reader);
 }
 

@@ -9,7 +9,8 @@
 #include "sheet/xlsx/xml/text_position.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
-// The tokenizer of worksheet XML, for reading and for saving alike. It checks well-formedness as
+// The tokenizer of worksheet XML, for reading and for saving alike, and of the shared strings
+// (a table in UTF-8, as every spreadsheet application writes it). It checks well-formedness as
 // the engine's expat set-up does (nesting, names, attributes and their uniqueness, references,
 // UTF-8 and XML characters, namespaces, the declaration, one root, a complete document), refuses
 // a document type declaration, and reports what expat's handlers would see: elements with their

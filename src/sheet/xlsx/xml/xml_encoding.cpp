@@ -102,7 +102,7 @@ std::optional<std::string_view> declared_encoding(std::string_view head) {
 
 void require_utf8_sheet_encoding(std::string_view head) {
     if (utf16_order(head) != ByteOrder::none) {
-        throw std::runtime_error(
+        throw UnsupportedEncoding(
             "The worksheet is stored as UTF-16, which this engine cannot read or rewrite; save "
             "the workbook once in the spreadsheet application first.");
     }
@@ -112,9 +112,9 @@ void require_utf8_sheet_encoding(std::string_view head) {
     }
     const std::string lower = ascii_lowered(*encoding);
     if (lower != "utf-8" && lower != "utf8" && lower != "us-ascii" && lower != "ascii") {
-        throw std::runtime_error("The worksheet is stored in the " + std::string(*encoding) +
-                                 " encoding, which this engine cannot read or rewrite; save the "
-                                 "workbook once in the spreadsheet application first.");
+        throw UnsupportedEncoding("The worksheet is stored in the " + std::string(*encoding) +
+                                  " encoding, which this engine cannot read or rewrite; save the "
+                                  "workbook once in the spreadsheet application first.");
     }
 }
 

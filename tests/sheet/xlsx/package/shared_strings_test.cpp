@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 namespace dedupe::xlsx {
 namespace {
 
@@ -27,6 +31,69 @@ TEST(SharedStrings, ATextOutlivesItsTable) {
         kept = shared_text(strings, 0);
     }
     EXPECT_EQ(kept.str(), "Groceries");
+}
+
+std::vector<std::string> texts_of(const SharedStrings& strings) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < shared_string_count(strings); ++i) {
+        texts.emplace_back(shared_text(strings, i).str());
+    }
+    return texts;
+}
+
+std::string utf16_le(std::string_view ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+// The table's encoding is whatever XML allows; a table in UTF-8 is read as the sheets are.
+TEST(SharedStrings, ReadInEveryEncodingXmlAllows) {
+    const std::string declared_latin1 =
+        std::string(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)") +
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        "<si><t>Caf\xE9</t></si><si><r><t>Re</t></r><r><t>nt</t></r></si></sst>";
+    EXPECT_EQ(texts_of(parse_shared_strings(declared_latin1)),
+              (std::vector<std::string>{"Caf\xC3\xA9", "Rent"}));
+    const std::string utf16 =
+        utf16_le(std::string(R"(<?xml version="1.0" encoding="UTF-16"?>)") + std::string(TABLE));
+    EXPECT_EQ(texts_of(parse_shared_strings(utf16)),
+              (std::vector<std::string>{"Groceries", "Rent"}));
+    const std::string utf8_with_bom = "\xEF\xBB\xBF" + std::string(TABLE);
+    EXPECT_EQ(texts_of(parse_shared_strings(utf8_with_bom)),
+              (std::vector<std::string>{"Groceries", "Rent"}));
+}
+
+struct DamagedTable {
+    std::string xml;
+    std::string message;
+};
+
+TEST(SharedStrings, ADamagedTableIsRefusedWithExpatsMessage) {
+    const DamagedTable cases[] = {
+        {R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+         "<si><t>Rent</t></si><si><t>Food</si></sst>",
+         "The workbook is damaged: its part sharedStrings.xml is not well-formed XML "
+         "(mismatched tag at line 1, column 104)."},
+        {R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+         "\n<si><t>A &amp; B</t></si>\n<si><t>&bogus;</t></si></sst>",
+         "The workbook is damaged: its part sharedStrings.xml is not well-formed XML "
+         "(undefined entity at line 3, column 7)."},
+        {"<!DOCTYPE sst [<!ENTITY a 'b'>]><sst/>",
+         "The workbook part sharedStrings.xml contains a document type declaration, which "
+         "workbooks never use; it is refused as unsafe."},
+    };
+    for (const DamagedTable& table : cases) {
+        try {
+            parse_shared_strings(table.xml);
+            ADD_FAILURE() << "read: " << table.xml;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), table.message);
+        }
+    }
 }
 
 }  // namespace
