@@ -125,6 +125,7 @@ struct Groups {
 };
 
 constexpr unsigned PARTITION_SHIFT = 63;
+constexpr std::size_t SLOT_PREFETCH_ROWS = 16;
 
 // Puts each row whose hash has the given top bit (of two partitions; every row when partitions
 // is 1) into its group: one lookup per row in an open-addressing table. A slot holds a group
@@ -154,6 +155,11 @@ Groups group_rows(const TransactionTable& table, const std::vector<KeyColumn>& c
                keys.key(position, key) == keys.key(first, group_key);
     };
     for (std::size_t position = 0; position < row_count; ++position) {
+        // The slots are far bigger than the caches and each row lands on a random one: asked
+        // for some rows ahead, the slot is there when its row comes.
+        if (position + SLOT_PREFETCH_ROWS < row_count) {
+            __builtin_prefetch(&slots[hashes[position + SLOT_PREFETCH_ROWS] & (slot_count - 1)]);
+        }
         const std::uint64_t key_hash = hashes[position];
         if (partitions > 1 && key_hash >> PARTITION_SHIFT != partition) {
             continue;

@@ -228,6 +228,9 @@ SheetXmlHandlers reader_handlers(SheetReader& reader) {
 std::vector<CellValue> spread_out(SheetReader& reader, std::size_t cell_count, std::size_t width) {
     std::vector<CellValue> cells = std::move(reader.values);
     const std::size_t valued = cells.size();
+    if (valued == cell_count) {
+        return cells;  // every cell has a value: rows and cells ascend, so each is in its place
+    }
     cells.resize(cell_count);
     const std::size_t first_row = reader.bounds.first_row;
     const std::size_t first_column = reader.bounds.first_column - 1;  // 0-based, as the columns
