@@ -69,8 +69,9 @@ namespace {
 
 constexpr std::size_t FIRST_BLOCK_BYTES = std::size_t{64} << 10;
 constexpr std::size_t LARGEST_BLOCK_BYTES = std::size_t{8} << 20;
-// A text this long gets an allocation of its own rather than most of a block.
-constexpr std::size_t LONGEST_TEXT_IN_A_BLOCK = std::size_t{64} << 10;
+// A text this long gets an allocation of its own rather than much of a block; any shorter one
+// fits in the smallest block with room to spare.
+constexpr std::size_t LONGEST_TEXT_IN_A_BLOCK = FIRST_BLOCK_BYTES / 4;
 
 std::size_t rounded_up(std::size_t bytes, std::size_t alignment) {
     return (bytes + alignment - 1) / alignment * alignment;

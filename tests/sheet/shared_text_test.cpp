@@ -36,6 +36,19 @@ TEST(SharedTextBlocks, TextsKeepTheirCharactersAndIndexWhenTheMakerIsGone) {
     }
 }
 
+// A long first text, around the length from which a text is made apart, fits its block.
+TEST(SharedTextBlocks, LongTextsFitWhereTheyAreMade) {
+    for (const std::size_t size :
+         {std::size_t{16} << 10, (std::size_t{16} << 10) + 1, (std::size_t{64} << 10) - 1,
+          std::size_t{64} << 10, std::size_t{1} << 20}) {
+        SharedTextBlocks blocks;
+        const SharedText first = blocks.make(std::string(size, 'a'), 0);
+        const SharedText second = blocks.make("b", 1);
+        EXPECT_EQ(first.str(), std::string(size, 'a'));
+        EXPECT_EQ(second.str(), "b");
+    }
+}
+
 // A block goes only with its last text: texts released in any order, on several threads, while
 // copies of a few are still held (the sanitizers see any early free or any leak).
 TEST(SharedTextBlocks, TextsReleasedOnAnyThreadInAnyOrder) {
