@@ -1,5 +1,9 @@
 #include "matching/key_component.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "matching/amount.hpp"
 #include "matching/upper_case.hpp"
 #include "platform/utf8.hpp"
@@ -49,19 +53,48 @@ void collapse_white_space_from(std::string& text, std::size_t start) {
     text.resize(write);
 }
 
+// Eight bytes of text as one word, the first byte lowest.
+constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101U;
+constexpr std::uint64_t HIGH_BITS = 0x80U * EVERY_BYTE;
+
+// The high bit of each byte of word that is zero.
+constexpr std::uint64_t zero_bytes(std::uint64_t word) {
+    constexpr std::uint64_t LOW_BITS = 0x7FU * EVERY_BYTE;
+    return ~(((word & LOW_BITS) + LOW_BITS) | word | LOW_BITS);
+}
+
+// Whether the eight bytes keep their place in the key: printable ASCII and spaces, no space
+// after another (nor first, after white space).
+constexpr bool is_plain_word(std::uint64_t word, bool after_white_space) {
+    // No byte of 0x80 or more, none below 0x20 (exact with no high bits set).
+    if ((word & HIGH_BITS) != 0 || ((word - 0x20U * EVERY_BYTE) & ~word & HIGH_BITS) != 0) {
+        return false;
+    }
+    const std::uint64_t spaces = zero_bytes(word ^ (0x20U * EVERY_BYTE));
+    return (spaces & (spaces << 8U)) == 0 && !(after_white_space && (spaces & 0x80U) != 0);
+}
+
+// The word's ASCII lower-case letters made upper case (every byte below 0x80).
+constexpr std::uint64_t upper_cased_word(std::uint64_t word) {
+    const std::uint64_t from_a = (word + (0x80U - 'a') * EVERY_BYTE) & HIGH_BITS;
+    const std::uint64_t past_z = (word + (0x80U - 'z' - 1) * EVERY_BYTE) & HIGH_BITS;
+    return word - ((from_a & ~past_z) >> 2U);
+}
+
+static_assert(upper_cased_word(0x7B7A61605B5A4140U) == 0x7B5A41605B5A4140U);
+static_assert(is_plain_word(0x4120422043204420U, false) &&
+              !is_plain_word(0x2020414141414141U, false));
+
 // The key of an ASCII text in one pass: upper case, each run of white space one space. False,
-// with nothing appended, for a text with any other byte, which takes the general way.
+// with nothing appended, for a text with any other byte, which takes the general way. Bank
+// texts are mostly words and single spaces: those go eight bytes at a time.
 bool append_ascii_text_key(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
     out.resize(start + text.size());
     char* write = out.data() + start;
     bool in_white_space = false;
-    for (const char character : text) {
+    const auto append_byte = [&](char character) {
         const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x80) {
-            out.resize(start);
-            return false;
-        }
         if (byte > 0x20 || !is_white_space(byte)) {
             *write++ =
                 byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - ('a' - 'A')) : character;
@@ -69,6 +102,31 @@ bool append_ascii_text_key(std::string& out, std::string_view text) {
         } else if (!in_white_space) {
             *write++ = ' ';
             in_white_space = true;
+        }
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t bytewise_end = text.size();
+        if constexpr (std::endian::native == std::endian::little) {
+            if (at + sizeof(std::uint64_t) <= text.size()) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, text.data() + at, sizeof word);
+                if (is_plain_word(word, in_white_space)) {
+                    word = upper_cased_word(word);
+                    std::memcpy(write, &word, sizeof word);
+                    write += sizeof word;
+                    in_white_space = (word >> 56U) == 0x20U;
+                    at += sizeof word;
+                    continue;
+                }
+                bytewise_end = at + sizeof word;
+            }
+        }
+        for (; at < bytewise_end; ++at) {
+            if (static_cast<unsigned char>(text[at]) >= 0x80) {
+                out.resize(start);
+                return false;
+            }
+            append_byte(text[at]);
         }
     }
     out.resize(static_cast<std::size_t>(write - out.data()));

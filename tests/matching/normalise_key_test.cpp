@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <string_view>
 
 #include "matching/key_columns.hpp"
 #include "support/cell_values.hpp"
@@ -55,10 +58,37 @@ TEST(NormaliseKeyValue, EachKindOfKeyColumn) {
         {"Description", CellValue::number(12), "12.0"},
         {"Description", CellValue::boolean(false), "FALSE"},
         {"Description", CellValue::text("e\u0301"), "E\u0301"},
+        // Long texts, read eight bytes at a time where they are words and single spaces.
+        {"Description", CellValue::text("Coffee shop downtown #1234 seattle wa"),
+         "COFFEE SHOP DOWNTOWN #1234 SEATTLE WA"},
+        {"Description", CellValue::text("abcdefg  hijklmnop"), "ABCDEFG HIJKLMNOP"},
+        {"Description", CellValue::text("ab  cd  efghijkl"), "AB CD EFGHIJKL"},
+        {"Description", CellValue::text("abcdefgh\x1cijklmnop\tq"), "ABCDEFGH IJKLMNOP Q"},
+        {"Description", CellValue::text("`az{@AZ[\x7f~ yz"), "`AZ{@AZ[\x7f~ YZ"},
+        {"Description", CellValue::text("abcdefghijklmnop\u00e9"), "ABCDEFGHIJKLMNOP\u00c9"},
     };
     for (const auto& test_case : cases) {
         EXPECT_EQ(normalise_key_value(test_case.column, test_case.value), test_case.component)
             << test_case.column << ": " << text_form(test_case.value);
+    }
+}
+
+// An ASCII text's key, made its own quick way, is the one the general way makes: with a
+// non-ASCII letter after it, the text goes the general way.
+TEST(NormaliseKeyValue, AsciiTextsGetTheGeneralKey) {
+    constexpr std::string_view ALPHABET = "aZz` {@[~\t\x1c\x1f\x7f.#0";
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = "x";
+        const auto length = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+        for (std::size_t k = 0; k < length; ++k) {
+            text += ALPHABET[std::uniform_int_distribution<std::size_t>(
+                0, ALPHABET.size() - 1)(random)];
+        }
+        text += "x";
+        const auto ascii = normalise_key_value("Description", CellValue::text(text));
+        const auto general = normalise_key_value("Description", CellValue::text(text + "\u00e9"));
+        ASSERT_EQ(*ascii + "\u00c9", *general) << text;
     }
 }
 
