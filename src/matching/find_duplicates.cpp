@@ -88,12 +88,24 @@ class RowKeys {
     std::string scratch_;
 };
 
+constexpr std::size_t TEXT_PREFETCH_ROWS = 8;
+
 void hash_rows(const TransactionTable& table, const std::vector<KeyColumn>& columns,
                std::size_t begin, std::size_t end, std::vector<std::uint64_t>& hashes) {
     RowKeys keys(table, columns);
     std::string key;
     const std::hash<std::string_view> hash;
     for (std::size_t position = begin; position < end; ++position) {
+        // A row's texts lie anywhere in memory: asked for some rows ahead, they are there when
+        // their row's key is made.
+        if (position + TEXT_PREFETCH_ROWS < end) {
+            const auto ahead = table.row(position + TEXT_PREFETCH_ROWS);
+            for (const KeyColumn& column : columns) {
+                if (ahead[column.index].is_text()) {
+                    ahead[column.index].shared_text().prefetch();
+                }
+            }
+        }
         hashes[position] = hash(keys.key(position, key));
     }
 }

@@ -29,6 +29,12 @@ class SharedText {
     // Requires a text (not a default-made one).
     std::string_view str() const { return {node_->characters(), node_->size}; }
     std::uint32_t table_index() const { return node_ ? node_->table_index : NO_TABLE_INDEX; }
+    // Asks for the text's characters ahead of their use.
+    void prefetch() const noexcept {
+        if (node_ != nullptr) {
+            __builtin_prefetch(node_);
+        }
+    }
     // The very same text, not merely equal content.
     bool same_as(const SharedText& other) const { return node_ == other.node_; }
 
