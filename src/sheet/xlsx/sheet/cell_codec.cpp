@@ -236,25 +236,31 @@ void append_inline_string(std::string& out, std::string_view prefix, std::string
 
 }  // namespace
 
-void begin_cell_content(CellContent& content, const char** attributes) {
+void begin_cell_content(CellContent& content, std::string_view style, std::string_view type) {
     content.style = 0;
-    content.type = CellType::number;
+    std::from_chars(style.data(), style.data() + style.size(), content.style);
+    content.type = cell_type(type);
+    content.has_formula = false;
+    content.has_value = false;
+    content.has_inline = false;
+    content.value_text.clear();
+}
+
+void begin_cell_content(CellContent& content, const char** attributes) {
+    std::string_view style;
+    std::string_view type;
     for (; *attributes != nullptr; attributes += 2) {
         const char* name = attributes[0];
         if (name[0] == '\0' || name[1] != '\0') {
             continue;
         }
         if (name[0] == 's') {
-            const std::string_view text(attributes[1]);
-            std::from_chars(text.data(), text.data() + text.size(), content.style);
+            style = attributes[1];
         } else if (name[0] == 't') {
-            content.type = cell_type(attributes[1]);
+            type = attributes[1];
         }
     }
-    content.has_formula = false;
-    content.has_value = false;
-    content.has_inline = false;
-    content.value_text.clear();
+    begin_cell_content(content, style, type);
 }
 
 CellValue decode_cell(CellContent& content, CellDecoding& decoding, std::uint32_t row,

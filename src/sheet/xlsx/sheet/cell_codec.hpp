@@ -44,6 +44,8 @@ struct CellContent {
 
 // Starts content over for a cell with these attributes (its s and t).
 void begin_cell_content(CellContent& content, const char** attributes);
+// The same for a cell whose s and t attributes are these (empty when absent: both read alike).
+void begin_cell_content(CellContent& content, std::string_view style, std::string_view type);
 
 struct CellDecoding {
     const StyleTable* styles = nullptr;

@@ -36,17 +36,18 @@ void enter_row(SheetDataWalker& walker, const char** attributes) {
     walker.row_has_reference = reference != nullptr;
 }
 
-void enter_cell(SheetDataWalker& walker, const char** attributes) {
-    const char* reference = reference_of(attributes);
+// reference: null for a cell without an r attribute. (Passed by pointer: an optional view
+// handed by value is copied through memory in halves, which stalls the hottest loop.)
+void enter_cell(SheetDataWalker& walker, const std::string_view* reference) {
     std::uint32_t column = walker.column + 1;
     if (reference != nullptr) {
         CellPosition position;
-        if (!parse_cell_reference(reference, position)) {
-            throw_damaged_sheet("a cell has the invalid reference '" + std::string(reference) +
+        if (!parse_cell_reference(*reference, position)) {
+            throw_damaged_sheet("a cell has the invalid reference '" + std::string(*reference) +
                                 "'");
         }
         if (position.row != walker.row) {
-            throw_damaged_sheet("cell " + std::string(reference) + " stands in row " +
+            throw_damaged_sheet("cell " + std::string(*reference) + " stands in row " +
                                 std::to_string(walker.row));
         }
         column = position.column;
@@ -85,7 +86,9 @@ SheetPlace place_of_start(SheetDataWalker& walker, const XmlName& element,
         if (!walker.in_row || !is_main(element, "c")) {
             return SheetPlace::other;
         }
-        enter_cell(walker, attributes);
+        const char* reference = reference_of(attributes);
+        const std::string_view text = reference == nullptr ? std::string_view{} : reference;
+        enter_cell(walker, reference == nullptr ? nullptr : &text);
         return SheetPlace::cell;
     }
     if (!walker.in_cell) {
@@ -128,6 +131,11 @@ void throw_damaged_sheet(const std::string& what) {
 SheetStep walk_start(SheetDataWalker& walker, const XmlName& element, const char** attributes) {
     ++walker.depth;
     return {place_of_start(walker, element, attributes), walker.depth};
+}
+
+void walk_plain_cell(SheetDataWalker& walker, bool has_reference, std::string_view reference) {
+    enter_cell(walker, has_reference ? &reference : nullptr);
+    walker.in_cell = false;
 }
 
 SheetStep walk_end(SheetDataWalker& walker) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
@@ -52,6 +53,16 @@ struct SheetStep {
 // An element starts. A row or cell is entered, its r attribute checked against the rows and
 // cells before it (throws for a damaged sheet); row and column then name it.
 SheetStep walk_start(SheetDataWalker& walker, const XmlName& element, const char** attributes);
+
+// Right inside a row of the cell table, where its cells stand.
+inline bool among_cells(const SheetDataWalker& walker) {
+    return walker.in_row && walker.depth == walker.sheet_data_depth + 1;
+}
+
+// A cell of the table's namespace starts and ends right inside the current row (among_cells),
+// with its r attribute if it has one: checked as walk_start and walk_end check it; column then
+// names it.
+void walk_plain_cell(SheetDataWalker& walker, bool has_reference, std::string_view reference);
 
 // An element ends: where it stood. row and column still name the row or cell that ends.
 SheetStep walk_end(SheetDataWalker& walker);

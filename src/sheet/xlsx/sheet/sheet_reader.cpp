@@ -15,6 +15,7 @@
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
+#include "sheet/xlsx/sheet/plain_cell.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
@@ -183,14 +184,18 @@ void sheet_end(SheetReader& reader, const XmlName& element) {
     }
 }
 
-void sheet_text(SheetReader& reader, std::string_view characters) {
+void append_value_text(SheetReader& reader, std::string_view characters) {
     std::string& value_text = reader.cell.value_text;
+    if (value_text.size() + characters.size() > MAX_CELL_TEXT_BYTES) {
+        throw_damaged_sheet("cell " + cell_reference(reader.walker.row, reader.walker.column) +
+                            " holds more text than a cell can");
+    }
+    value_text.append(characters);
+}
+
+void sheet_text(SheetReader& reader, std::string_view characters) {
     if (reader.in_value) {
-        if (value_text.size() + characters.size() > MAX_CELL_TEXT_BYTES) {
-            throw_damaged_sheet("cell " + cell_reference(reader.walker.row, reader.walker.column) +
-                                " holds more text than a cell can");
-        }
-        value_text.append(characters);
+        append_value_text(reader, characters);
     } else if (reader.cell.inline_text.item_depth != 0) {
         rich_text_characters(reader.cell.inline_text, characters);
     }
@@ -199,6 +204,27 @@ void sheet_text(SheetReader& reader, std::string_view characters) {
 // Only a value and an inline string take text (see sheet_text).
 void note_wanted_text(SheetReader& reader) {
     reader.wants_text = reader.in_value || reader.cell.inline_text.item_depth != 0;
+}
+
+// A cell written the plain way, read in one step with the effects its tags and text have
+// (see sheet_start, sheet_text and sheet_end).
+std::size_t take_plain_cell(SheetReader& reader, std::string_view window, std::size_t at) {
+    PlainCell plain;
+    if (!among_cells(reader.walker)) {
+        return std::string_view::npos;
+    }
+    const std::size_t end = scan_plain_cell(window, at, plain);
+    if (end == std::string_view::npos) {
+        return end;
+    }
+    walk_plain_cell(reader.walker, plain.has_reference, plain.reference);
+    begin_cell_content(reader.cell, plain.style, plain.type);
+    if (plain.has_value) {
+        reader.cell.has_value = true;
+        append_value_text(reader, plain.value);
+    }
+    finish_cell(reader);
+    return end;
 }
 
 SheetReader& from(void* context) {
@@ -219,6 +245,10 @@ SheetXmlHandlers reader_handlers(SheetReader& reader) {
     };
     handlers.text = [](void* context, std::string_view text) { sheet_text(from(context), text); };
     handlers.wants_text = &reader.wants_text;
+    handlers.element = [](void* context, std::string_view window, std::size_t at) {
+        return take_plain_cell(from(context), window, at);
+    };
+    handlers.element_namespace = is_spreadsheet_namespace;
     return handlers;
 }
 

@@ -375,10 +375,12 @@ void add_binding(Tokenizer& t, std::string_view prefix, std::string_view uri) {
         t.default_binding = static_cast<std::ptrdiff_t>(t.bindings.size());
     }
     t.bindings.push_back(binding);
+    t.default_checked_with = nullptr;
 }
 
 void drop_bindings(Tokenizer& t, std::size_t count) {
     if (count < t.bindings.size()) {
+        t.default_checked_with = nullptr;
         t.binding_bytes.resize(t.bindings[count].prefix_begin);
         t.bindings.resize(count);
         while (t.default_binding >= static_cast<std::ptrdiff_t>(count) ||
@@ -759,6 +761,20 @@ std::size_t start_tag(const Scan& s, std::size_t at) {
     return end;
 }
 
+// Whether the handlers are offered the element that starts here (see SheetXmlHandlers).
+bool offers_element(Tokenizer& t) {
+    const SheetXmlHandlers& handlers = t.handlers;
+    if (handlers.element == nullptr || handlers.element_namespace == nullptr) {
+        return false;
+    }
+    if (t.default_checked_with != handlers.element_namespace) {
+        t.default_offers_elements =
+            t.default_binding >= 0 && handlers.element_namespace(binding_uri(t, t.default_binding));
+        t.default_checked_with = handlers.element_namespace;
+    }
+    return t.default_offers_elements;
+}
+
 // --- other markup ---
 
 std::size_t end_tag(const Scan& s, std::size_t at) {
@@ -1002,6 +1018,13 @@ std::size_t content_markup(const Scan& s, std::size_t at) {
             }
             return comment(s, at);
         default:
+            if (offers_element(s.t)) {
+                const SheetXmlHandlers& handlers = s.t.handlers;
+                const std::size_t end = handlers.element(handlers.context, s.w, at);
+                if (end != INCOMPLETE) {
+                    return end;
+                }
+            }
             return start_tag(s, at);
     }
 }

@@ -36,6 +36,13 @@ struct SheetXmlHandlers {
     // When set, text is handed on only while it points at true (it is checked all the same): the
     // handlers say after each element what they want, which spares a call on most texts.
     const bool* wants_text = nullptr;
+    // When set: offered the window from each start tag inside the root on (at is its '<'),
+    // where names without a prefix lie in a namespace that element_namespace accepts. It may
+    // take the whole element itself, where its bytes are well-formed on their own and declare
+    // or use no prefix, by doing what the calls for its tags and text would do; it returns
+    // where the element ends in the window, or npos to leave it to the tokenizer.
+    std::size_t (*element)(void* context, std::string_view window, std::size_t at) = nullptr;
+    bool (*element_namespace)(std::string_view uri) = nullptr;
 };
 
 struct SheetXmlTokenizer {
@@ -60,6 +67,10 @@ struct SheetXmlTokenizer {
     std::vector<Binding> bindings;
     std::string binding_bytes;
     std::ptrdiff_t default_binding = -1;  // the innermost binding of no prefix
+    // What handlers.element_namespace said of the default binding's URI, and the test asked:
+    // asked again once the bindings or the test change.
+    bool (*default_checked_with)(std::string_view uri) = nullptr;
+    bool default_offers_elements = false;
     // Open elements, innermost last; their qualified names lie in open_names.
     struct OpenElement {
         std::size_t name_begin = 0;
