@@ -7,6 +7,7 @@
 #include "platform/huge_pages.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/zip_reader.hpp"
+#include "sheet/xlsx/xml/plain_text.hpp"
 #include "sheet/xlsx/xml/rich_text.hpp"
 #include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
 #include "sheet/xlsx/xml/xml_encoding.hpp"
@@ -47,16 +48,21 @@ void sst_start(SharedStringsReader& reader, const XmlName& element, const char**
     rich_text_start(reader.text, element, reader.depth);
 }
 
+// The item just read becomes the table's next text.
+void add_item(SharedStringsReader& reader) {
+    const std::size_t index = reader.strings.size();
+    if (index >= SharedText::NO_TABLE_INDEX) {
+        throw std::runtime_error("The workbook has more shared strings than it can hold.");
+    }
+    // The text is copied out, so the buffer serves the next entry.
+    reader.strings.push_back(
+        reader.blocks.make(finish_rich_text(reader.text), static_cast<std::uint32_t>(index)));
+    reader.text.text.clear();
+}
+
 void sst_end(SharedStringsReader& reader, const XmlName& element) {
     if (reader.depth == 2 && reader.text.item_depth == 2) {
-        const std::size_t index = reader.strings.size();
-        if (index >= SharedText::NO_TABLE_INDEX) {
-            throw std::runtime_error("The workbook has more shared strings than it can hold.");
-        }
-        // The text is copied out, so the buffer serves the next entry.
-        reader.strings.push_back(
-            reader.blocks.make(finish_rich_text(reader.text), static_cast<std::uint32_t>(index)));
-        reader.text.text.clear();
+        add_item(reader);
     } else {
         rich_text_end(reader.text, element, reader.depth);
     }
@@ -65,6 +71,38 @@ void sst_end(SharedStringsReader& reader, const XmlName& element) {
 
 void sst_text(SharedStringsReader& reader, std::string_view characters) {
     rich_text_characters(reader.text, characters);
+}
+
+// An item written the plain way, <si><t>text</t></si> (the t perhaps with
+// xml:space="preserve"), as most tables hold nothing else: read in one step with the effects its
+// tags and text have (see sst_start, sst_text and sst_end). Returns where it ends, or npos.
+std::size_t take_plain_item(SharedStringsReader& reader, std::string_view window, std::size_t at) {
+    constexpr std::string_view OPEN = "<si><t";
+    constexpr std::string_view PRESERVE = " xml:space=\"preserve\"";
+    constexpr std::string_view CLOSE = "</t></si>";
+    const char* const begin = window.data();
+    const char* const end = begin + window.size();
+    const char* p = begin + at;
+    if (reader.depth != 1 || !bytes_start_with(p, end, OPEN)) {
+        return std::string_view::npos;
+    }
+    p += OPEN.size();
+    if (bytes_start_with(p, end, PRESERVE)) {
+        p += PRESERVE.size();
+    }
+    if (p == end || *p != '>') {
+        return std::string_view::npos;
+    }
+    const char* const text = ++p;
+    p = plain_text_end(p, end);
+    if (!bytes_start_with(p, end, CLOSE)) {
+        return std::string_view::npos;
+    }
+    begin_rich_text(reader.text, 2);
+    reader.text.in_text = true;
+    rich_text_characters(reader.text, {text, static_cast<std::size_t>(p - text)});
+    add_item(reader);
+    return static_cast<std::size_t>(p + CLOSE.size() - begin);
 }
 
 SharedStrings finish(SharedStringsReader& reader) {
@@ -90,6 +128,10 @@ SheetXmlTokenizer new_tokenizer(SharedStringsReader& reader) {
     tokenizer.handlers.text = [](void* context, std::string_view text) {
         sst_text(from(context), text);
     };
+    tokenizer.handlers.element = [](void* context, std::string_view window, std::size_t at) {
+        return take_plain_item(from(context), window, at);
+    };
+    tokenizer.handlers.element_namespace = is_spreadsheet_namespace;
     return tokenizer;
 }
 

@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
+
+#include "sheet/xlsx/xml/plain_text.hpp"
 
 // Most cells are written one plain way, <c r="B2" s="3" t="s"><v>14</v></c>: a few known
 // attributes and a short value. Bytes of that shape are well-formed XML on their own, so a read
@@ -23,27 +24,18 @@ namespace plain_cell_detail {
 
 inline constexpr std::size_t NOT_PLAIN = std::string_view::npos;
 
-struct PlainBytes {
-    std::array<bool, 256> value{};  // of an attribute
-    std::array<bool, 256> text{};   // of <v>
-    constexpr PlainBytes() {
-        for (int c = 0; c < 256; ++c) {
-            const auto at = static_cast<std::size_t>(c);
-            value[at] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-            text[at] = (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == '\t' ||
-                       c == '\n';
-        }
+// Bytes of a plain attribute value.
+inline constexpr std::array<bool, 256> PLAIN_VALUE_BYTES = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 256; ++c) {
+        plain[static_cast<std::size_t>(c)] =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     }
-};
-inline constexpr PlainBytes PLAIN_BYTES;
+    return plain;
+}();
 
 inline unsigned char byte(char c) {
     return static_cast<unsigned char>(c);
-}
-
-inline bool starts_with(const char* p, const char* end, std::string_view expected) {
-    return static_cast<std::size_t>(end - p) >= expected.size() &&
-           std::memcmp(p, expected.data(), expected.size()) == 0;
 }
 
 // The attributes from p (right after "<c") on, into cell; returns where the tag's closing
@@ -86,7 +78,7 @@ inline bool starts_with(const char* p, const char* end, std::string_view expecte
         *seen = true;
         const char* value = p + 3;
         p = value;
-        while (p < end && PLAIN_BYTES.value[byte(*p)]) {
+        while (p < end && PLAIN_VALUE_BYTES[byte(*p)]) {
             ++p;
         }
         if (p == end || *p != '"') {
@@ -121,21 +113,19 @@ inline bool starts_with(const char* p, const char* end, std::string_view expecte
         return NOT_PLAIN;
     }
     if (*p == '/') {
-        return starts_with(p, end, "/>") ? static_cast<std::size_t>(p + 2 - begin) : NOT_PLAIN;
+        return bytes_start_with(p, end, "/>") ? static_cast<std::size_t>(p + 2 - begin) : NOT_PLAIN;
     }
     ++p;
-    if (starts_with(p, end, "</c>")) {
+    if (bytes_start_with(p, end, "</c>")) {
         return static_cast<std::size_t>(p + 4 - begin);
     }
-    if (!starts_with(p, end, "<v>")) {
+    if (!bytes_start_with(p, end, "<v>")) {
         return NOT_PLAIN;
     }
     p += 3;
     const char* const text = p;
-    while (p < end && PLAIN_BYTES.text[byte(*p)]) {
-        ++p;
-    }
-    if (!starts_with(p, end, "</v></c>")) {
+    p = plain_text_end(p, end);
+    if (!bytes_start_with(p, end, "</v></c>")) {
         return NOT_PLAIN;
     }
     cell.has_value = true;

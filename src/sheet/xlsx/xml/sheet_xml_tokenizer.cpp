@@ -7,6 +7,7 @@
 
 #include "platform/utf8.hpp"
 #include "sheet/xlsx/xml/hex_digit.hpp"
+#include "sheet/xlsx/xml/plain_text.hpp"
 #include "sheet/xlsx/xml/raw_tag.hpp"
 #include "sheet/xlsx/xml/xml_characters.hpp"
 #include "sheet/xlsx/xml/xml_encoding.hpp"
@@ -23,24 +24,21 @@ constexpr std::size_t INCOMPLETE = std::string_view::npos;
 constexpr std::string_view XMLNS_NAMESPACE = "http://www.w3.org/2000/xmlns/";
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
-// Bytes that stand for themselves in character data and in attribute values (quotes aside):
-// printable ASCII but the markup characters, and tab and LF in text.
-// ASCII name characters have tables of their own, since every tag goes through them.
+// Bytes that stand for themselves in character data (see PLAIN_TEXT_BYTES) and in attribute
+// values (quotes aside): printable ASCII but the markup characters. ASCII name characters have
+// tables of their own, since every tag goes through them.
 struct ByteClasses {
-    std::array<bool, 256> text{};
+    std::array<bool, 256> text = PLAIN_TEXT_BYTES;
     std::array<bool, 256> value{};
     std::array<bool, 256> name_start{};
     std::array<bool, 256> name{};
     constexpr ByteClasses() {
         for (int c = 0x20; c < 0x80; ++c) {
             const auto at = static_cast<std::size_t>(c);
-            text[at] = c != '&' && c != '<' && c != ']';
             value[at] = c != '&' && c != '<';
             name_start[at] = is_ascii_name_start(static_cast<char>(c));
             name[at] = is_ascii_name_char(static_cast<char>(c));
         }
-        text['\t'] = true;
-        text['\n'] = true;
     }
 };
 constexpr ByteClasses BYTE_CLASSES;

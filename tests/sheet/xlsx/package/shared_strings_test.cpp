@@ -67,6 +67,47 @@ TEST(SharedStrings, ReadInEveryEncodingXmlAllows) {
               (std::vector<std::string>{"Groceries", "Rent"}));
 }
 
+// What reading the table gives: its texts, one per line, or the message it fails with.
+std::string read_outcome(const std::string& xml) {
+    try {
+        std::string out;
+        for (const std::string& text : texts_of(parse_shared_strings(xml))) {
+            out += text + "|\n";
+        }
+        return out;
+    } catch (const std::runtime_error& error) {
+        return std::string("refused: ") + error.what();
+    }
+}
+
+// Plain items are read in one step; the table declared in Latin-1 (its bytes ASCII all the
+// same) is read by expat, which must see the same texts.
+TEST(SharedStrings, PlainItemsReadAsExpatReadsThem) {
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string tables[] = {
+        "<sst xmlns=\"" + main +
+            "\"><si><t>Groceries</t></si><si><t></t></si>"
+            "<si><t xml:space=\"preserve\"> Rent\t\n </t></si><si><t>A_x000D_B</t></si>"
+            "<si><t xml:space='preserve'> x </t></si><si><t>a</t><rPh><t>b</t></rPh></si>"
+            "<si><r><t>c</t></r><r><t>d</t></r></si><si xmlns=\"urn:other\"><t>e</t></si>"
+            "<si><t>f\r\ng</t></si><si><t>h &amp; i</t></si></sst>",
+        // Unprefixed items outside the table's namespace are no items of it.
+        "<x:sst xmlns:x=\"" + main +
+            "\" xmlns=\"urn:other\"><si><t>no</t></si>"
+            "<x:si><x:t>yes</x:t></x:si><x:si xmlns=\"" +
+            main +
+            "\"><t>in</t></x:si>"
+            "<si><t>out</t></si></x:sst>",
+        "<sst xmlns=\"" + main + "\"><si><t>" + std::string((1U << 20) + 1, 'x') +
+            "</t></si></sst>",
+    };
+    for (const std::string& table : tables) {
+        const std::string read = read_outcome(R"(<?xml version="1.0" encoding="UTF-8"?>)" + table);
+        EXPECT_EQ(read, read_outcome(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" + table));
+        EXPECT_NE(read, "") << table.substr(0, 80);
+    }
+}
+
 struct DamagedTable {
     std::string xml;
     std::string message;
