@@ -433,7 +433,9 @@ PieceBuffers take_buffers(PieceRead& read) {
     return buffers;
 }
 
-// Reads the part into whole piece by piece, on as many threads as there are cores; false when
+constexpr std::size_t PIECES_PER_CORE = 4;
+
+// Reads the part into whole piece by piece, a few pieces per core at once; false when
 // the pieces cannot stand for the one pass (whole is then to be dropped).
 bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t piece_bytes) {
     const auto stream = open_zip_entry_stream(source.archive, source.entry, MAX_SHEET_PART_BYTES);
@@ -462,8 +464,11 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
         return false;
     }
     PieceStart start{whole.walker, tokenizer, &source};
-    const std::size_t parallel = usable_cores();
-    std::vector<PieceBuffers> spare(parallel + 1);
+    // Pieces are joined in order: with only one piece more than cores in flight, one that takes
+    // longer than the rest held up the cutting of the next, and a core went idle until it was
+    // done. A few per core keep both busy.
+    const std::size_t in_flight = PIECES_PER_CORE * usable_cores();
+    std::vector<PieceBuffers> spare(in_flight + 1);
     std::deque<std::future<std::unique_ptr<PieceRead>>> reading;
     std::uint32_t last_row = 0;
     bool joined = true;
@@ -491,8 +496,7 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
                 read_piece(start, *read);
                 return std::move(read);
             }));
-        // One piece more than cores, so that the cores stay busy while this thread joins.
-        while (reading.size() > (more ? parallel : 0)) {
+        while (reading.size() > (more ? in_flight : 0)) {
             join_oldest();
         }
     }
