@@ -1,6 +1,7 @@
 #include "sheet/xlsx/package/zip_reader.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "sheet/xlsx/limits.hpp"
@@ -217,16 +218,24 @@ void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_by
     const auto stream = open_zip_entry_stream(archive, index, max_bytes);
     tokenizer.part_name = stream->entry.name;
     const std::size_t read_bytes = buffer_size_for(*stream);
-    std::string window;
+    // The window's bytes are [0, filled) of buffer, which only grows: resizing a string to
+    // read into it would zero its bytes first, on every read.
+    std::string buffer(2 * read_bytes, '\0');
+    std::size_t filled = 0;
     std::size_t window_start = 0;
     for (;;) {
-        window.erase(0, tokenizer.position - window_start);
+        const std::size_t consumed = tokenizer.position - window_start;
+        std::memmove(buffer.data(), buffer.data() + consumed, filled - consumed);
+        filled -= consumed;
         window_start = tokenizer.position;
-        const std::size_t kept = window.size();
-        window.resize(kept + read_bytes);
-        const std::size_t count = read_zip_entry_stream(*stream, window.data() + kept, read_bytes);
-        window.resize(kept + count);
-        tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
+        if (buffer.size() < filled + read_bytes) {
+            buffer.resize(2 * (filled + read_bytes));  // a token longer than a read
+        }
+        const std::size_t count =
+            read_zip_entry_stream(*stream, buffer.data() + filled, read_bytes);
+        filled += count;
+        tokenize_sheet_xml(tokenizer, std::string_view(buffer.data(), filled), window_start,
+                           count == 0);
         if (count == 0) {
             return;
         }
