@@ -32,15 +32,18 @@ TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t wid
     if (!duplicate_counts.empty()) {
         warn_duplicate_headers(out, duplicate_counts);
     }
-    // Each kept row moves up over the header and the blank rows before it.
-    std::size_t kept = 0;
+    // The header stays where it is, ahead of the rows (a million rows moved up over it would
+    // cost the user a wait); a kept row moves up over the blank rows before it.
+    std::size_t kept = width;
     for (std::size_t start = width; start < cells.size(); start += width) {
         const auto row = cells.begin() + static_cast<std::ptrdiff_t>(start);
         if (is_blank_row(std::span<const CellValue>(&*row, width))) {
             continue;
         }
-        std::move(row, row + static_cast<std::ptrdiff_t>(width),
-                  cells.begin() + static_cast<std::ptrdiff_t>(kept));
+        if (kept != start) {
+            std::move(row, row + static_cast<std::ptrdiff_t>(width),
+                      cells.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
         kept += width;
     }
     cells.resize(kept);
@@ -48,7 +51,7 @@ TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t wid
     if (cells.capacity() > 2 * kept) {
         cells.shrink_to_fit();
     }
-    return TransactionTable(std::move(columns), std::move(cells));
+    return TransactionTable(std::move(columns), std::move(cells), width);
 }
 
 }  // namespace dedupe

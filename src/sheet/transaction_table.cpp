@@ -25,18 +25,29 @@ TransactionTable::TransactionTable(std::vector<std::string> columns,
     }
 }
 
-TransactionTable::TransactionTable(std::vector<std::string> columns, std::vector<CellValue> cells)
-    : columns_(std::move(columns)), cells_(std::move(cells)) {
+TransactionTable::TransactionTable(std::vector<std::string> columns, std::vector<CellValue> cells,
+                                   std::size_t leading)
+    : columns_(std::move(columns)), cells_(std::move(cells)), leading_(leading) {
+    if (leading_ > cells_.size()) {
+        throw std::invalid_argument("a table has fewer cells than it leaves out");
+    }
+    const std::size_t row_cells = cells_.size() - leading_;
     if (columns_.empty()) {
-        if (!cells_.empty()) {
+        if (row_cells != 0) {
             throw std::invalid_argument("a table without columns cannot hold values");
         }
         return;
     }
-    if (cells_.size() % columns_.size() != 0) {
+    if (row_cells % columns_.size() != 0) {
         throw std::invalid_argument("a table row does not have one value per column");
     }
-    row_count_ = cells_.size() / columns_.size();
+    row_count_ = row_cells / columns_.size();
+}
+
+std::vector<CellValue> TransactionTable::take_cells() && {
+    cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(leading_));
+    leading_ = 0;
+    return std::move(cells_);
 }
 
 std::optional<std::size_t> TransactionTable::column_index(std::string_view name) const {
@@ -60,7 +71,8 @@ std::span<const CellValue> TransactionTable::row(std::size_t position) const {
     if (position >= row_count_) {
         throw std::out_of_range("row position past the end of the table");
     }
-    return std::span<const CellValue>(cells_).subspan(position * columns_.size(), columns_.size());
+    return std::span<const CellValue>(cells_).subspan(leading_ + position * columns_.size(),
+                                                      columns_.size());
 }
 
 Record TransactionTable::record(std::size_t position) const {
@@ -105,18 +117,21 @@ TransactionTable TransactionTable::drop_rows(std::span<const std::size_t> positi
     const std::vector<bool> dropped = rows_at(positions);
     const std::size_t width = columns_.size();
     std::size_t kept_rows = 0;
+    // The kept rows move up over the dropped ones and the leading cells.
     for (std::size_t position = 0; position < row_count_; ++position) {
         if (dropped[position]) {
             continue;
         }
-        if (kept_rows != position) {
-            const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(position * width);
+        if (kept_rows * width != leading_ + position * width) {
+            const auto from =
+                cells_.begin() + static_cast<std::ptrdiff_t>(leading_ + position * width);
             std::move(from, from + static_cast<std::ptrdiff_t>(width),
                       cells_.begin() + static_cast<std::ptrdiff_t>(kept_rows * width));
         }
         ++kept_rows;
     }
     cells_.resize(kept_rows * width);
+    leading_ = 0;
     row_count_ = kept_rows;
     return std::move(*this);
 }

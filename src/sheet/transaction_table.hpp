@@ -25,8 +25,11 @@ class TransactionTable {
     TransactionTable() = default;
     // Every row must have as many values as there are columns.
     TransactionTable(std::vector<std::string> columns, std::vector<std::vector<CellValue>> rows);
-    // cells holds the rows one after another; its size must be a multiple of the column count.
-    TransactionTable(std::vector<std::string> columns, std::vector<CellValue> cells);
+    // cells holds the rows one after another, after leading cells that belong to no row (a
+    // header left where it was read, so that a million rows need not move up over it); the
+    // rows' cells must be a multiple of the column count.
+    TransactionTable(std::vector<std::string> columns, std::vector<CellValue> cells,
+                     std::size_t leading = 0);
 
     std::size_t row_count() const { return row_count_; }
     std::size_t column_count() const { return columns_.size(); }
@@ -42,9 +45,9 @@ class TransactionTable {
     std::span<const CellValue> row(std::size_t position) const;
     Record record(std::size_t position) const;
     // All cells, row after row.
-    std::span<const CellValue> cells() const { return cells_; }
+    std::span<const CellValue> cells() const { return std::span(cells_).subspan(leading_); }
     // The cells, row after row, given up by the table.
-    std::vector<CellValue> take_cells() && { return std::move(cells_); }
+    std::vector<CellValue> take_cells() &&;
 
     // The rows at positions, in the order given.
     TransactionTable take_rows(std::span<const std::size_t> positions) const;
@@ -59,6 +62,7 @@ class TransactionTable {
 
     std::vector<std::string> columns_;
     std::vector<CellValue> cells_;
+    std::size_t leading_ = 0;  // cells before the first row's
     std::size_t row_count_ = 0;
 };
 

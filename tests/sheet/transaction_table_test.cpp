@@ -54,6 +54,33 @@ TEST(TransactionTable, TakeAndDropRows) {
     EXPECT_EQ(in_place.cell(2, "Amount"), number(3));
 }
 
+// The header a read leaves ahead of the rows belongs to no row, and goes with the first move.
+TEST(TransactionTable, LeavesOutTheLeadingCells) {
+    std::vector<CellValue> cells = {CellValue::text("Amount"), CellValue::text("Memo")};
+    for (int i = 0; i < 3; ++i) {
+        cells.push_back(number(i));
+        cells.push_back(CellValue::text("r" + std::to_string(i)));
+    }
+    const TransactionTable table({"Amount", "Memo"}, cells, 2);
+    ASSERT_EQ(table.row_count(), 3U);
+    EXPECT_EQ(table.cell(0, "Amount"), number(0));
+    EXPECT_EQ(table.cells().size(), 6U);
+    EXPECT_EQ(table.cells().front(), number(0));
+    EXPECT_EQ(table.take_rows(std::vector<std::size_t>{2}).cell(0, "Memo"), CellValue::text("r2"));
+    const std::vector<CellValue> taken = TransactionTable(table).take_cells();
+    ASSERT_EQ(taken.size(), 6U);
+    EXPECT_EQ(taken.front(), number(0));
+    for (const std::vector<std::size_t>& dropped : {std::vector<std::size_t>{}, {0}, {1}}) {
+        const TransactionTable kept = TransactionTable(table).drop_rows(dropped);
+        ASSERT_EQ(kept.cells().size(), 2 * kept.row_count());
+        EXPECT_EQ(kept.cell(kept.row_count() - 1, "Amount"), number(2));
+        EXPECT_EQ(std::move(TransactionTable(kept)).take_cells().size(), kept.cells().size());
+    }
+    EXPECT_THROW(TransactionTable({"Amount"}, {number(1)}, 2), std::invalid_argument);
+    EXPECT_THROW(TransactionTable({"Amount", "Memo"}, {number(1), number(2)}, 1),
+                 std::invalid_argument);
+}
+
 TEST(TransactionTable, EmptyWhenNoRowsOrNoColumns) {
     EXPECT_TRUE(TransactionTable().is_empty());
     EXPECT_TRUE(TransactionTable({"Date"}, std::vector<std::vector<CellValue>>{}).is_empty());
