@@ -7,13 +7,18 @@
 namespace dedupe::xlsx {
 
 bool parse_index(std::string_view text, std::uint32_t max, std::uint32_t& value) {
-    if (text.empty() || text.size() > 10 || text[0] < '0' || text[0] > '9') {
+    if (text.empty() || text.size() > 10) {
         return false;
     }
+    // Ten digits at most fit 64 bits with room to spare; every cell's row goes through here.
     std::uint64_t parsed = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || parsed == 0 ||
-        parsed > max) {
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        parsed = parsed * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (parsed == 0 || parsed > max) {
         return false;
     }
     value = static_cast<std::uint32_t>(parsed);

@@ -51,6 +51,10 @@ std::optional<double> short_decimal(std::string_view text) {
 }  // namespace
 
 std::string_view trim_xml_space(std::string_view text) {
+    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (!text.empty() && !is_space(text.front()) && !is_space(text.back())) {
+        return text;  // most values: no search needed
+    }
     const std::size_t first = text.find_first_not_of(XML_SPACE);
     if (first == std::string_view::npos) {
         return {};

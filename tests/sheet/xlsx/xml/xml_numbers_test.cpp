@@ -75,6 +75,23 @@ TEST(XmlNumbers, ReadNumbersAsTheStandardLibraryDoes) {
     }
 }
 
+TEST(XmlNumbers, TrimXmlSpaceOnly) {
+    const std::pair<std::string_view, std::string_view> cases[] = {{"", ""},
+                                                                   {" ", ""},
+                                                                   {"a", "a"},
+                                                                   {" a", "a"},
+                                                                   {"a\t", "a"},
+                                                                   {"\r\na b\n", "a b"},
+                                                                   {"\xC2\xA0"
+                                                                    "a",
+                                                                    "\xC2\xA0"
+                                                                    "a"},
+                                                                   {"\va", "\va"}};
+    for (const auto& [text, trimmed] : cases) {
+        EXPECT_EQ(trim_xml_space(text), trimmed) << text;
+    }
+}
+
 TEST(XmlNumbers, ReadWhatXmlAllowsAroundANumber) {
     EXPECT_EQ(parse_xml_number(" 12.5\n"), 12.5);
     EXPECT_EQ(parse_xml_number("+3"), 3.0);
