@@ -73,7 +73,8 @@ TEST(XlsxPlainCells, ReadAsTheTokenizerReadsThem) {
         "<c r=\"H2\"><v> 7 </v></c><c r=\"I2\"><v>\n8\t</v></c><c r=\"J2\" t=\"n\"><v>abc</v></c>"
         "<c r=\"K2\" t=\"d\"><v>2024-01-02</v></c><c s=\"2\"><v>3</v></c>"
         "<c r=\"N2\" t=\"s\"><v></v></c><c r=\"O2\" s=\"\" t=\"\"><v>4</v></c>"
-        "<c r=\"P2\" s=\"99x\"><v>5</v></c></row>"
+        "<c r=\"P2\" s=\"99x\"><v>5</v></c><c r=\"q2\"><v>6</v></c><c r=\"R02\"><v>7</v></c>"
+        "</row>"
         "<row r=\"4\"><c r=\"B4\" s=\"3\"/></row>");
     const std::string read = read_every_way(sheet);
     EXPECT_FALSE(read.starts_with("refused")) << read;
@@ -117,6 +118,12 @@ TEST(XlsxPlainCells, AreRefusedAsTheTokenizerRefusesThem) {
         {"<row r=\"1\"><c r=\"A2\"><v>1</v></c></row>", "cell A2 stands in row 1"},
         {"<row r=\"1\"><c r=\"B1\"/><c r=\"A1\"/></row>", "the cells of row 1 are out of order"},
         {"<row r=\"1\"><c r=\"XFE1\"/></row>", "a cell has the invalid reference 'XFE1'"},
+        {"<row r=\"1\"><c r=\"AAAA1\"/></row>", "a cell has the invalid reference 'AAAA1'"},
+        {"<row r=\"1\"><c r=\"A\"/></row>", "a cell has the invalid reference 'A'"},
+        {"<row r=\"1\"><c r=\"A1\"/><c r=\"A1\"/></row>", "the cells of row 1 are out of order"},
+        {"<row r=\"12\"><c r=\"A1\"/></row>", "cell A1 stands in row 12"},
+        {"<row r=\"1\"><c r=\"A12\"/></row>", "cell A12 stands in row 1"},
+        {"<row r=\"1\"><c r=\"A10000001\"/></row>", "a cell has the invalid reference 'A10000001'"},
         {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c></row>",
          "cell A1 refers to shared string '2', but there are only 2"},
         {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1x</v></c></row>",

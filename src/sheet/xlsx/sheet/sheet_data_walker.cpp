@@ -133,7 +133,37 @@ SheetStep walk_start(SheetDataWalker& walker, const XmlName& element, const char
     return {place_of_start(walker, element, attributes), walker.depth};
 }
 
+// The column of the usual reference, capital letters and then the row's number as written
+// without leading zeros: a cell past the last one in this very row. 0 for anything else, which
+// enter_cell then checks (and refuses, when it is damage).
+std::uint32_t column_in_row(std::string_view reference, std::uint32_t row) {
+    std::size_t at = 0;
+    std::uint32_t column = 0;
+    for (; at < reference.size() && at < 3 && reference[at] >= 'A' && reference[at] <= 'Z'; ++at) {
+        column = column * 26 + static_cast<std::uint32_t>(reference[at] - 'A' + 1);
+    }
+    if (at == 0 || column > MAX_COLUMNS || at == reference.size() || reference[at] == '0' ||
+        reference.size() - at > 7) {
+        return 0;
+    }
+    std::uint32_t number = 0;
+    for (; at < reference.size(); ++at) {
+        const char c = reference[at];
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return number == row ? column : 0;
+}
+
 void walk_plain_cell(SheetDataWalker& walker, bool has_reference, std::string_view reference) {
+    const std::uint32_t column = has_reference ? column_in_row(reference, walker.row) : 0;
+    if (column > walker.column) {
+        walker.column = column;
+        walker.cell_has_reference = true;
+        return;
+    }
     enter_cell(walker, has_reference ? &reference : nullptr);
     walker.in_cell = false;
 }
