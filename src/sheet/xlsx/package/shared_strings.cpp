@@ -82,12 +82,15 @@ std::size_t take_plain_item(SharedStringsReader& reader, std::string_view window
     constexpr std::string_view CLOSE = "</t></si>";
     const char* const begin = window.data();
     const char* const end = begin + window.size();
+    const auto from = [end](const char* p) {
+        return std::string_view(p, static_cast<std::size_t>(end - p));
+    };
     const char* p = begin + at;
-    if (reader.depth != 1 || !bytes_start_with(p, end, OPEN)) {
+    if (reader.depth != 1 || !from(p).starts_with(OPEN)) {
         return std::string_view::npos;
     }
     p += OPEN.size();
-    if (bytes_start_with(p, end, PRESERVE)) {
+    if (from(p).starts_with(PRESERVE)) {
         p += PRESERVE.size();
     }
     if (p == end || *p != '>') {
@@ -95,7 +98,7 @@ std::size_t take_plain_item(SharedStringsReader& reader, std::string_view window
     }
     const char* const text = ++p;
     p = plain_text_end(p, end);
-    if (!bytes_start_with(p, end, CLOSE)) {
+    if (!from(p).starts_with(CLOSE)) {
         return std::string_view::npos;
     }
     begin_rich_text(reader.text, 2);

@@ -38,6 +38,10 @@ inline unsigned char byte(char c) {
     return static_cast<unsigned char>(c);
 }
 
+inline std::string_view from(const char* p, const char* end) {
+    return {p, static_cast<std::size_t>(end - p)};
+}
+
 // The attributes from p (right after "<c") on, into cell; returns where the tag's closing
 // '>' or "/>" starts, or null.
 [[gnu::always_inline]] inline const char* read_attributes(const char* p, const char* end,
@@ -113,19 +117,19 @@ inline unsigned char byte(char c) {
         return NOT_PLAIN;
     }
     if (*p == '/') {
-        return bytes_start_with(p, end, "/>") ? static_cast<std::size_t>(p + 2 - begin) : NOT_PLAIN;
+        return from(p, end).starts_with("/>") ? static_cast<std::size_t>(p + 2 - begin) : NOT_PLAIN;
     }
     ++p;
-    if (bytes_start_with(p, end, "</c>")) {
+    if (from(p, end).starts_with("</c>")) {
         return static_cast<std::size_t>(p + 4 - begin);
     }
-    if (!bytes_start_with(p, end, "<v>")) {
+    if (!from(p, end).starts_with("<v>")) {
         return NOT_PLAIN;
     }
     p += 3;
     const char* const text = p;
     p = plain_text_end(p, end);
-    if (!bytes_start_with(p, end, "</v></c>")) {
+    if (!from(p, end).starts_with("</v></c>")) {
         return NOT_PLAIN;
     }
     cell.has_value = true;

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
-#include <string_view>
 
 // Character data that stands for itself: printable ASCII (DEL too) but '<', '&' and ']' (which
 // may begin "]]>"), and tabs and line feeds. A run of such bytes needs no check, no decoding
@@ -26,12 +24,6 @@ inline const char* plain_text_end(const char* p, const char* end) {
         ++p;
     }
     return p;
-}
-
-// Whether the bytes from p, up to end, begin with expected.
-inline bool bytes_start_with(const char* p, const char* end, std::string_view expected) {
-    return static_cast<std::size_t>(end - p) >= expected.size() &&
-           std::memcmp(p, expected.data(), expected.size()) == 0;
 }
 
 }  // namespace dedupe::xlsx

@@ -24,11 +24,10 @@ constexpr std::size_t INCOMPLETE = std::string_view::npos;
 constexpr std::string_view XMLNS_NAMESPACE = "http://www.w3.org/2000/xmlns/";
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
-// Bytes that stand for themselves in character data (see PLAIN_TEXT_BYTES) and in attribute
-// values (quotes aside): printable ASCII but the markup characters. ASCII name characters have
-// tables of their own, since every tag goes through them.
+// Bytes that stand for themselves in attribute values (quotes aside): printable ASCII but the
+// markup characters (character data has PLAIN_TEXT_BYTES). ASCII name characters have tables of
+// their own, since every tag goes through them.
 struct ByteClasses {
-    std::array<bool, 256> text = PLAIN_TEXT_BYTES;
     std::array<bool, 256> value{};
     std::array<bool, 256> name_start{};
     std::array<bool, 256> name{};
@@ -197,7 +196,7 @@ enum class CharacterData : std::uint8_t {
 // when a reference or UTF-8 sequence runs past end, at stop_at.
 std::size_t read_characters(const Scan& s, std::size_t at, std::size_t end, CharacterData kind,
                             std::string& out, std::size_t& stop_at) {
-    const auto& plain = BYTE_CLASSES.text;
+    const auto& plain = PLAIN_TEXT_BYTES;
     while (at < end) {
         const std::size_t run = at;
         while (at < end && plain[byte(s.w[at])]) {
@@ -237,10 +236,9 @@ std::size_t read_characters(const Scan& s, std::size_t at, std::size_t end, Char
 
 // Where the plain characters from at on end (at a markup '<' when the text is plain).
 std::size_t plain_text_end(const Scan& s, std::size_t at) {
-    while (at < s.w.size() && BYTE_CLASSES.text[byte(s.w[at])]) {
-        ++at;
-    }
-    return at;
+    const char* const window = s.w.data();
+    return static_cast<std::size_t>(xlsx::plain_text_end(window + at, window + s.w.size()) -
+                                    window);
 }
 
 // Text from at up to end, where markup starts or (final) the part ends; plain up to plain_end.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "sheet/xlsx/xml/raw_tag.hpp"
+
 namespace dedupe::xlsx {
 
 namespace {
@@ -51,8 +53,7 @@ std::optional<double> short_decimal(std::string_view text) {
 }  // namespace
 
 std::string_view trim_xml_space(std::string_view text) {
-    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    if (!text.empty() && !is_space(text.front()) && !is_space(text.back())) {
+    if (!text.empty() && !is_xml_space(text.front()) && !is_xml_space(text.back())) {
         return text;  // most values: no search needed
     }
     const std::size_t first = text.find_first_not_of(XML_SPACE);
