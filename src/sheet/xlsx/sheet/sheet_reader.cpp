@@ -4,18 +4,17 @@
 #include <cstdint>
 #include <deque>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "platform/huge_pages.hpp"
 #include "platform/usable_cores.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 #include "sheet/xlsx/sheet/plain_cell.hpp"
+#include "sheet/xlsx/sheet/range_grid.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
@@ -23,12 +22,6 @@
 namespace dedupe::xlsx {
 
 namespace {
-
-// Where the valued cells of one row start among all valued cells.
-struct RowStart {
-    std::uint32_t row = 0;
-    std::size_t first_value = 0;
-};
 
 struct SheetReader {
     bool with_values = true;
@@ -39,8 +32,8 @@ struct SheetReader {
     CellDecoding decoding;
 
     SheetBounds bounds;
-    // The valued cells in sheet order with their columns and where each row's begin. The
-    // range's shape is known only at the end, when they spread out to it in place.
+    // The valued cells in sheet order with their columns and where each row's begin: a piece's
+    // until it is joined; the whole read's own until there are a batch of them (see grid).
     std::vector<CellValue> values;
     std::vector<std::uint16_t> value_columns;  // 0-based; a sheet has 16,384 columns
     std::vector<RowStart> row_starts;
@@ -52,7 +45,13 @@ struct SheetReader {
     bool first_row_numbered = false;
     // With decoding.strings_later: which values are the numbers of shared strings.
     std::vector<std::size_t> string_positions;
+    // The whole read's block of cells (a piece's cells go there when it is joined).
+    bool fills_grid = false;
+    RangeGrid grid;
 };
+
+// How many valued cells the whole read gathers before it places them in its block.
+constexpr std::size_t GRID_BATCH_CELLS = std::size_t{1} << 16;
 
 // The shortest markup of a cell with a value: <c><v>1</v></c>.
 constexpr std::uint64_t SMALLEST_VALUED_CELL_BYTES = 15;
@@ -64,6 +63,15 @@ void extend(std::uint32_t& first, std::uint32_t& last, std::uint32_t value) {
     if (value > last) {
         last = value;
     }
+}
+
+// Moves the whole read's gathered cells to the block.
+void place_values(SheetReader& reader) {
+    reader.grid.place({reader.values, reader.value_columns, reader.row_starts, {}, reader.bounds},
+                      reader.decoding.strings);
+    reader.values.clear();
+    reader.value_columns.clear();
+    reader.row_starts.clear();
 }
 
 void finish_cell(SheetReader& reader) {
@@ -93,31 +101,26 @@ void finish_cell(SheetReader& reader) {
         }
         reader.values.push_back(std::move(value));
         reader.value_columns.push_back(static_cast<std::uint16_t>(column - 1));
+        if (reader.fills_grid && reader.values.size() == GRID_BATCH_CELLS) {
+            place_values(reader);
+        }
     }
 }
 
 // The dimension element states the used range's extent. Taken as a hint for the room the
-// values need, so that a million rows are not copied as the block grows; capped by what the
-// part can hold, since a damaged file may state anything.
+// block needs, so that a million rows are not copied as it grows; capped by what the part can
+// hold, since a damaged file may state anything.
 void reserve_for_dimension(SheetReader& reader, const char** attributes) {
     const auto ref = plain_attribute(attributes, "ref");
     CellPosition first;
     CellPosition last;
-    if (!reader.with_values || !ref || !parse_range_reference(*ref, first, last)) {
+    if (!reader.fills_grid || !ref || !parse_range_reference(*ref, first, last)) {
         return;
     }
     const std::uint64_t rows = last.row - first.row + 1;
     const std::uint64_t cells = rows * std::uint64_t{last.column - first.column + 1};
-    reader.values.reserve(
+    reader.grid.reserve(
         static_cast<std::size_t>(std::min({cells, MAX_GRID_CELLS, reader.most_valued_cells})));
-    reader.value_columns.reserve(reader.values.capacity());
-    reader.row_starts.reserve(static_cast<std::size_t>(
-        std::min({rows, std::uint64_t{MAX_ROWS}, reader.most_valued_cells})));
-    // Faulted in page by page, tables this big cost the read more than filling them.
-    advise_huge_pages(reader.values.data(), reader.values.capacity() * sizeof(CellValue));
-    advise_huge_pages(reader.value_columns.data(),
-                      reader.value_columns.capacity() * sizeof(std::uint16_t));
-    advise_huge_pages(reader.row_starts.data(), reader.row_starts.capacity() * sizeof(RowStart));
 }
 
 void start_cell_part(SheetReader& reader, const XmlName& element, int depth) {
@@ -252,33 +255,6 @@ SheetXmlHandlers reader_handlers(SheetReader& reader) {
     return handlers;
 }
 
-// The valued cells moved to their places in a block of cell_count cells, width to a row. Each
-// cell's place lies at or after its index among the valued cells, so moving them from the last
-// one back never overwrites a cell still to be moved.
-std::vector<CellValue> spread_out(SheetReader& reader, std::size_t cell_count, std::size_t width) {
-    std::vector<CellValue> cells = std::move(reader.values);
-    const std::size_t valued = cells.size();
-    if (valued == cell_count) {
-        return cells;  // every cell has a value: rows and cells ascend, so each is in its place
-    }
-    cells.resize(cell_count);
-    const std::size_t first_row = reader.bounds.first_row;
-    const std::size_t first_column = reader.bounds.first_column - 1;  // 0-based, as the columns
-    std::size_t index = valued;
-    for (auto row = reader.row_starts.rbegin(); row != reader.row_starts.rend(); ++row) {
-        const std::size_t row_offset = (row->row - first_row) * width;
-        while (index > row->first_value) {
-            --index;
-            const std::size_t place = row_offset + (reader.value_columns[index] - first_column);
-            if (place != index) {
-                cells[place] = std::move(cells[index]);
-                cells[index] = CellValue();
-            }
-        }
-    }
-    return cells;
-}
-
 UsedRange build_range(SheetReader& reader) {
     UsedRange range;
     const SheetBounds& bounds = reader.bounds;
@@ -300,7 +276,8 @@ UsedRange build_range(SheetReader& reader) {
                                  " columns).");
     }
     range.width = width;
-    range.cells = spread_out(reader, height * width, width);
+    place_values(reader);
+    range.cells = reader.grid.take(bounds, height);
     return range;
 }
 
@@ -314,6 +291,7 @@ std::unique_ptr<SheetReader> new_sheet_reader(const SheetSource& source, bool wi
                                               std::uint64_t part_size) {
     auto reader = std::make_unique<SheetReader>();
     reader->with_values = with_values;
+    reader->fills_grid = with_values;
     decode_from(reader->decoding, source);
     reader->most_valued_cells = part_size / SMALLEST_VALUED_CELL_BYTES;
     return reader;
@@ -394,19 +372,9 @@ bool join_piece(SheetReader& whole, std::uint32_t& last_row, SheetReader& piece)
         }
         last_row = piece.walker.row;
     }
-    const std::size_t base = whole.values.size();
-    for (const RowStart& start : piece.row_starts) {
-        whole.row_starts.push_back({start.row, base + start.first_value});
-    }
-    whole.values.insert(whole.values.end(), std::make_move_iterator(piece.values.begin()),
-                        std::make_move_iterator(piece.values.end()));
-    const SharedStrings& strings = *whole.decoding.strings;
-    for (const std::size_t position : piece.string_positions) {
-        CellValue& value = whole.values[base + position];
-        value = CellValue::text(shared_text(strings, static_cast<std::size_t>(value.as_number())));
-    }
-    whole.value_columns.insert(whole.value_columns.end(), piece.value_columns.begin(),
-                               piece.value_columns.end());
+    whole.grid.place(
+        {piece.values, piece.value_columns, piece.row_starts, piece.string_positions, piece.bounds},
+        whole.decoding.strings);
     const SheetBounds& part = piece.bounds;
     SheetBounds& bounds = whole.bounds;
     if (part.last_row != 0) {
@@ -456,6 +424,7 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
     } catch (const std::exception&) {
         return false;
     }
+    place_values(whole);  // the later pieces' cells follow
     if (first.is_last) {
         return true;
     }

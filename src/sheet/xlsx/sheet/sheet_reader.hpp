@@ -9,8 +9,8 @@
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 
 // One streaming pass over a worksheet part: inflate, tokenize, cells. No document tree is built;
-// values are converted as their cells end, gathered in sheet order and, once the range's shape
-// is known, spread out in place into its block of cells.
+// values are converted as their cells end and go in batches, in sheet order, to their places in
+// the range's block of cells.
 namespace dedupe::xlsx {
 
 // The box of every cell the sheet holds (with a value, a formula or a style of its own), and
