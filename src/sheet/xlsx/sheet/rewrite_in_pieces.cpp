@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/usable_cores.hpp"
+#include "platform/worker_pool.hpp"
 #include "sheet/xlsx/sheet/edited_cells.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 
@@ -33,14 +34,25 @@ struct PieceRewrite {
     std::shared_ptr<const RowCarry> start;  // shared by the pieces cut while it was the latest
     SheetRewriteHandle rewrite;             // none: the piece goes through the whole rewrite
     std::string out;
-    bool fits = false;       // rewritten without a fault, ending between rows as it began
-    std::future<void> done;  // last, so that a piece is dropped only once its thread is done
+    bool fits = false;  // rewritten without a fault, ending between rows as it began
+    std::future<void> done;
+
+    PieceRewrite() = default;
+    PieceRewrite(const PieceRewrite&) = delete;
+    PieceRewrite& operator=(const PieceRewrite&) = delete;
+    // A piece is dropped only once its rewrite is done (or was never started).
+    ~PieceRewrite() {
+        if (done.valid()) {
+            done.wait();
+        }
+    }
 };
 
 }  // namespace
 
 struct RewritePieces {
-    explicit RewritePieces(ZipEntryStream& stream) : cutter(stream) {}
+    RewritePieces(ZipEntryStream& stream, std::size_t threads)
+        : cutter(stream), parallel(threads), workers(threads) {}
 
     PieceCutter cutter;
     std::size_t piece_bytes = 0;
@@ -55,6 +67,8 @@ struct RewritePieces {
     // and freed ones stay with the allocator of the thread that filled them.
     std::vector<std::string> spare_bytes;
     std::vector<std::string> spare_outputs;
+    // After the queue: stopped first, so that no piece is dropped while it is being rewritten.
+    WorkerPool workers;
 };
 
 void RewritePiecesDelete::operator()(RewritePieces* pieces) const noexcept {
@@ -145,7 +159,7 @@ void cut_next(const SheetRewrite& whole, RewritePieces& pieces) {
     pieces.next_at_row_tag = piece->piece.at_row_tag;
     if (apart) {
         PieceRewrite* started = piece.get();
-        piece->done = std::async(std::launch::async, [started] { rewrite_piece(*started); });
+        piece->done = pieces.workers.run([started] { rewrite_piece(*started); });
     }
     pieces.queue.push_back(std::move(piece));
 }
@@ -237,9 +251,8 @@ void feed(SheetRewrite& whole, const PartPiece& piece) {
 }  // namespace
 
 void start_rewrite_in_pieces(SheetRewrite& rw) {
-    rw.pieces.reset(new RewritePieces(*rw.reading.stream));
+    rw.pieces.reset(new RewritePieces(*rw.reading.stream, usable_cores()));
     rw.pieces->piece_bytes = std::max<std::size_t>(rw.input.split.piece_bytes, 1);
-    rw.pieces->parallel = usable_cores();
 }
 
 bool continue_rewrite_in_pieces(SheetRewrite& rw, std::string& out) {

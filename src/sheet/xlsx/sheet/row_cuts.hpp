@@ -20,7 +20,7 @@ namespace dedupe::xlsx {
 // in one pass instead, which then gives exactly what that pass gives, messages included.
 struct SplitReading {
     std::uint64_t smallest_part = std::uint64_t{4} << 20;  // one pass below this
-    std::size_t piece_bytes = std::size_t{1} << 20;
+    std::size_t piece_bytes = std::size_t{256} << 10;
 };
 
 // A piece of the part: its bytes from offset start on. All but the last end right before a

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/usable_cores.hpp"
+#include "platform/worker_pool.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
@@ -438,6 +439,7 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
     // done. A few per core keep both busy.
     const std::size_t in_flight = PIECES_PER_CORE * usable_cores();
     std::vector<PieceBuffers> spare(in_flight + 1);
+    WorkerPool workers(usable_cores());
     std::deque<std::future<std::unique_ptr<PieceRead>>> reading;
     std::uint32_t last_row = 0;
     bool joined = true;
@@ -460,11 +462,10 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
             break;
         }
         more = !read->piece.is_last;
-        reading.push_back(
-            std::async(std::launch::async, [&start, read = std::move(read)]() mutable {
-                read_piece(start, *read);
-                return std::move(read);
-            }));
+        reading.push_back(workers.run([&start, read = std::move(read)]() mutable {
+            read_piece(start, *read);
+            return std::move(read);
+        }));
         while (reading.size() > (more ? in_flight : 0)) {
             join_oldest();
         }
