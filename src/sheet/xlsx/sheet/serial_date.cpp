@@ -156,7 +156,8 @@ std::optional<DateTime> serial_to_date_time(double serial, bool date1904) {
         return std::nullopt;
     }
     std::int64_t serial_day = static_cast<std::int64_t>(whole_1900);
-    std::int64_t micros = microseconds_of(serial, serial - whole);
+    // A date alone, as most are, is midnight: no fraction to round.
+    std::int64_t micros = serial == whole ? 0 : microseconds_of(serial, serial - whole);
     if (micros >= MICROSECONDS_PER_DAY) {
         micros -= MICROSECONDS_PER_DAY;
         ++serial_day;
