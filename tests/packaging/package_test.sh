@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The packages as a user receives them: the .deb installs (into the machine as root, otherwise
-# unpacked into a scratch folder) and its program cleans a copy of the example workbook; the
-# .zip unpacks and its .exe does the same under Wine. Both carry the project's one version.
+# unpacked into a scratch folder) and its program cleans a copy of the example workbook, and a
+# generated one exactly as the test build does; the .zip unpacks and its .exe cleans the example
+# under Wine. Both carry the project's one version.
 #
 # Usage: tests/packaging/package_test.sh DEB ZIP        (scripts/package.sh builds both)
 set -uo pipefail
@@ -68,6 +69,22 @@ clean_example() {
   fi
 }
 
+# same_as_test_build PROGRAM: a generated workbook big enough for the release build's own
+# allocation of big blocks, cleaned by the program and by the test build's: the same rows go
+# and the saved workbooks are byte for byte the same.
+same_as_test_build() {
+  local work="$scratch/generated" tested="$root/build/asan/dedupe-transactions"
+  mkdir -p "$work/shipped" "$work/tested"
+  "$root/build/asan/tests/generate_workbook" 20000 "$work/generated.xlsx" 1 >/dev/null || return 1
+  cp "$work/generated.xlsx" "$work/shipped/" && cp "$work/generated.xlsx" "$work/tested/"
+  local shipped_done tested_done
+  shipped_done=$(printf '%s\ny\n\n' "$work/shipped/generated.xlsx" | "$1" 2>&1 | grep '^Done')
+  tested_done=$(printf '%s\ny\n\n' "$work/tested/generated.xlsx" | "$tested" 2>&1 | grep '^Done')
+  [ -n "$shipped_done" ] && [ "$shipped_done" = "$tested_done" ] ||
+    { printf 'shipped: %s\ntested: %s\n' "$shipped_done" "$tested_done"; return 1; }
+  cmp "$work/shipped/generated.xlsx" "$work/tested/generated.xlsx"
+}
+
 deb_metadata() {
   local field value
   [ "$(dpkg-deb -f "$deb" Package)" = dedupe-transactions ] || { dpkg-deb -f "$deb"; return 1; }
@@ -106,6 +123,8 @@ check "deb: installs" install_deb
 check "deb: --version prints $version" \
   bash -c '"$1" --version | expect_line "dedupe-transactions $2"' _ "$program" "$version"
 check "deb: installed program cleans the example workbook" clean_example unix "$program"
+check "deb: installed program saves a generated workbook as the test build does" \
+  same_as_test_build "$program"
 if [ "$(id -u)" -eq 0 ] && [ "$installed_before" = no ]; then
   dpkg -r dedupe-transactions >/dev/null
 fi

@@ -13,6 +13,7 @@ namespace {
 TEST(WorkerPool, RunsEveryJobAndHandsBackWhatItMadeOrThrew) {
     WorkerPool pool(2);
     std::vector<std::future<int>> results;
+    results.reserve(100);
     for (int i = 0; i < 100; ++i) {
         results.push_back(pool.run([i] {
             if (i == 50) {
@@ -36,6 +37,7 @@ TEST(WorkerPool, GoneWhileBusyFinishesTheRunningJobsAndDropsTheRest) {
     const std::shared_future<void> released = release.get_future().share();
     std::atomic<int> finished{0};
     std::vector<std::future<void>> results;
+    results.reserve(51);
     {
         WorkerPool pool(1);
         std::promise<void> running;
