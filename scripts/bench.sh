@@ -37,8 +37,10 @@ for rows in "${sizes[@]}"; do
     "$bin/generate_workbook" "$rows" "$data/new-$rows.xlsx" 1
     mv "$data/new-$rows.xlsx" "$book"
   fi
+  # Best of three runs, two at a million rows: one run alone is at the mercy of the machine's
+  # drift (its memory, above all).
   repeat=3
-  [ "$rows" -lt 1000000 ] || repeat=1
+  [ "$rows" -lt 1000000 ] || repeat=2
   peers=()
   [ "$rows" -gt 100000 ] || peers=(--peers bench)
   "${pin[@]}" "$bin/engine_bench" "$book" --repeat "$repeat" --tool build/bench/dedupe-transactions "${peers[@]}"
