@@ -557,12 +557,16 @@ void run(const Options& options) {
         }
         peak = std::max(peak, kib);
         if (!options.tool.empty()) {
+            // Each figure the best of the runs, as the floors are; the peak the highest.
             const ToolRun tool = tool_run(options, copy);
+            const double to_question =
+                i == 0 ? tool.to_question : std::min(best_tool.to_question, tool.to_question);
             if (i == 0 || tool.to_done < best_tool.to_done) {
                 const long tool_peak = std::max(best_tool.peak_kib, tool.peak_kib);
                 best_tool = tool;
                 best_tool.peak_kib = tool_peak;
             }
+            best_tool.to_question = to_question;
             best_tool.peak_kib = std::max(best_tool.peak_kib, tool.peak_kib);
         }
     }

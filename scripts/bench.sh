@@ -28,7 +28,7 @@ read -r -a sizes <<<"${BENCH_SIZES:-10000 100000 1000000}"
 
 echo "On ${cores} cores. Built-in engine: open + read + write + save, dropping the uncategorised second copies;"
 echo "floor: inflate the sheet part and deflate it again at zlib level 6 (best of the runs);"
-echo "whole tool: run as a user runs it, answering y, from the typed path to \"Done.\";"
+echo "whole tool: run as a user runs it, answering y, from the typed path to \"Done.\" and to the question (each the best of the runs);"
 echo "peers (up to 100,000 rows): an openpyxl script doing the same job, LibreOffice saving headless."
 for rows in "${sizes[@]}"; do
   book="$data/budget-$rows.xlsx"
