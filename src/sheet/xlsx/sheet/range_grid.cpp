@@ -72,6 +72,15 @@ void RangeGrid::place(const CellBatch& batch, const SharedStrings* strings) {
     if (too_large_ || batch.values.empty()) {
         return;
     }
+    // A batch's shared strings lie anywhere in the table, and their texts anywhere in memory:
+    // asked for some strings ahead (the table's entry first, then the text it points to), both
+    // are there when their cells come.
+    constexpr std::size_t ENTRY_AHEAD = 16;
+    constexpr std::size_t TEXT_AHEAD = 8;
+    const std::span<const std::size_t> positions = batch.string_positions;
+    const auto string_at = [&](std::size_t position) -> const SharedText& {
+        return shared_text(*strings, static_cast<std::size_t>(batch.values[position].as_number()));
+    };
     std::size_t next_string = 0;
     for (std::size_t index = 0; index < batch.rows.size(); ++index) {
         const RowStart& start = batch.rows[index];
@@ -86,11 +95,15 @@ void RangeGrid::place(const CellBatch& batch, const SharedStrings* strings) {
         const std::size_t row_offset = row * width_ - (first_column_ - 1);
         for (std::size_t value = start.first_value; value < end; ++value) {
             CellValue& place = cells_[row_offset + batch.columns[value]];
-            if (next_string < batch.string_positions.size() &&
-                batch.string_positions[next_string] == value) {
+            if (next_string < positions.size() && positions[next_string] == value) {
+                if (next_string + ENTRY_AHEAD < positions.size()) {
+                    __builtin_prefetch(&string_at(positions[next_string + ENTRY_AHEAD]));
+                }
+                if (next_string + TEXT_AHEAD < positions.size()) {
+                    string_at(positions[next_string + TEXT_AHEAD]).prefetch();
+                }
                 ++next_string;
-                place = CellValue::text(shared_text(
-                    *strings, static_cast<std::size_t>(batch.values[value].as_number())));
+                place = CellValue::text(string_at(value));
             } else {
                 place = std::move(batch.values[value]);
             }
