@@ -3,19 +3,17 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <exception>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/usable_cores.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace dedupe::xlsx {
 
@@ -103,33 +101,17 @@ struct DeflatedPiece {
     std::string text;
 };
 
-// Worker threads that deflate numbered pieces and hand them back in their order.
+// Deflates numbered pieces on a few threads and hands them back in their order. A deflater (its
+// window and tables) is made once for each thread at work and used again for later pieces.
 class DeflatePool {
   public:
-    DeflatePool(const DeflateEffort& effort, std::size_t workers) : effort_(effort) {
-        for (std::size_t i = 0; i < workers; ++i) {
-            workers_.emplace_back([this] { work(); });
-        }
-    }
-    DeflatePool(const DeflatePool&) = delete;
-    DeflatePool& operator=(const DeflatePool&) = delete;
-    ~DeflatePool() {
-        {
-            const std::lock_guard lock(mutex_);
-            closing_ = true;
-            jobs_.clear();
-        }
-        changed_.notify_all();
-        for (std::thread& worker : workers_) {
-            worker.join();
-        }
-    }
+    DeflatePool(const DeflateEffort& effort, std::size_t workers)
+        : effort_(effort), workers_(workers) {}
 
     // Pieces are numbered by the caller, from 0 on.
     void submit(std::size_t number, Job job) {
-        const std::lock_guard lock(mutex_);
-        jobs_.emplace_back(number, std::move(job));
-        changed_.notify_all();
+        pending_.emplace(
+            number, workers_.run([this, job = std::move(job)]() mutable { return deflate(job); }));
     }
 
     void give_back(std::string buffer) {
@@ -137,62 +119,47 @@ class DeflatePool {
         spare_buffers_.push_back(std::move(buffer));
     }
 
-    // Waits for piece number; a worker's failure is rethrown here.
+    // Waits for piece number; its deflating's failure is rethrown here.
     DeflatedPiece take(std::size_t number) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failure_ || done_.contains(number); });
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-        DeflatedPiece piece = std::move(done_.at(number));
-        done_.erase(number);
-        return piece;
+        auto done = pending_.extract(number);
+        return done.mapped().get();
     }
 
   private:
-    void work() {
+    DeflatedPiece deflate(Job& job) {
+        DeflatedPiece piece;
         std::unique_ptr<Deflater> deflater;
-        for (;;) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-            if (closing_) {
-                return;
-            }
-            auto [number, job] = std::move(jobs_.front());
-            jobs_.pop_front();
-            DeflatedPiece piece;
+        {
+            const std::lock_guard lock(mutex_);
             if (!spare_buffers_.empty()) {
                 piece.bytes = std::move(spare_buffers_.back());
                 spare_buffers_.pop_back();
             }
-            lock.unlock();
-            try {
-                if (!deflater) {
-                    deflater = std::make_unique<Deflater>(effort_);
-                }
-                piece.length = deflater->deflate(job.text, job.dictionary, job.last, piece.bytes);
-                piece.crc = static_cast<std::uint32_t>(
-                    crc32_z(0, reinterpret_cast<const Bytef*>(job.text.data()), job.text.size()));
-                piece.text = std::move(job.text);
-                lock.lock();
-                done_.emplace(number, std::move(piece));
-            } catch (...) {
-                lock.lock();
-                failure_ = std::current_exception();
+            if (!idle_deflaters_.empty()) {
+                deflater = std::move(idle_deflaters_.back());
+                idle_deflaters_.pop_back();
             }
-            changed_.notify_all();
         }
+        if (!deflater) {
+            deflater = std::make_unique<Deflater>(effort_);
+        }
+        piece.length = deflater->deflate(job.text, job.dictionary, job.last, piece.bytes);
+        piece.crc = static_cast<std::uint32_t>(
+            crc32_z(0, reinterpret_cast<const Bytef*>(job.text.data()), job.text.size()));
+        piece.text = std::move(job.text);
+        // A deflater that failed is dropped with its piece: only one that finished goes back.
+        const std::lock_guard lock(mutex_);
+        idle_deflaters_.push_back(std::move(deflater));
+        return piece;
     }
 
     DeflateEffort effort_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::pair<std::size_t, Job>> jobs_;
-    std::map<std::size_t, DeflatedPiece> done_;
+    std::vector<std::unique_ptr<Deflater>> idle_deflaters_;
     std::vector<std::string> spare_buffers_;
-    bool closing_ = false;
-    std::exception_ptr failure_;
-    std::vector<std::thread> workers_;
+    std::map<std::size_t, std::future<DeflatedPiece>> pending_;
+    // Last: stopped first, while what its jobs use is still there.
+    WorkerPool workers_;
 };
 
 // The last 32 KiB of the text so far, which the next piece's matches may reach back into.
