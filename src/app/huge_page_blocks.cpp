@@ -12,11 +12,12 @@
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #include <cstdint>
 
-#include <sys/mman.h>
+#include "platform/huge_pages.hpp"
 
 namespace {
 
-constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+using dedupe::HUGE_PAGE_BYTES;
+
 // From here up a block goes on huge pages: at most half of its last page is left over.
 constexpr std::size_t SMALLEST_BIG_BLOCK = std::size_t{1} << 20;
 
@@ -31,8 +32,7 @@ void* allocate(std::size_t size) noexcept {
         (size + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
     void* const block = std::aligned_alloc(HUGE_PAGE_BYTES, whole_pages);
     if (block != nullptr) {
-        // Only advice: refused, the pages are simply small.
-        madvise(block, whole_pages, MADV_HUGEPAGE);
+        dedupe::advise_huge_pages(block, whole_pages);
     }
     return block;
 }

@@ -10,7 +10,6 @@ namespace dedupe {
 
 void advise_huge_pages(const void* data, std::size_t bytes) noexcept {
 #ifdef __linux__
-    constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
     const auto address = reinterpret_cast<std::uintptr_t>(data);
     const std::size_t lead = (HUGE_PAGE_BYTES - address % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
     if (bytes <= lead) {

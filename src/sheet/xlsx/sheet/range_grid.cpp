@@ -14,6 +14,17 @@ void RangeGrid::reserve(std::size_t cells) {
     advise_huge_pages(cells_.data(), cells_.capacity() * sizeof(CellValue));
 }
 
+// Whether a block of rows by width cells stays within MAX_GRID_CELLS; once one would not, the
+// block is given up (see take).
+bool RangeGrid::has_room(std::size_t rows, std::size_t width) {
+    if (static_cast<std::uint64_t>(rows) * width <= MAX_GRID_CELLS) {
+        return true;
+    }
+    too_large_ = true;
+    cells_ = {};
+    return false;
+}
+
 // Widens the block to the box's columns. Each cell's new place lies at or after its old one, so
 // moving them from the last one back never overwrites a cell still to be moved.
 void RangeGrid::cover(const SheetBounds& box) {
@@ -33,9 +44,7 @@ void RangeGrid::cover(const SheetBounds& box) {
     if (width == width_) {
         return;
     }
-    if (static_cast<std::uint64_t>(rows_) * width > MAX_GRID_CELLS) {
-        too_large_ = true;
-        cells_ = {};
+    if (!has_room(rows_, width)) {
         return;
     }
     const std::size_t shift = first_column_ - first_column;
@@ -56,9 +65,7 @@ void RangeGrid::cover(const SheetBounds& box) {
 
 bool RangeGrid::make_rows(std::size_t rows) {
     if (rows > rows_) {
-        if (static_cast<std::uint64_t>(rows) * width_ > MAX_GRID_CELLS) {
-            too_large_ = true;
-            cells_ = {};
+        if (!has_room(rows, width_)) {
             return false;
         }
         cells_.resize(rows * width_);

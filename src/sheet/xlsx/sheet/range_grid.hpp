@@ -50,6 +50,7 @@ class RangeGrid {
     std::vector<CellValue> take(const SheetBounds& box, std::size_t height);
 
   private:
+    bool has_room(std::size_t rows, std::size_t width);
     void cover(const SheetBounds& box);
     bool make_rows(std::size_t rows);
 
