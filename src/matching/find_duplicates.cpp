@@ -101,9 +101,7 @@ void hash_rows(const TransactionTable& table, const std::vector<KeyColumn>& colu
         if (position + TEXT_PREFETCH_ROWS < end) {
             const auto ahead = table.row(position + TEXT_PREFETCH_ROWS);
             for (const KeyColumn& column : columns) {
-                if (ahead[column.index].is_text()) {
-                    ahead[column.index].shared_text().prefetch();
-                }
+                ahead[column.index].prefetch();
             }
         }
         hashes[position] = hash(keys.key(position, key));

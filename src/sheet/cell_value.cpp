@@ -1,9 +1,13 @@
 #include "sheet/cell_value.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/white_space.hpp"
 
@@ -117,24 +121,119 @@ void append_date_time(std::string& out, DateTime date_time) {
 }  // namespace
 
 // A sheet of a million rows holds millions of cells: each byte here is megabytes there.
-static_assert(sizeof(CellValue) <= 16, "a cell is two words at most");
+static_assert(sizeof(CellValue) == 8, "a cell is one word");
+
+namespace {
+
+// A date-time lies inline as whole milliseconds from the first serial day, 1899-12-30, which
+// 48 bits carry past the last one, 9999-12-31.
+constexpr std::int64_t MICROSECONDS_PER_MILLISECOND = 1000;
+constexpr std::int64_t FIRST_SERIAL_MILLISECOND = std::int64_t{-25569} * 86'400'000;
+constexpr std::int64_t INLINE_MILLISECONDS = std::int64_t{1} << 48;
+constexpr std::uint64_t QUIET_NAN = 0x7FF8'0000'0000'0000;
+
+// A date's fields as they stand, valid or not: year offset to be unsigned, month, day.
+constexpr unsigned YEAR_SHIFT = 16;
+constexpr unsigned MONTH_SHIFT = 8;
+constexpr int YEAR_OFFSET = 32768;
+constexpr std::uint64_t BYTE_MASK = 0xFF;
+
+}  // namespace
+
+CellValue::CellValue(const CellValue& other) noexcept : bits_(other.bits_) {
+    if (holds_node()) {
+        SharedText::add_holder(node());
+    }
+}
+
+CellValue& CellValue::operator=(const CellValue& other) noexcept {
+    if (bits_ != other.bits_) {
+        CellValue copy(other);
+        std::swap(bits_, copy.bits_);
+    }
+    return *this;
+}
+
+CellValue& CellValue::operator=(CellValue&& other) noexcept {
+    if (this != &other) {
+        drop();
+        bits_ = std::exchange(other.bits_, EMPTY_BITS);
+    }
+    return *this;
+}
+
+CellValue CellValue::number(double value) {
+    return CellValue(std::isnan(value) ? QUIET_NAN : std::bit_cast<std::uint64_t>(value));
+}
+
+CellValue CellValue::holding(Tag tag, SharedText node_text) {
+    if (reinterpret_cast<std::uintptr_t>(node_text.address()) > PAYLOAD_MASK) {
+        throw std::bad_alloc();  // no system this runs on hands out such addresses
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(std::move(node_text).hand_over());
+    return CellValue(boxed(tag, address));
+}
 
 CellValue CellValue::text(std::string_view value) {
-    return CellValue(SharedText(value));
+    return holding(Tag::text, SharedText(value));
 }
 
 CellValue CellValue::text(SharedText value) {
-    return CellValue(std::move(value));
+    return holding(Tag::text, std::move(value));
+}
+
+CellValue CellValue::date_time(DateTime value) {
+    const std::int64_t micros = value.time_since_epoch().count();
+    if (micros % MICROSECONDS_PER_MILLISECOND == 0) {
+        const std::int64_t from_first =
+            micros / MICROSECONDS_PER_MILLISECOND - FIRST_SERIAL_MILLISECOND;
+        if (from_first >= 0 && from_first < INLINE_MILLISECONDS) {
+            return CellValue(boxed(Tag::milliseconds, static_cast<std::uint64_t>(from_first)));
+        }
+    }
+    std::array<char, sizeof micros> bytes{};
+    std::memcpy(bytes.data(), &micros, sizeof micros);
+    return holding(Tag::microseconds, SharedText(std::string_view(bytes.data(), bytes.size())));
+}
+
+DateTime CellValue::as_date_time() const {
+    std::int64_t micros = 0;
+    if (tag() == Tag::milliseconds) {
+        micros = (static_cast<std::int64_t>(payload()) + FIRST_SERIAL_MILLISECOND) *
+                 MICROSECONDS_PER_MILLISECOND;
+    } else {
+        std::memcpy(&micros, as_text().data(), sizeof micros);
+    }
+    return DateTime(std::chrono::microseconds(micros));
+}
+
+CellValue CellValue::date(Date value) {
+    const auto year = static_cast<std::uint64_t>(static_cast<int>(value.year()) + YEAR_OFFSET);
+    const auto month = static_cast<std::uint64_t>(static_cast<unsigned>(value.month()));
+    const auto day = static_cast<std::uint64_t>(static_cast<unsigned>(value.day()));
+    return CellValue(boxed(Tag::date, year << YEAR_SHIFT | month << MONTH_SHIFT | day));
+}
+
+Date CellValue::as_date() const {
+    const std::uint64_t fields = payload();
+    const int year = static_cast<int>(fields >> YEAR_SHIFT) - YEAR_OFFSET;
+    const auto month = static_cast<unsigned>((fields >> MONTH_SHIFT) & BYTE_MASK);
+    const auto day = static_cast<unsigned>(fields & BYTE_MASK);
+    return Date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
 }
 
 bool operator==(const CellValue& left, const CellValue& right) {
-    if (left.value_.index() != right.value_.index()) {
-        return false;
+    if (left.is_number() || right.is_number()) {
+        return left.is_number() && right.is_number() && left.as_number() == right.as_number();
     }
-    if (left.is_text()) {
-        return left.as_text() == right.as_text();
+    if (left.is_text() && right.is_text()) {
+        return left.node() == right.node() || left.as_text() == right.as_text();
     }
-    return left.value_ == right.value_;
+    if (left.is_date_time() && right.is_date_time()) {
+        return left.as_date_time() == right.as_date_time();
+    }
+    // The other kinds are equal exactly when their bits are.
+    return left.bits_ == right.bits_;
 }
 
 bool is_blank(const CellValue& value) {

@@ -43,6 +43,10 @@ SharedText& SharedText::operator=(SharedText&& other) noexcept {
     return *this;
 }
 
+void SharedText::add_holder(const void* held) noexcept {
+    static_cast<Node*>(const_cast<void*>(held))->references.fetch_add(1, std::memory_order_relaxed);
+}
+
 void SharedText::release() noexcept {
     // The last holder deletes; acquire-release so that it sees every other holder's use.
     if (node_ != nullptr && node_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {

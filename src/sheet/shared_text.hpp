@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 // An immutable text shared by reference count, one pointer wide, so that a cell holding it is
 // 16 bytes: a sheet's texts are mostly shared strings, one text for many cells. A text from a
@@ -38,6 +39,19 @@ class SharedText {
     // The very same text, not merely equal content.
     bool same_as(const SharedText& other) const { return node_ == other.node_; }
 
+    // For a holder that keeps its reference as a bare address, in fewer bits than a text takes
+    // (a cell): hands the reference over to it, takes one back, and reads or adds to one held.
+    const void* address() const noexcept { return node_; }
+    const void* hand_over() && noexcept { return std::exchange(node_, nullptr); }
+    static SharedText adopt(const void* held) noexcept {
+        return SharedText(static_cast<Node*>(const_cast<void*>(held)));
+    }
+    static std::string_view view_of(const void* held) noexcept {
+        const auto* node = static_cast<const Node*>(held);
+        return {node->characters(), node->size};
+    }
+    static void add_holder(const void* held) noexcept;
+
     // Equal content (or both without a text).
     friend bool operator==(const SharedText& left, const SharedText& right) {
         return left.same_as(right) || (left && right && left.str() == right.str());
@@ -62,6 +76,22 @@ class SharedText {
     void release() noexcept;
 
     Node* node_ = nullptr;
+};
+
+// A text held by a cell as a bare address, lent as a SharedText for as long as the cell holds it:
+// no count is taken, and none given back.
+class LentText {
+  public:
+    explicit LentText(const void* held) noexcept : text_(SharedText::adopt(held)) {}
+    LentText(const LentText&) = delete;
+    LentText& operator=(const LentText&) = delete;
+    ~LentText() { (void)std::move(text_).hand_over(); }
+
+    const SharedText& operator*() const { return text_; }
+    const SharedText* operator->() const { return &text_; }
+
+  private:
+    SharedText text_;
 };
 
 // Makes many texts at once (a workbook's table of shared strings) into big blocks, one after

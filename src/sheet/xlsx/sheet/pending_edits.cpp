@@ -69,13 +69,13 @@ PendingKind settle_text(SharedStringIndex& index, WriteBlock& block, std::size_t
     CellValue& value = block.cells[place];
     if (index.strings != nullptr) {
         // The entry a text was read from carries its own rich-text runs; prefer it.
-        if (index_of_shared_text(*index.strings, value.shared_text())) {
+        if (index_of_shared_text(*index.strings, *value.shared_text())) {
             return PendingKind::shared_text;
         }
     }
     const std::string_view text = value.as_text();
     check_text(text);
-    if (value.shared_text().table_index() != SharedText::NO_TABLE_INDEX) {
+    if (value.shared_text()->table_index() != SharedText::NO_TABLE_INDEX) {
         value = CellValue::text(std::string(text));
     }
     if (!index.built) {
@@ -127,7 +127,7 @@ PendingKind kind_at(const WriteBlock& block, std::size_t place) {
     }
     if (value.is_text()) {
         // Only texts of the workbook's own table still know an index (see settle_text).
-        if (value.shared_text().table_index() != SharedText::NO_TABLE_INDEX ||
+        if (value.shared_text()->table_index() != SharedText::NO_TABLE_INDEX ||
             (!block.matched_strings.empty() && block.matched_strings.contains(place))) {
             return PendingKind::shared_text;
         }
@@ -169,7 +169,7 @@ std::uint64_t payload_of(const WriteBlock& block, PendingKind kind, std::size_t 
                     return matched->second;
                 }
             }
-            return value.shared_text().table_index();
+            return value.shared_text()->table_index();
         }
         case PendingKind::inline_text:
         case PendingKind::error_text:
