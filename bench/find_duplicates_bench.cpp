@@ -2,7 +2,9 @@
 // rows uncategorised later copies of an earlier row.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "matching/find_duplicates.hpp"
 #include "matching/key_columns.hpp"
@@ -59,7 +61,17 @@ void find_duplicates_in_a_million_rows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(find_duplicates_in_a_million_rows)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// Also the best of five repetitions, as the engine's figures are the best of their runs: other
+// work on the machine only ever adds time.
+BENCHMARK(find_duplicates_in_a_million_rows)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& times) {
+                            return *std::min_element(times.begin(), times.end());
+                        })
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace
 }  // namespace dedupe

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-// An immutable text shared by reference count, one pointer wide, so that a cell holding it is
-// 16 bytes: a sheet's texts are mostly shared strings, one text for many cells. A text from a
+// An immutable text shared by reference count, one pointer wide (a cell keeps just its node's
+// address): a sheet's texts are mostly shared strings, one text for many cells. A text from a
 // workbook's shared-string table knows its index there. Its characters follow its count and
 // index in one allocation, or in a block of many texts (see SharedTextBlocks).
 namespace dedupe {
