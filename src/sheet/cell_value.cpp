@@ -1,7 +1,6 @@
 #include "sheet/cell_value.hpp"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -125,13 +124,6 @@ static_assert(sizeof(CellValue) == 8, "a cell is one word");
 
 namespace {
 
-// A date-time lies inline as whole milliseconds from the first serial day, 1899-12-30, which
-// 48 bits carry past the last one, 9999-12-31.
-constexpr std::int64_t MICROSECONDS_PER_MILLISECOND = 1000;
-constexpr std::int64_t FIRST_SERIAL_MILLISECOND = std::int64_t{-25569} * 86'400'000;
-constexpr std::int64_t INLINE_MILLISECONDS = std::int64_t{1} << 48;
-constexpr std::uint64_t QUIET_NAN = 0x7FF8'0000'0000'0000;
-
 // A date's fields as they stand, valid or not: year offset to be unsigned, month, day.
 constexpr unsigned YEAR_SHIFT = 16;
 constexpr unsigned MONTH_SHIFT = 8;
@@ -139,32 +131,6 @@ constexpr int YEAR_OFFSET = 32768;
 constexpr std::uint64_t BYTE_MASK = 0xFF;
 
 }  // namespace
-
-CellValue::CellValue(const CellValue& other) noexcept : bits_(other.bits_) {
-    if (holds_node()) {
-        SharedText::add_holder(node());
-    }
-}
-
-CellValue& CellValue::operator=(const CellValue& other) noexcept {
-    if (bits_ != other.bits_) {
-        CellValue copy(other);
-        std::swap(bits_, copy.bits_);
-    }
-    return *this;
-}
-
-CellValue& CellValue::operator=(CellValue&& other) noexcept {
-    if (this != &other) {
-        drop();
-        bits_ = std::exchange(other.bits_, EMPTY_BITS);
-    }
-    return *this;
-}
-
-CellValue CellValue::number(double value) {
-    return CellValue(std::isnan(value) ? QUIET_NAN : std::bit_cast<std::uint64_t>(value));
-}
 
 CellValue CellValue::holding(Tag tag, SharedText node_text) {
     if (reinterpret_cast<std::uintptr_t>(node_text.address()) > PAYLOAD_MASK) {
@@ -182,29 +148,16 @@ CellValue CellValue::text(SharedText value) {
     return holding(Tag::text, std::move(value));
 }
 
-CellValue CellValue::date_time(DateTime value) {
-    const std::int64_t micros = value.time_since_epoch().count();
-    if (micros % MICROSECONDS_PER_MILLISECOND == 0) {
-        const std::int64_t from_first =
-            micros / MICROSECONDS_PER_MILLISECOND - FIRST_SERIAL_MILLISECOND;
-        if (from_first >= 0 && from_first < INLINE_MILLISECONDS) {
-            return CellValue(boxed(Tag::milliseconds, static_cast<std::uint64_t>(from_first)));
-        }
-    }
+CellValue CellValue::fine_date_time(std::int64_t micros) {
     std::array<char, sizeof micros> bytes{};
     std::memcpy(bytes.data(), &micros, sizeof micros);
     return holding(Tag::microseconds, SharedText(std::string_view(bytes.data(), bytes.size())));
 }
 
-DateTime CellValue::as_date_time() const {
+std::int64_t CellValue::fine_microseconds() const {
     std::int64_t micros = 0;
-    if (tag() == Tag::milliseconds) {
-        micros = (static_cast<std::int64_t>(payload()) + FIRST_SERIAL_MILLISECOND) *
-                 MICROSECONDS_PER_MILLISECOND;
-    } else {
-        std::memcpy(&micros, as_text().data(), sizeof micros);
-    }
-    return DateTime(std::chrono::microseconds(micros));
+    std::memcpy(&micros, as_text().data(), sizeof micros);
+    return micros;
 }
 
 CellValue CellValue::date(Date value) {

@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "sheet/shared_text.hpp"
 
@@ -27,34 +29,69 @@ using Date = std::chrono::year_month_day;
 // date-time finer or further out than that, a node holding its microseconds.
 class CellValue {
   public:
+    // Inline, as the rest of the kinds' work: a million rows' cells pass through these.
     CellValue() = default;
-    CellValue(const CellValue& other) noexcept;
+    CellValue(const CellValue& other) noexcept : bits_(other.bits_) {
+        if (holds_node()) {
+            SharedText::add_holder(node());
+        }
+    }
     CellValue(CellValue&& other) noexcept : bits_(other.bits_) { other.bits_ = EMPTY_BITS; }
-    CellValue& operator=(const CellValue& other) noexcept;
-    CellValue& operator=(CellValue&& other) noexcept;
+    CellValue& operator=(const CellValue& other) noexcept {
+        if (bits_ != other.bits_) {
+            CellValue copy(other);
+            std::swap(bits_, copy.bits_);
+        }
+        return *this;
+    }
+    CellValue& operator=(CellValue&& other) noexcept {
+        if (this != &other) {
+            drop();
+            bits_ = other.bits_;
+            other.bits_ = EMPTY_BITS;
+        }
+        return *this;
+    }
     ~CellValue() { drop(); }
 
-    static CellValue number(double value);
+    static CellValue number(double value) {
+        return CellValue(std::isnan(value) ? QUIET_NAN : std::bit_cast<std::uint64_t>(value));
+    }
     static CellValue text(std::string_view value);
     static CellValue text(SharedText value);
-    static CellValue date_time(DateTime value);
+    static CellValue date_time(DateTime value) {
+        const std::int64_t micros = value.time_since_epoch().count();
+        if (micros % MICROSECONDS_PER_MILLISECOND == 0) {
+            const std::int64_t from_first =
+                micros / MICROSECONDS_PER_MILLISECOND - FIRST_SERIAL_MILLISECOND;
+            if (from_first >= 0 && from_first < INLINE_MILLISECONDS) {
+                return CellValue(boxed(Tag::milliseconds, static_cast<std::uint64_t>(from_first)));
+            }
+        }
+        return fine_date_time(micros);
+    }
     static CellValue date(Date value);
     static CellValue boolean(bool value) { return CellValue(boxed(Tag::boolean, value ? 1 : 0)); }
 
     bool is_empty() const { return bits_ == EMPTY_BITS; }
     bool is_number() const { return !is_boxed(bits_); }
-    bool is_text() const { return is_boxed(bits_) && tag() == Tag::text; }
-    bool is_date_time() const {
-        return is_boxed(bits_) && (tag() == Tag::milliseconds || tag() == Tag::microseconds);
-    }
-    bool is_date() const { return is_boxed(bits_) && tag() == Tag::date; }
-    bool is_boolean() const { return is_boxed(bits_) && tag() == Tag::boolean; }
+    bool is_text() const { return has(Tag::text); }
+    bool is_date_time() const { return has(Tag::milliseconds) || has(Tag::microseconds); }
+    bool is_date() const { return has(Tag::date); }
+    bool is_boolean() const { return has(Tag::boolean); }
 
     // Each accessor requires the matching kind.
     double as_number() const { return std::bit_cast<double>(bits_); }
     std::string_view as_text() const { return SharedText::view_of(node()); }
     LentText shared_text() const { return LentText(node()); }
-    DateTime as_date_time() const;
+    DateTime as_date_time() const {
+        const std::int64_t micros =
+            tag() == Tag::milliseconds
+                ? (static_cast<std::int64_t>(payload()) + FIRST_SERIAL_MILLISECOND) *
+                      MICROSECONDS_PER_MILLISECOND
+                : fine_microseconds();
+        return DateTime(std::chrono::microseconds(micros));
+    }
     Date as_date() const;
     bool as_boolean() const { return payload() != 0; }
 
@@ -76,21 +113,32 @@ class CellValue {
     static constexpr unsigned TAG_SHIFT = 48;
     static constexpr std::uint64_t PAYLOAD_MASK = (std::uint64_t{1} << TAG_SHIFT) - 1;
     static constexpr std::uint64_t EMPTY_BITS = BOX;
+    static constexpr std::uint64_t QUIET_NAN = 0x7FF8'0000'0000'0000;
+    // A date-time lies in the word as whole milliseconds from the first serial day, 1899-12-30,
+    // which 48 bits carry past the last one, 9999-12-31.
+    static constexpr std::int64_t MICROSECONDS_PER_MILLISECOND = 1000;
+    static constexpr std::int64_t FIRST_SERIAL_MILLISECOND = std::int64_t{-25569} * 86'400'000;
+    static constexpr std::int64_t INLINE_MILLISECONDS = std::int64_t{1} << TAG_SHIFT;
 
     static constexpr bool is_boxed(std::uint64_t bits) { return (bits & BOX) == BOX; }
     static constexpr std::uint64_t boxed(Tag tag, std::uint64_t payload) {
         return BOX | static_cast<std::uint64_t>(tag) << TAG_SHIFT | payload;
     }
     static CellValue holding(Tag tag, SharedText node_text);
+    // A date-time finer than a millisecond, or out of the word's range, in a node of its own.
+    static CellValue fine_date_time(std::int64_t micros);
+    std::int64_t fine_microseconds() const;
 
     explicit CellValue(std::uint64_t bits) : bits_(bits) {}
 
     Tag tag() const { return static_cast<Tag>((bits_ >> TAG_SHIFT) & 7U); }
+    // The box and the tag make the word's top 16 bits: one comparison tells a kind.
+    bool has(Tag tag) const {
+        return bits_ >> TAG_SHIFT == (BOX >> TAG_SHIFT | static_cast<std::uint64_t>(tag));
+    }
     std::uint64_t payload() const { return bits_ & PAYLOAD_MASK; }
     // Texts and microsecond date-times hold a shared node, counted by each cell.
-    bool holds_node() const {
-        return is_boxed(bits_) && (tag() == Tag::text || tag() == Tag::microseconds);
-    }
+    bool holds_node() const { return has(Tag::text) || has(Tag::microseconds); }
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the address lies among the cell's bits
     const void* node() const { return reinterpret_cast<const void*>(payload()); }
     void drop() noexcept {
