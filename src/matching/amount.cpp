@@ -168,16 +168,18 @@ namespace {
 
 // [-]whole.cc of a count of cents; the sign as the value's, "-0.00" included.
 void append_cents(std::string& out, bool negative, std::uint64_t cents) {
+    // Laid out in a buffer and appended once: matching makes one for every row.
+    std::array<char, 32> text;
+    char* end = text.data();
     if (negative) {
-        out.push_back('-');
+        *end++ = '-';
     }
-    std::array<char, 24> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), cents / 100).ptr;
-    out.append(digits.data(), end);
-    out.push_back('.');
+    end = std::to_chars(end, text.data() + text.size(), cents / 100).ptr;
     const auto fraction = static_cast<char>(cents % 100);
-    out.push_back(static_cast<char>('0' + fraction / 10));
-    out.push_back(static_cast<char>('0' + fraction % 10));
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + fraction / 10);
+    *end++ = static_cast<char>('0' + fraction % 10);
+    out.append(text.data(), end);
 }
 
 }  // namespace

@@ -90,8 +90,16 @@ class RowKeys {
 
 constexpr std::size_t TEXT_PREFETCH_ROWS = 8;
 
-void hash_rows(const TransactionTable& table, const std::vector<KeyColumn>& columns,
-               std::size_t begin, std::size_t end, std::vector<std::uint64_t>& hashes) {
+// What the search needs of each row, gathered in one pass over the table: its key's hash, and
+// whether its Category is blank (read while the row is at hand rather than later, scattered
+// over the rows of groups).
+struct RowFacts {
+    std::vector<std::uint64_t> hashes;
+    std::vector<char> uncategorised;
+};
+
+void gather_facts(const TransactionTable& table, const std::vector<KeyColumn>& columns,
+                  std::size_t category, std::size_t begin, std::size_t end, RowFacts& facts) {
     RowKeys keys(table, columns);
     std::string key;
     const std::hash<std::string_view> hash;
@@ -103,29 +111,31 @@ void hash_rows(const TransactionTable& table, const std::vector<KeyColumn>& colu
             for (const KeyColumn& column : columns) {
                 ahead[column.index].prefetch();
             }
+            ahead[category].prefetch();
         }
-        hashes[position] = hash(keys.key(position, key));
+        facts.hashes[position] = hash(keys.key(position, key));
+        facts.uncategorised[position] = is_blank(table.row(position)[category]) ? 1 : 0;
     }
 }
 
 constexpr std::size_t ROWS_WORTH_A_THREAD = 50000;
 
-// Every row's key hash; making the keys is most of the work, so a big table is split between
-// two threads.
-std::vector<std::uint64_t> row_hashes(const TransactionTable& table,
-                                      const std::vector<KeyColumn>& columns) {
+// Every row's facts; making the keys is most of the work, so a big table is split between two
+// threads.
+RowFacts row_facts(const TransactionTable& table, const std::vector<KeyColumn>& columns,
+                   std::size_t category) {
     const std::size_t row_count = table.row_count();
-    auto hashes = filled_vector<std::uint64_t>(row_count);
+    RowFacts facts{filled_vector<std::uint64_t>(row_count), filled_vector<char>(row_count)};
     if (row_count < 2 * ROWS_WORTH_A_THREAD || usable_cores() < 2) {
-        hash_rows(table, columns, 0, row_count, hashes);
-        return hashes;
+        gather_facts(table, columns, category, 0, row_count, facts);
+        return facts;
     }
     const std::size_t middle = row_count / 2;
-    auto first_half = std::async(std::launch::async, hash_rows, std::cref(table),
-                                 std::cref(columns), 0, middle, std::ref(hashes));
-    hash_rows(table, columns, middle, row_count, hashes);
+    auto first_half = std::async(std::launch::async, gather_facts, std::cref(table),
+                                 std::cref(columns), category, 0, middle, std::ref(facts));
+    gather_facts(table, columns, category, middle, row_count, facts);
     first_half.get();
-    return hashes;
+    return facts;
 }
 
 // The rows of one group share a key; a group's key is the key of its first row.
@@ -227,21 +237,16 @@ std::vector<std::size_t> find_duplicates(const TransactionTable& table,
     }
     const std::size_t row_count = table.row_count();
     const std::vector<KeyColumn> columns = locate_key_columns(table, key_columns);
-    const std::vector<std::uint64_t> hashes = row_hashes(table, columns);
+    const RowFacts facts = row_facts(table, columns, *category);
+    const std::vector<char>& uncategorised = facts.uncategorised;
     auto group_of_row = filled_vector<std::uint32_t>(row_count);
-    const std::vector<std::uint32_t> group_size = group_sizes(table, columns, hashes, group_of_row);
+    const std::vector<std::uint32_t> group_size =
+        group_sizes(table, columns, facts.hashes, group_of_row);
 
-    // Category is read only for rows of groups with two or more rows.
-    auto uncategorised = filled_vector<char>(row_count);
     std::vector<char> group_has_categorised(group_size.size(), 0);
     for (std::size_t position = 0; position < row_count; ++position) {
-        const std::size_t group = group_of_row[position];
-        if (group_size[group] < 2) {
-            continue;
-        }
-        uncategorised[position] = is_blank(table.row(position)[*category]) ? 1 : 0;
         if (uncategorised[position] == 0) {
-            group_has_categorised[group] = 1;
+            group_has_categorised[group_of_row[position]] = 1;
         }
     }
 

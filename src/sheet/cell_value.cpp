@@ -223,7 +223,20 @@ std::string text_form(const CellValue& value) {
 }
 
 void append_iso_date(std::string& out, Date date) {
-    append_digits(out, static_cast<int>(date.year()), 4);
+    const int year = static_cast<int>(date.year());
+    const auto month = static_cast<unsigned>(date.month());
+    const auto day = static_cast<unsigned>(date.day());
+    // Matching makes one of these for every row: the usual date is laid out in one go.
+    if (year >= 0 && year <= 9999 && month <= 99 && day <= 99) {
+        const auto digit = [](unsigned value) { return static_cast<char>('0' + value % 10); };
+        const auto y = static_cast<unsigned>(year);
+        const std::array<char, 10> text{
+            digit(y / 1000),   digit(y / 100), digit(y / 10), digit(y),        '-',
+            digit(month / 10), digit(month),   '-',           digit(day / 10), digit(day)};
+        out.append(text.data(), text.size());
+        return;
+    }
+    append_digits(out, year, 4);
     out.push_back('-');
     append_digits(out, static_cast<unsigned>(date.month()), 2);
     out.push_back('-');

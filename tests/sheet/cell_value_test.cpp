@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dedupe {
@@ -62,6 +64,15 @@ TEST(TextForm, FollowsTheNotationRules) {
 TEST(IsoDate, DropsTheTimeOfDay) {
     EXPECT_EQ(iso_date(at(2024, 1, 5, 23, 59, 59)), "2024-01-05");
     EXPECT_EQ(iso_date(at(987, 12, 31, 0, 0, 0)), "0987-12-31");
+}
+
+TEST(IsoDate, WritesYearsBeyondFourDigitsInFull) {
+    const std::pair<int, std::string_view> cases[] = {
+        {0, "0000-02-29"}, {9999, "9999-02-29"}, {10000, "10000-02-29"}, {-1, "-0001-02-29"}};
+    for (const auto& [year, expected] : cases) {
+        EXPECT_EQ(iso_date(year_month_day{std::chrono::year(year), February, std::chrono::day(29)}),
+                  expected);
+    }
 }
 
 struct BlankCase {
