@@ -197,9 +197,12 @@ void append_two_decimals(std::string& out, double value) {
     // product with 100 is off by at most 2^-13, so one within 0.49 of an integer rounds to it
     // exactly as the value's exact decimal expansion does (no tie is near).
     constexpr double DIRECT_LIMIT = 1099511627776.0;
+    // The nearest integer is found by truncation rather than std::round, a library call here:
+    // off by one only next to a half, which the test below sends the long way anyway.
     const double scaled = value * 100.0;
     if (std::abs(scaled) < DIRECT_LIMIT) {
-        const double cents = std::round(scaled);
+        const auto cents =
+            static_cast<double>(static_cast<std::int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5)));
         if (std::abs(scaled - cents) <= 0.49) {
             append_cents(out, std::signbit(value), static_cast<std::uint64_t>(std::abs(cents)));
             return;
