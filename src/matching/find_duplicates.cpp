@@ -138,8 +138,14 @@ RowFacts row_facts(const TransactionTable& table, const std::vector<KeyColumn>& 
     return facts;
 }
 
-// The rows of one group share a key; a group's key is the key of its first row.
+// The rows of one group share a key; a group's key is the key of its first row. Both lists
+// have a place for every row, as there can be as many groups: two partitions grouped at once
+// number theirs from either end, so neither waits for the other's count and no row's number
+// is moved afterwards.
 struct Groups {
+    explicit Groups(std::size_t row_count)
+        : first_row(filled_vector<std::uint32_t>(row_count)),
+          size(filled_vector<std::uint32_t>(row_count)) {}
     std::vector<std::uint32_t> first_row;
     std::vector<std::uint32_t> size;
 };
@@ -150,11 +156,13 @@ constexpr std::size_t SLOT_PREFETCH_ROWS = 16;
 // Puts each row whose hash has the given top bit (of two partitions; every row when partitions
 // is 1) into its group: one lookup per row in an open-addressing table. A slot holds a group
 // number and 32 bits of its key's hash, so only rows whose full hashes agree have their keys
-// made and compared. A sheet has at most about a million rows, far below the 31-bit range
-// group_of_row keeps a group's number in.
-Groups group_rows(const TransactionTable& table, const std::vector<KeyColumn>& columns,
-                  const std::vector<std::uint64_t>& hashes, std::uint64_t partition,
-                  std::uint64_t partitions, std::vector<std::uint32_t>& group_of_row) {
+// made and compared. The first partition's groups are numbered up from 0, the second's down
+// from the last row's place. A sheet has at most about a million rows, far below the 32-bit
+// range a group's number is kept in.
+void group_rows(const TransactionTable& table, const std::vector<KeyColumn>& columns,
+                const std::vector<std::uint64_t>& hashes, std::uint64_t partition,
+                std::uint64_t partitions, Groups& groups,
+                std::vector<std::uint32_t>& group_of_row) {
     const std::size_t row_count = hashes.size();
     std::size_t slot_count = 16;
     while (slot_count < row_count * 2 / partitions) {
@@ -165,7 +173,10 @@ Groups group_rows(const TransactionTable& table, const std::vector<KeyColumn>& c
         std::uint32_t hash_tag = 0;
     };
     auto slots = filled_vector<Slot>(slot_count);
-    Groups groups;
+    std::uint32_t groups_made = 0;
+    const auto group_number = [&](std::uint32_t made) {
+        return partition == 0 ? made : static_cast<std::uint32_t>(row_count - 1 - made);
+    };
     RowKeys keys(table, columns);
     std::string key;
     std::string group_key;
@@ -192,39 +203,33 @@ Groups group_rows(const TransactionTable& table, const std::vector<KeyColumn>& c
             index = (index + 1) & (slot_count - 1);
         }
         if (slots[index].group_plus_one == 0) {
-            groups.first_row.push_back(static_cast<std::uint32_t>(position));
-            groups.size.push_back(0);
-            slots[index] = {static_cast<std::uint32_t>(groups.size.size()), tag};
+            groups.first_row[group_number(groups_made)] = static_cast<std::uint32_t>(position);
+            slots[index] = {group_number(groups_made) + 1, tag};
+            ++groups_made;
         }
         const std::uint32_t group = slots[index].group_plus_one - 1;
         group_of_row[position] = group;
         ++groups.size[group];
     }
-    return groups;
 }
 
-// Every row's group, numbered over the whole table; a big table's two hash partitions are
-// grouped on two threads, the second's numbers following the first's.
+// Every row's group, numbered over the whole table (a number below the row count); a big
+// table's two hash partitions are grouped on two threads. Returns each group's size.
 std::vector<std::uint32_t> group_sizes(const TransactionTable& table,
                                        const std::vector<KeyColumn>& columns,
                                        const std::vector<std::uint64_t>& hashes,
                                        std::vector<std::uint32_t>& group_of_row) {
     const std::size_t row_count = hashes.size();
+    Groups groups(row_count);
     if (row_count < 2 * ROWS_WORTH_A_THREAD || usable_cores() < 2) {
-        return group_rows(table, columns, hashes, 0, 1, group_of_row).size;
+        group_rows(table, columns, hashes, 0, 1, groups, group_of_row);
+        return std::move(groups.size);
     }
     auto upper = std::async(std::launch::async, group_rows, std::cref(table), std::cref(columns),
-                            std::cref(hashes), 1, 2, std::ref(group_of_row));
-    std::vector<std::uint32_t> sizes = group_rows(table, columns, hashes, 0, 2, group_of_row).size;
-    const std::vector<std::uint32_t> upper_sizes = upper.get().size;
-    const auto offset = static_cast<std::uint32_t>(sizes.size());
-    for (std::size_t position = 0; position < row_count; ++position) {
-        if (hashes[position] >> PARTITION_SHIFT != 0) {
-            group_of_row[position] += offset;
-        }
-    }
-    sizes.insert(sizes.end(), upper_sizes.begin(), upper_sizes.end());
-    return sizes;
+                            std::cref(hashes), 1, 2, std::ref(groups), std::ref(group_of_row));
+    group_rows(table, columns, hashes, 0, 2, groups, group_of_row);
+    upper.get();
+    return std::move(groups.size);
 }
 
 }  // namespace

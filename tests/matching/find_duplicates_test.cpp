@@ -82,6 +82,7 @@ TEST(FindDuplicates, SelectsTheUncategorisedCopies) {
 
 TEST(FindDuplicates, AllUncategorisedKeepsTheTopmost) {
     std::vector<std::vector<CellValue>> rows;
+    rows.reserve(20);
     for (int i = 0; i < 20; ++i) {
         rows.push_back({text("2024-01-05"), number(i), text("a"), text("b"), CellValue()});
     }
@@ -102,8 +103,10 @@ TEST(FindDuplicates, ResultIsAscendingOverTheWholeTable) {
     EXPECT_EQ(duplicates_in(table), (Positions{3, 5}));
 }
 
-// A big table has its keys made on two threads, each over one half: copies in the other half
-// from their originals are found all the same.
+// A big table has its keys made on two threads, each over one half, and its rows grouped on
+// two threads, each over half of the hashes: copies in the other half from their originals are
+// found all the same, whether the original has a category or is the topmost of uncategorised
+// rows.
 TEST(FindDuplicates, FindsCopiesAcrossTheHalvesOfABigTable) {
     constexpr std::size_t ROWS = 120000;
     std::vector<std::vector<CellValue>> rows;
@@ -113,7 +116,7 @@ TEST(FindDuplicates, FindsCopiesAcrossTheHalvesOfABigTable) {
         const std::size_t original = copy ? i - ROWS / 2 : i;
         rows.push_back({text("2024-01-05"), number(static_cast<double>(original)), text("Chk"),
                         text("Shop " + std::to_string(original)),
-                        copy ? CellValue() : text("Food")});
+                        copy || original % 2000 == 0 ? CellValue() : text("Food")});
         if (copy) {
             expected.push_back(i);
         }
