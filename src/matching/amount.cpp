@@ -151,10 +151,7 @@ std::optional<double> parse_numeral(std::string_view text) {
 
 }  // namespace
 
-std::optional<double> amount_number(const CellValue& value) {
-    if (value.is_number()) {
-        return value.as_number();
-    }
+std::optional<double> amount_number_of_other_kinds(const CellValue& value) {
     if (value.is_boolean()) {
         return value.as_boolean() ? 1.0 : 0.0;
     }

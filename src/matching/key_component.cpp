@@ -148,10 +148,6 @@ bool append_date_key(std::string& out, const CellValue& value, std::string& scra
 }
 
 bool append_amount_key(std::string& out, const CellValue& value, std::string& scratch) {
-    if (value.is_number()) {  // nearly every amount, straight to its digits
-        append_two_decimals(out, value.as_number());
-        return true;
-    }
     if (const auto number = amount_number(value)) {
         append_two_decimals(out, *number);
         return true;

@@ -238,9 +238,9 @@ void append_iso_date(std::string& out, Date date) {
     }
     append_digits(out, year, 4);
     out.push_back('-');
-    append_digits(out, static_cast<unsigned>(date.month()), 2);
+    append_digits(out, month, 2);
     out.push_back('-');
-    append_digits(out, static_cast<unsigned>(date.day()), 2);
+    append_digits(out, day, 2);
 }
 
 std::string iso_date(Date date) {
