@@ -151,6 +151,8 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
     }
     // The save would refuse a read-only file; said now, the user's answer is not asked in vain.
     refuse_read_only_workbook(platform.files, utf8_path(workbook_path));
+    sheet->check_rewrite(
+        rewritten_area(*sheet, table.column_count(), range.first_row, range.first_column));
     // The backup's name carries the time the question was put, not the time of the copy.
     const std::string backup = backup_path(workbook_path, platform.read_timestamp());
     const std::string count = format_count(delete_positions.size());

@@ -58,6 +58,11 @@ class Worksheet {
                              std::vector<CellValue>&& cells, std::size_t width) {
         write_block(top_row, left_column, std::span<const CellValue>(cells), width);
     }
+    // Throws, with a message that names the cause and the way out, when the cells of area
+    // cannot be rewritten as a write-back would (merged cells or a pivot table among them, a
+    // protected sheet whose cells there are locked), so that the user hears it before being
+    // asked. An engine that leaves such checks to the spreadsheet application checks nothing.
+    virtual void check_rewrite(const CellRectangle& /*area*/) {}
 };
 
 class Workbook {

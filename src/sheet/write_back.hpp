@@ -7,6 +7,11 @@
 
 namespace dedupe {
 
+// The cells a write_back of a table width columns wide, read with its header at first_row and
+// first_column, rewrites: from the row under the header down to the sheet's last used row.
+CellRectangle rewritten_area(Worksheet& sheet, std::size_t width, std::size_t first_row = 1,
+                             std::size_t first_column = 1);
+
 // Rewrites the data rows below the header with kept_rows: clears from the row under the header
 // down to the sheet's last used row across the table's columns, then writes the kept rows in
 // one block. first_row and first_column are the used range's origin (the header's first cell),

@@ -3,7 +3,8 @@
 usage: make_variant.py SOURCE TARGET KIND
 KIND: no-sheet (the sheet renamed), no-category (the Category header renamed), empty-sheet
 (every cell of the sheet removed), all-categorised (every blank Category filled, so no row
-is an uncategorised copy)."""
+is an uncategorised copy), merged-cells (two cells of a transaction row merged), protected (the
+sheet protected, its cells locked as they are by default)."""
 
 import sys
 
@@ -27,6 +28,10 @@ def main():
         for row in range(2, sheet.max_row + 1):
             if sheet.cell(row=row, column=column).value in (None, ""):
                 sheet.cell(row=row, column=column, value="Shopping")
+    elif kind == "merged-cells":
+        sheet.merge_cells("B10:C10")
+    elif kind == "protected":
+        sheet.protection.sheet = True
     else:
         raise SystemExit("unknown variant " + kind)
     workbook.save(target)

@@ -312,6 +312,22 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
          .variant = "empty-sheet",
          .input = "{path}\n",
          .transcript = PROMPT + "No transactions found \u2014 nothing to do.\n"},
+        {.name = "merged cells among the transactions",
+         .variant = "merged-cells",
+         .input = "{path}\n\n\n",
+         .transcript = PROMPT + REPORT +
+                       "An error occurred: The Transactions sheet has merged cells at B10:C10, "
+                       "among the rows to rewrite; a value moved into them would be hidden. "
+                       "Unmerge the cells of the transaction rows and run again. Nothing was "
+                       "changed.\nPress enter to continue...Press enter to close the window..."},
+        {.name = "a protected sheet",
+         .variant = "protected",
+         .input = "{path}\n\n\n",
+         .transcript = PROMPT + REPORT +
+                       "An error occurred: The Transactions sheet is protected and cells of its "
+                       "transaction rows are locked. Unprotect the sheet (Review > Unprotect "
+                       "Sheet), run again, and protect it afterwards. Nothing was changed.\n"
+                       "Press enter to continue...Press enter to close the window..."},
         {.name = "a workbook that does not exist",
          .input = "{dir}/Missing.xlsx\n\n",
          .transcript = PROMPT +

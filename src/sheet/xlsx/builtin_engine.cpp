@@ -6,6 +6,7 @@
 
 #include "sheet/xlsx/package/sheet_name_match.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
+#include "sheet/xlsx/save/pivot_table_part.hpp"
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 
@@ -31,6 +32,7 @@ class BuiltinWorksheet final : public Worksheet {
                      std::size_t width) override;
     void write_block(std::size_t top_row, std::size_t left_column, std::vector<CellValue>&& cells,
                      std::size_t width) override;
+    void check_rewrite(const CellRectangle& area) override;
 
     const PendingEdits& edits() const { return edits_; }
     void forget_edits() {
@@ -44,6 +46,7 @@ class BuiltinWorksheet final : public Worksheet {
     BuiltinWorkbook& workbook_;
     std::size_t sheet_index_;
     std::optional<SheetBounds> bounds_;
+    xlsx::RewriteObstacles obstacles_;
     PendingEdits edits_;
 };
 
@@ -116,6 +119,7 @@ xlsx::SheetContents BuiltinWorksheet::read(bool with_values) {
     source.date1904 = state.info.date1904;
     xlsx::SheetContents contents = xlsx::read_sheet(source, with_values);
     bounds_ = contents.bounds;
+    obstacles_ = std::move(contents.obstacles);
     return contents;
 }
 
@@ -154,6 +158,16 @@ void BuiltinWorksheet::write_block(std::size_t top_row, std::size_t left_column,
     workbook_.state();
     xlsx::record_write(edits_, workbook_.string_index(), top_row, left_column, std::move(cells),
                        width);
+}
+
+void BuiltinWorksheet::check_rewrite(const CellRectangle& area) {
+    if (!bounds_) {
+        read(false);
+    }
+    const WorkbookState& state = workbook_.state();
+    xlsx::refuse_rewrite_obstacles(
+        obstacles_, state.styles,
+        xlsx::pivot_tables_on_sheet(state.package, state.info.sheets[sheet_index_].part), area);
 }
 
 Worksheet& BuiltinWorkbook::sheet(std::string_view name) {

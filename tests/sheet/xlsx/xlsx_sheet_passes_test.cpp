@@ -166,10 +166,28 @@ TEST(XlsxSheetPasses, ReadAndRewriteEveryFixtureSheetExactlyAsBefore) {
     EXPECT_GE(compared, 77U);
 }
 
-// What reading a sheet gives: its digest, or the message it fails with.
+// What a read saw that rows cannot be moved under, so that pieces are held to the one pass.
+std::string obstacles_of(const RewriteObstacles& obstacles) {
+    std::string text = std::to_string(obstacles.cells) + " " + std::to_string(obstacles.first_row) +
+                       " " + std::to_string(obstacles.first_row_cells) + " " +
+                       std::to_string(obstacles.last_locked_row) +
+                       (obstacles.protected_sheet ? " protected" : "");
+    for (const CellBox& merge : obstacles.merges) {
+        text += " " + cell_reference(merge.first.row, merge.first.column) + ":" +
+                cell_reference(merge.last.row, merge.last.column);
+    }
+    for (const ColumnFormat& format : obstacles.column_formats) {
+        text += " col" + std::to_string(format.first) + "-" + std::to_string(format.last) + "=" +
+                std::to_string(format.style);
+    }
+    return text;
+}
+
+// What reading a sheet gives: its digest and obstacles, or the message it fails with.
 std::string read_outcome(const SheetSource& source, const SplitReading& split) {
     try {
-        return hex(read_digest(read_sheet(source, true, split)));
+        const SheetContents contents = read_sheet(source, true, split);
+        return hex(read_digest(contents)) + " " + obstacles_of(contents.obstacles);
     } catch (const std::runtime_error& error) {
         return std::string("refused: ") + error.what();
     }

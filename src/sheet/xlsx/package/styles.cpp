@@ -45,6 +45,12 @@ void styles_start(StylesReader& reader, const char* name, const char** attribute
                reader.depth == reader.cell_xfs_depth + 1) {
         reader.xf_formats.push_back(parse_id(find_attribute(attributes, "numFmtId")));
         reader.table.xf_elements.push_back({event_begin(*reader.run), 0});
+        reader.table.xf_is_locked.push_back(1);
+    } else if (element.local == "protection" && reader.cell_xfs_depth != 0 &&
+               reader.depth == reader.cell_xfs_depth + 2 && !reader.table.xf_is_locked.empty()) {
+        const char* locked = find_attribute(attributes, "locked");
+        const std::string_view value = locked != nullptr ? locked : "1";
+        reader.table.xf_is_locked.back() = value == "0" || value == "false" ? 0 : 1;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
+#include "sheet/xlsx/xml/xml_numbers.hpp"
 
 namespace dedupe::xlsx {
 
@@ -49,6 +50,7 @@ struct SheetReader {
     // The whole read's block of cells (a piece's cells go there when it is joined).
     bool fills_grid = false;
     RangeGrid grid;
+    RewriteObstacles obstacles;
 };
 
 // How many valued cells the whole read gathers before it places them in its block.
@@ -84,6 +86,9 @@ void finish_cell(SheetReader& reader) {
         return;
     }
     SheetBounds& bounds = reader.bounds;
+    if (reader.decoding.styles != nullptr) {
+        note_cell(reader.obstacles, *reader.decoding.styles, row_number, reader.cell.style);
+    }
     extend(bounds.first_row, bounds.last_row, row_number);
     extend(bounds.first_column, bounds.last_column, column);
     if (!valued) {
@@ -124,6 +129,31 @@ void reserve_for_dimension(SheetReader& reader, const char** attributes) {
         static_cast<std::size_t>(std::min({cells, MAX_GRID_CELLS, reader.most_valued_cells})));
 }
 
+bool is_true(std::optional<std::string_view> flag) {
+    return flag && (*flag == "1" || *flag == "true");
+}
+
+// Merged cells, the sheet's protection and the columns' formats, for RewriteObstacles.
+void note_outside(SheetReader& reader, const XmlName& element, const char** attributes, int depth) {
+    RewriteObstacles& obstacles = reader.obstacles;
+    if (depth == 2 && element.local == "sheetProtection") {
+        obstacles.protected_sheet = is_true(plain_attribute(attributes, "sheet"));
+    } else if (depth == 3 && element.local == "mergeCell") {
+        CellBox box;
+        const auto ref = plain_attribute(attributes, "ref");
+        if (ref && parse_range_reference(*ref, box.first, box.last)) {
+            obstacles.merges.push_back(box);
+        }
+    } else if (depth == 3 && element.local == "col") {
+        const auto first = parse_xml_unsigned(plain_attribute(attributes, "min"));
+        const auto last = parse_xml_unsigned(plain_attribute(attributes, "max"));
+        const auto style = parse_xml_unsigned(plain_attribute(attributes, "style"));
+        if (first && last) {
+            obstacles.column_formats.push_back({*first, *last, style.value_or(0)});
+        }
+    }
+}
+
 void start_cell_part(SheetReader& reader, const XmlName& element, int depth) {
     if (element.local == "v") {
         reader.in_value = true;
@@ -140,9 +170,13 @@ void sheet_start(SheetReader& reader, const XmlName& element, const char** attri
     const SheetStep step = walk_start(reader.walker, element, attributes);
     switch (step.place) {
         case SheetPlace::outside:
-            if (step.depth == 2 && element.local == "dimension" &&
-                is_spreadsheet_namespace(element.uri)) {
+            if (!is_spreadsheet_namespace(element.uri)) {
+                break;
+            }
+            if (step.depth == 2 && element.local == "dimension") {
                 reserve_for_dimension(reader, attributes);
+            } else {
+                note_outside(reader, element, attributes, step.depth);
             }
             break;
         case SheetPlace::row:
@@ -302,6 +336,7 @@ SheetContents finish_read(SheetReader& reader) {
     SheetContents contents;
     contents.bounds = reader.bounds;
     contents.range = build_range(reader);
+    contents.obstacles = std::move(reader.obstacles);
     return contents;
 }
 
@@ -376,6 +411,7 @@ bool join_piece(SheetReader& whole, std::uint32_t& last_row, SheetReader& piece)
     whole.grid.place(
         {piece.values, piece.value_columns, piece.row_starts, piece.string_positions, piece.bounds},
         whole.decoding.strings);
+    join_obstacles(whole.obstacles, piece.obstacles);
     const SheetBounds& part = piece.bounds;
     SheetBounds& bounds = whole.bounds;
     if (part.last_row != 0) {

@@ -6,6 +6,7 @@
 #include "sheet/xlsx/package/shared_strings.hpp"
 #include "sheet/xlsx/package/styles.hpp"
 #include "sheet/xlsx/package/zip_reader.hpp"
+#include "sheet/xlsx/sheet/rewrite_obstacles.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 
 // One streaming pass over a worksheet part: inflate, tokenize, cells. No document tree is built;
@@ -31,6 +32,7 @@ struct SheetContents {
     // the range is the same, and a sheet whose formatting reaches row 1,048,576 stays cheap
     // to read. last_row still counts them, so the write-back clears down to them.
     UsedRange range;
+    RewriteObstacles obstacles;
 };
 
 struct SheetSource {
