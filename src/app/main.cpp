@@ -15,6 +15,7 @@
 #include "app/run.hpp"
 #include "platform/big_allocations.hpp"
 #include "platform/console_input.hpp"
+#include "platform/console_window.hpp"
 #include "platform/file_system.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/temporary_files.hpp"
@@ -126,6 +127,7 @@ dedupe::RunPlatform console_platform(dedupe::FileSystem& files, [[maybe_unused]]
             },
         .check_interrupt = dedupe::throw_if_interrupted,
         .files = files,
+        .pause_every_ending = dedupe::console_window_is_own(),
     };
 }
 
@@ -156,7 +158,7 @@ int run_program(const std::vector<std::string>& texts) {
         std::cout.flush();
         dedupe::stop_for_interrupt();
     } catch (const std::exception& error) {
-        // Only a failure while closing the workbook or quitting the engine gets here.
+        // Only a failure that no step of the run could report (memory running out) gets here.
         std::cout << "An error occurred: " << error.what() << "\n";
         return 1;
     }

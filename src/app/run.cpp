@@ -1,6 +1,8 @@
 #include "app/run.hpp"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -187,9 +189,37 @@ bool guarded_removal(Workbook& workbook, std::string_view workbook_path, std::os
     }
 }
 
-void clean_up(Workbook& workbook, SpreadsheetApplication& application) {
-    workbook.close();
-    application.quit();
+// Closes the workbook unsaved and quits the application, the second even when the first
+// fails; the first failure's message, if any. Ctrl+C during either passes on once both ran.
+std::optional<std::string> clean_up(Workbook& workbook, SpreadsheetApplication& application) {
+    std::optional<std::string> failure;
+    bool interrupted = false;
+    const auto attempt = [&](const auto& step) {
+        try {
+            step();
+        } catch (const Interrupted&) {
+            interrupted = true;
+        } catch (const std::exception& error) {
+            failure = failure.value_or(error.what());
+        }
+    };
+    attempt([&] { workbook.close(); });
+    attempt([&] { application.quit(); });
+    if (interrupted) {
+        throw Interrupted();
+    }
+    return failure;
+}
+
+// Quits the application after a failed opening; a failure to quit is told as well.
+void quit_after_failed_opening(std::ostream& out, SpreadsheetApplication& application) {
+    try {
+        application.quit();
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::exception& error) {
+        out << "An error occurred: " << error.what() << "\n";
+    }
 }
 
 }  // namespace
@@ -215,13 +245,17 @@ void run(std::ostream& out, const RunPlatform& platform,
         workbook = application->open(utf8_path(path));
     } catch (const Interrupted&) {
         if (application) {
-            application->quit();
+            try {
+                application->quit();
+            } catch (const std::exception&) {
+                // Ctrl+C ends the run silently; the engine ends what it started all the same.
+            }
         }
         throw;
     } catch (const std::exception& error) {
         out << "An error occurred opening the workbook: " << error.what() << "\n";
         if (application) {
-            application->quit();
+            quit_after_failed_opening(out, *application);
         }
         pause(out, platform, QUIT_PROMPT);
         return;
@@ -232,11 +266,18 @@ void run(std::ostream& out, const RunPlatform& platform,
         closing_pause = guarded_removal(*workbook, path, out, platform);
     } catch (...) {
         // Ctrl+C: nothing more is printed, but the workbook is still closed unsaved.
-        clean_up(*workbook, *application);
+        try {
+            clean_up(*workbook, *application);
+        } catch (const Interrupted&) {
+            // Already on the way out for it.
+        }
         throw;
     }
-    clean_up(*workbook, *application);
-    if (closing_pause) {
+    if (const std::optional<std::string> failure = clean_up(*workbook, *application)) {
+        out << "An error occurred: " << *failure << "\n";
+        closing_pause = true;
+    }
+    if (closing_pause || platform.pause_every_ending) {
         pause(out, platform, CLOSE_PROMPT);
     }
 }

@@ -28,11 +28,16 @@ struct RunPlatform {
     std::function<void()> check_interrupt;
     // Where the workbook lies.
     FileSystem& files;
+    // The closing pause follows every ending, early ones too: a console window that the run
+    // has to itself (a double-click, a file dropped on the program) closes with it, and its
+    // last message would go unread.
+    bool pause_every_ending = false;
 };
 
 // One pass from path entry to the closing pause, talking to the user on out. With
-// workbook_path given the path prompt is skipped. Every ending returns normally, except that
-// Interrupted passes through once the cleanup has run.
+// workbook_path given the path prompt is skipped. Every ending returns normally, a failure to
+// close the workbook or quit the application included, except that Interrupted passes through
+// once the cleanup has run.
 void run(std::ostream& out, const RunPlatform& platform,
          std::optional<std::string_view> workbook_path = std::nullopt);
 

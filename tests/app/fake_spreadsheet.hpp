@@ -18,6 +18,8 @@ struct FakeBook {
     bool open_fails = false;
     bool has_sheet = true;
     bool save_fails = false;
+    bool close_fails = false;
+    bool quit_fails = false;
     UsedRange range;
     std::size_t last_used_row = 1;
     std::vector<CellValue> written;
@@ -73,7 +75,12 @@ class FakeWorkbook : public Workbook {
             throw std::runtime_error("disk full");
         }
     }
-    void close() override { book_.log("close"); }
+    void close() override {
+        book_.log("close");
+        if (book_.close_fails) {
+            throw std::runtime_error("Close failed");
+        }
+    }
 
   private:
     FakeBook& book_;
@@ -91,7 +98,12 @@ class FakeApplication : public SpreadsheetApplication {
         }
         return std::make_unique<FakeWorkbook>(book_);
     }
-    void quit() override { book_.log("quit"); }
+    void quit() override {
+        book_.log("quit");
+        if (book_.quit_fails) {
+            throw std::runtime_error("Quit failed");
+        }
+    }
 
   private:
     FakeBook& book_;

@@ -70,6 +70,8 @@ struct Scenario {
     std::vector<GridRow> grid = budget_grid();
     std::function<void(FakeBook&)> setup = [](FakeBook&) {};
     bool backup_fails = false;
+    // The console window is the run's own, so every ending pauses.
+    bool own_console = false;
     std::string transcript;
     std::vector<std::string> events;
 };
@@ -114,6 +116,7 @@ Outcome run_scenario(
             },
         .check_interrupt = std::move(check_interrupt),
         .files = real_files(),
+        .pause_every_ending = scenario.own_console,
     };
     std::ostringstream out;
     try {
@@ -258,6 +261,47 @@ std::vector<Scenario> scenarios() {
          .input = {},
          .transcript = PATH_PROMPT,
          .events = {"input"}},
+        {.name = "own console: n pauses before the window closes",
+         .input = {"/data/Budget.xlsm", "n", ""},
+         .own_console = true,
+         .transcript = asked + "No changes saved.\nPress enter to close the window...",
+         .events = events_after_opening({"clock", "input", "close", "quit", "input"})},
+        {.name = "own console: a missing sheet pauses",
+         .input = {"/data/Budget.xlsm", ""},
+         .setup = [](FakeBook& book) { book.has_sheet = false; },
+         .own_console = true,
+         .transcript = PATH_PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n"
+                                     "Press enter to close the window...",
+         .events = {"input", "start", "open /data/Budget.xlsm", "sheet Transactions", "close",
+                    "quit", "input"}},
+        {.name = "own console: a completed removal pauses once",
+         .input = {"/data/Budget.xlsm", "y", ""},
+         .own_console = true,
+         .transcript = asked + SAVED,
+         .events = REMOVED},
+        {.name = "closing fails: quit still runs, then the message and the closing pause",
+         .input = {"/data/Budget.xlsm", "n", ""},
+         .setup = [](FakeBook& book) { book.close_fails = true; },
+         .transcript = asked + "No changes saved.\nAn error occurred: Close failed\n"
+                               "Press enter to close the window...",
+         .events = events_after_opening({"clock", "input", "close", "quit", "input"})},
+        {.name = "quitting fails after a removal: one closing pause",
+         .input = {"/data/Budget.xlsm", "y", ""},
+         .setup = [](FakeBook& book) { book.quit_fails = true; },
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
+                       "\nDone. Removed 1 duplicate rows.\nAn error occurred: Quit failed\n"
+                       "Press enter to close the window...",
+         .events = REMOVED},
+        {.name = "quitting fails after a failed opening",
+         .input = {"/data/Budget.xlsm", ""},
+         .setup =
+             [](FakeBook& book) {
+                 book.open_fails = true;
+                 book.quit_fails = true;
+             },
+         .transcript = PATH_PROMPT + "An error occurred opening the workbook: not a workbook\n"
+                                     "An error occurred: Quit failed\nPress enter to quit...",
+         .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"}},
     };
 }
 

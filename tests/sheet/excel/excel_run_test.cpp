@@ -313,7 +313,9 @@ TEST(ExcelRun, AWindowOfTheProgramsOwnProcessIsNeverTakenForTheInstance) {
     fake.excel.window = static_cast<long>(reinterpret_cast<ULONG_PTR>(own));
     fake.excel.quit_fails = true;  // an instance that does not quit is ended, if it is one
     fake.input = {"C:\\Budget.xlsx", "n", ""};
-    EXPECT_THROW(run(fake.out, fake.platform()), std::runtime_error);
+    run(fake.out, fake.platform());
+    EXPECT_NE(fake.out.str().find("An error occurred: Quit failed"), std::string::npos)
+        << fake.out.str();
     close_console([] {}, std::chrono::milliseconds(0));
     // Still here: nothing ended this process.
     EXPECT_EQ(fake.excel.live_objects, 0);
