@@ -114,7 +114,11 @@ dedupe::RunPlatform console_platform(dedupe::FileSystem& files, [[maybe_unused]]
     };
 #ifdef _WIN32
     if (excel) {
-        start_application = [] { return dedupe::start_excel_engine(); };
+        start_application = [&files] {
+            return dedupe::start_excel_engine(files, [](std::string_view line) {
+                std::cout << line << "\n" << std::flush;
+            });
+        };
     }
 #endif
     return {

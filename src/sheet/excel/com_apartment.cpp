@@ -3,6 +3,7 @@
 #include "sheet/excel/com_apartment.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -21,8 +22,8 @@ constexpr DWORD REJECTED_RETRY_DELAY_MS = 250;
 // while it is busy, for a while; tell COM to give up after that.
 class RetryingMessageFilter final : public IMessageFilter {
   public:
-    explicit RetryingMessageFilter(std::function<bool()> interrupted)
-        : interrupted_(std::move(interrupted)) {}
+    RetryingMessageFilter(std::function<bool()> interrupted, BusyNotice& notice)
+        : interrupted_(std::move(interrupted)), notice_(notice) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (object == nullptr) {
@@ -49,9 +50,11 @@ class RetryingMessageFilter final : public IMessageFilter {
     }
     DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD elapsed_ms, DWORD rejection) override {
         const bool busy = rejection == SERVERCALL_RETRYLATER || rejection == SERVERCALL_REJECTED;
-        return busy && elapsed_ms < REJECTED_RETRY_LIMIT_MS && !interrupted_()
-                   ? REJECTED_RETRY_DELAY_MS
-                   : static_cast<DWORD>(-1);
+        if (!busy || elapsed_ms >= REJECTED_RETRY_LIMIT_MS || interrupted_()) {
+            return static_cast<DWORD>(-1);
+        }
+        notice_.waited(std::chrono::milliseconds(elapsed_ms));
+        return REJECTED_RETRY_DELAY_MS;
     }
     DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override {
         return PENDINGMSG_WAITDEFPROCESS;
@@ -59,12 +62,13 @@ class RetryingMessageFilter final : public IMessageFilter {
 
   private:
     std::function<bool()> interrupted_;
+    BusyNotice& notice_;
     std::atomic<ULONG> references_{1};
 };
 
 }  // namespace
 
-ComApartment::ComApartment(const std::function<bool()>& interrupted) {
+ComApartment::ComApartment(const std::function<bool()>& interrupted, BusyNotice& notice) {
     const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (result == RPC_E_CHANGED_MODE) {
         // COM was set up otherwise on this thread: use it as it is, without a filter, which
@@ -76,7 +80,7 @@ ComApartment::ComApartment(const std::function<bool()>& interrupted) {
     }
     initialized_ = true;
     cancellable_ = SUCCEEDED(CoEnableCallCancellation(nullptr));
-    filter_ = new RetryingMessageFilter(interrupted);
+    filter_ = new RetryingMessageFilter(interrupted, notice);
     if (FAILED(CoRegisterMessageFilter(filter_, &previous_filter_))) {
         filter_->Release();
         filter_ = nullptr;

@@ -3,6 +3,7 @@
 #include "sheet/excel/dispatch.hpp"
 
 #include <chrono>
+#include <cwchar>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -27,12 +28,23 @@ constexpr LCID CALL_LOCALE = 0x0409;
 constexpr auto REJECTED_RETRY_DELAY = std::chrono::milliseconds(250);
 constexpr auto REJECTED_RETRY_LIMIT = std::chrono::seconds(60);
 
+// What Excel answers, instead of a rejection, to a call that comes while it cannot take one
+// (a cell being edited, a dialog open): "the application is busy".
+constexpr HRESULT EXCEL_BUSY = static_cast<HRESULT>(0x800AC472UL);
+
 bool is_rejection(HRESULT result) {
-    return result == RPC_E_CALL_REJECTED || result == RPC_E_SERVERCALL_RETRYLATER;
+    return result == RPC_E_CALL_REJECTED || result == RPC_E_SERVERCALL_RETRYLATER ||
+           result == EXCEL_BUSY;
+}
+
+// The member's own name, without its type.
+const wchar_t* bare_name(const wchar_t* member) {
+    const wchar_t* dot = std::wcsrchr(member, L'.');
+    return dot == nullptr ? member : dot + 1;
 }
 
 std::string member_name(const wchar_t* member) {
-    return utf8_from_wide(member);
+    return utf8_from_wide(bare_name(member));
 }
 
 // Reads a whole-number or boolean result, whatever integer type the server chose.
@@ -140,10 +152,11 @@ HRESULT Caller::with_retries(Attempt attempt) const {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const HRESULT result = attempt();
-        if (!is_rejection(result) || interrupted_() ||
-            std::chrono::steady_clock::now() - start >= REJECTED_RETRY_LIMIT) {
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (!is_rejection(result) || interrupted_() || waited >= REJECTED_RETRY_LIMIT) {
             return result;
         }
+        notice_.waited(std::chrono::duration_cast<std::chrono::milliseconds>(waited));
         std::this_thread::sleep_for(REJECTED_RETRY_DELAY);
     }
 }
@@ -157,14 +170,39 @@ void Caller::fail(std::string message) const {
 }
 
 DISPID Caller::member_id(IDispatch* object, const wchar_t* member) const {
+    const auto known = member_ids_.find(std::wstring_view(member));
+    if (known != member_ids_.end()) {
+        return known->second;
+    }
     DISPID id = DISPID_UNKNOWN;
-    LPOLESTR name = const_cast<LPOLESTR>(member);
+    LPOLESTR name = const_cast<LPOLESTR>(bare_name(member));
     const HRESULT result =
         with_retries([&] { return object->GetIDsOfNames(IID_NULL, &name, 1, CALL_LOCALE, &id); });
     if (FAILED(result)) {
         fail(failure_message(member_name(member), system_text(result), result));
     }
+    member_ids_.emplace(member, id);
     return id;
+}
+
+// One try of a call; Excel's "busy" answer, which comes as an exception, is given as its code
+// so that the call is tried again.
+HRESULT Caller::invoke_once(IDispatch* object, DISPID id, WORD kind, DISPPARAMS& parameters,
+                            OwnedVariant& result, EXCEPINFO& info) const {
+    VariantClear(result.out());
+    info = EXCEPINFO{};
+    UINT argument_error = 0;
+    const HRESULT outcome = object->Invoke(id, IID_NULL, CALL_LOCALE, kind, &parameters,
+                                           kind == DISPATCH_PROPERTYPUT ? nullptr : result.out(),
+                                           &info, &argument_error);
+    if (outcome == DISP_E_EXCEPTION && info.scode == EXCEL_BUSY) {
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+        SysFreeString(info.bstrHelpFile);
+        info = EXCEPINFO{};
+        return EXCEL_BUSY;
+    }
+    return outcome;
 }
 
 OwnedVariant Caller::invoke(IDispatch* object, const wchar_t* member, WORD kind,
@@ -185,14 +223,8 @@ OwnedVariant Caller::invoke(IDispatch* object, const wchar_t* member, WORD kind,
     }
     OwnedVariant result;
     EXCEPINFO info{};
-    const HRESULT outcome = with_retries([&] {
-        VariantClear(result.out());
-        info = EXCEPINFO{};
-        UINT argument_error = 0;
-        return object->Invoke(id, IID_NULL, CALL_LOCALE, kind, &parameters,
-                              kind == DISPATCH_PROPERTYPUT ? nullptr : result.out(), &info,
-                              &argument_error);
-    });
+    const HRESULT outcome =
+        with_retries([&] { return invoke_once(object, id, kind, parameters, result, info); });
     if (FAILED(outcome)) {
         fail(invoke_failure_message(member_name(member), outcome, info));
     }

@@ -2,6 +2,8 @@
 
 #include "sheet/excel/excel_engine.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -11,9 +13,11 @@
 #include <vector>
 
 #include "platform/ascii.hpp"
+#include "platform/file_checks.hpp"
 #include "platform/interrupt.hpp"
 #include "sheet/excel/a1_address.hpp"
 #include "sheet/excel/bstr_text.hpp"
+#include "sheet/excel/busy_notice.hpp"
 #include "sheet/excel/com_apartment.hpp"
 #include "sheet/excel/com_failure.hpp"
 #include "sheet/excel/dispatch.hpp"
@@ -33,8 +37,6 @@ using excel::OwnedVariant;
 constexpr long FORCE_DISABLE_MACROS = 3;
 // Workbooks.Open's UpdateLinks: external references are not updated (and nobody is asked).
 constexpr long NO_LINK_UPDATES = 0;
-// The number format "Text", in which typed input stays as it is typed.
-constexpr std::string_view TEXT_FORMAT = "@";
 // Workbooks.Open's Password and WriteResPassword. Left out, a workbook protected by either
 // makes Excel ask for the password in a window that nobody sees, and Open never returns. This
 // one (control characters, longer than Excel accepts in its dialogs) nobody can have set, so
@@ -56,9 +58,15 @@ std::runtime_error open_failure(const std::runtime_error& error) {
 // COM and the Application object, shared by the application and its workbooks so that COM
 // stays set up until the last reference is released.
 struct ExcelSession {
-    explicit ExcelSession(const std::function<bool()>& interrupted)
-        : apartment(interrupted), calls(interrupted) {}
+    ExcelSession(const std::function<bool()>& interrupted, FileSystem& file_system,
+                 std::function<void(std::string_view)> say)
+        : files(file_system),
+          notice(std::move(say)),
+          apartment(interrupted, notice),
+          calls(interrupted, notice) {}
 
+    FileSystem& files;
+    excel::BusyNotice notice;
     excel::ComApartment apartment;
     excel::Caller calls;
     // Released after the Application object, so that an instance that did not quit is ended
@@ -84,16 +92,18 @@ class ExcelWorksheet final : public Worksheet {
     // read in blocks of rows, all before anything is written, by the only instance that has
     // the workbook open, so the blocks show one and the same state of the sheet.
     UsedRange read_used_range() override {
-        const DispatchRef range = calls().get_object(sheet_.get(), L"UsedRange");
-        const DispatchRef rows = calls().get_object(range.get(), L"Rows");
-        const DispatchRef columns = calls().get_object(range.get(), L"Columns");
+        const DispatchRef range = calls().get_object(sheet_.get(), L"Worksheet.UsedRange");
+        refuse_rich_values(range.get());
+        const DispatchRef rows = calls().get_object(range.get(), L"Range.Rows");
+        const DispatchRef columns = calls().get_object(range.get(), L"Range.Columns");
         CellRectangle whole;
-        whole.first_row = position(calls().get_long(range.get(), L"Row"), "row");
-        whole.first_column = position(calls().get_long(range.get(), L"Column"), "column");
-        whole.last_row =
-            whole.first_row + position(calls().get_long(rows.get(), L"Count"), "row count") - 1;
-        whole.last_column = whole.first_column +
-                            position(calls().get_long(columns.get(), L"Count"), "column count") - 1;
+        whole.first_row = position(calls().get_long(range.get(), L"Range.Row"), "row");
+        whole.first_column = position(calls().get_long(range.get(), L"Range.Column"), "column");
+        whole.last_row = whole.first_row +
+                         position(calls().get_long(rows.get(), L"Range.Count"), "row count") - 1;
+        whole.last_column =
+            whole.first_column +
+            position(calls().get_long(columns.get(), L"Range.Count"), "column count") - 1;
         UsedRange used;
         used.first_row = whole.first_row;
         used.first_column = whole.first_column;
@@ -107,17 +117,21 @@ class ExcelWorksheet final : public Worksheet {
     }
 
     std::size_t last_used_row() override {
-        const DispatchRef range = calls().get_object(sheet_.get(), L"UsedRange");
-        const DispatchRef rows = calls().get_object(range.get(), L"Rows");
-        const std::size_t first = position(calls().get_long(range.get(), L"Row"), "row");
-        return first + position(calls().get_long(rows.get(), L"Count"), "row count") - 1;
+        const DispatchRef range = calls().get_object(sheet_.get(), L"Worksheet.UsedRange");
+        const DispatchRef rows = calls().get_object(range.get(), L"Range.Rows");
+        const std::size_t first = position(calls().get_long(range.get(), L"Range.Row"), "row");
+        return first + position(calls().get_long(rows.get(), L"Range.Count"), "row count") - 1;
     }
 
     void clear_contents(const CellRectangle& rectangle) override {
         const DispatchRef range = range_of(rectangle);
-        calls().call_method(range.get(), L"ClearContents");
+        calls().call_method(range.get(), L"Range.ClearContents");
     }
 
+    // In blocks of rows that one read can hand back: each is written, read back, and the rows
+    // whose texts did not come back as themselves written again, those texts with the
+    // apostrophe turned around: given where the application took a text for something else,
+    // left out where it kept the apostrophe as a character (a cell formatted as Text may).
     void write_block(std::size_t top_row, std::size_t left_column, std::span<const CellValue> cells,
                      std::size_t width) override {
         if (width == 0 || cells.empty()) {
@@ -125,69 +139,86 @@ class ExcelWorksheet final : public Worksheet {
         }
         const std::size_t rows = cells.size() / width;
         // The target has exactly the array's shape: a larger one would be filled with #N/A.
-        const CellRectangle target{top_row, left_column, top_row + rows - 1,
-                                   left_column + width - 1};
-        const OwnedVariant block =
-            excel::array_from_cells(cells, width, text_formatted_cells(target, cells));
-        const DispatchRef range = range_of(target);
-        calls().put_property(range.get(), L"Value", block.get());
+        const CellRectangle whole{top_row, left_column, top_row + rows - 1,
+                                  left_column + width - 1};
+        for (const CellRectangle& block : excel::row_blocks(whole, excel::CELLS_PER_READ)) {
+            const std::size_t first = (block.first_row - top_row) * width;
+            const std::size_t count = (block.last_row - block.first_row + 1) * width;
+            write_checked(block, cells.subspan(first, count));
+        }
     }
 
   private:
-    // Which cells of target (cells row after row) are formatted as Text. A range's
-    // NumberFormat is its cells' format when they share one, else Null; so the whole target
-    // is asked first, then each column that it does not settle, then each cell of such a
-    // column whose text would otherwise get an apostrophe.
-    std::vector<bool> text_formatted_cells(const CellRectangle& target,
-                                           std::span<const CellValue> cells) {
+    void write_checked(const CellRectangle& target, std::span<const CellValue> cells) {
         const std::size_t width = target.last_column - target.first_column + 1;
-        if (const std::optional<bool> all = shared_text_format(target)) {
-            return std::vector<bool>(cells.size(), *all);
-        }
-        std::vector<bool> result(cells.size(), false);
-        for (std::size_t column = 0; column < width; ++column) {
-            const std::size_t sheet_column = target.first_column + column;
-            const std::optional<bool> shared =
-                shared_text_format({target.first_row, sheet_column, target.last_row, sheet_column});
-            for (std::size_t index = column; index < cells.size(); index += width) {
-                const CellValue& cell = cells[index];
-                if (shared) {
-                    result[index] = *shared;
-                } else if (cell.is_text() && excel::may_be_reinterpreted(cell.as_text())) {
-                    const std::size_t sheet_row = target.first_row + index / width;
-                    result[index] =
-                        shared_text_format({sheet_row, sheet_column, sheet_row, sheet_column})
-                            .value_or(false);
-                }
+        std::vector<bool> quoted = excel::always_quoted_texts(cells);
+        const OwnedVariant block = excel::array_from_cells(cells, width, quoted);
+        const DispatchRef range = range_of(target);
+        calls().put_property(range.get(), L"Range.Value", block.get());
+        const OwnedVariant stored = calls().get_property(range.get(), L"Range.Value2");
+        const std::vector<bool> retyped =
+            excel::texts_read_otherwise(block.get(), stored.get(), quoted);
+        std::size_t first_row = SIZE_MAX;
+        std::size_t last_row = 0;
+        for (std::size_t index = 0; index < retyped.size(); ++index) {
+            if (retyped[index]) {
+                quoted[index] = !quoted[index];
+                first_row = std::min(first_row, index / width);
+                last_row = index / width;
             }
         }
-        return result;
+        if (first_row == SIZE_MAX) {
+            return;
+        }
+        const CellRectangle again{target.first_row + first_row, target.first_column,
+                                  target.first_row + last_row, target.last_column};
+        const std::size_t first = first_row * width;
+        const std::size_t count = (last_row - first_row + 1) * width;
+        const std::vector<bool> quoted_again(
+            quoted.begin() + static_cast<std::ptrdiff_t>(first),
+            quoted.begin() + static_cast<std::ptrdiff_t>(first + count));
+        const OwnedVariant rewritten =
+            excel::array_from_cells(cells.subspan(first, count), width, quoted_again);
+        calls().put_property(range_of(again).get(), L"Range.Value", rewritten.get());
     }
 
-    // Whether every cell of rectangle is formatted as Text; nullopt when they differ.
-    std::optional<bool> shared_text_format(const CellRectangle& rectangle) {
-        const DispatchRef range = range_of(rectangle);
-        const OwnedVariant format = calls().get_property(range.get(), L"NumberFormat");
-        if (format.get().vt != VT_BSTR) {
-            return std::nullopt;
+    // Linked data types (stocks, geography) and pictures in cells read as their text or an
+    // error value, and the rewrite would leave only that. HasRichDataType answers for the
+    // whole range: true when every cell holds one, Null when some do. An Excel without the
+    // member has none.
+    void refuse_rich_values(IDispatch* range) {
+        OwnedVariant rich;
+        try {
+            rich = calls().get_property(range, L"Range.HasRichDataType");
+        } catch (const Interrupted&) {
+            throw;
+        } catch (const std::runtime_error&) {
+            return;
         }
-        return excel::utf8_from_bstr(format.get().bstrVal) == TEXT_FORMAT;
+        const VARIANT& answer = rich.get();
+        if (answer.vt == VT_NULL || (answer.vt == VT_BOOL && answer.boolVal != VARIANT_FALSE)) {
+            throw std::runtime_error(
+                "The Transactions sheet holds linked data types (stocks, geography and the like) "
+                "or pictures in cells, which would be rewritten as plain text; convert them to "
+                "values first (select them, then Data Type > Convert to Text, or copy them and "
+                "Paste Special > Values) and run the tool again");
+        }
     }
 
     // The cells of block, row after row.
     std::vector<CellValue> read_block(const CellRectangle& block) {
         const DispatchRef range = range_of(block);
-        const OwnedVariant values = calls().get_property(range.get(), L"Value");
+        const OwnedVariant values = calls().get_property(range.get(), L"Range.Value");
         if (!excel::holds_currency(values.get())) {
             return excel::range_from_values(values.get(), nullptr).cells;
         }
-        const OwnedVariant plain_values = calls().get_property(range.get(), L"Value2");
+        const OwnedVariant plain_values = calls().get_property(range.get(), L"Range.Value2");
         return excel::range_from_values(values.get(), &plain_values.get()).cells;
     }
 
     DispatchRef range_of(const CellRectangle& rectangle) {
         const OwnedVariant address = excel::text_argument(excel::a1_range(rectangle));
-        return calls().get_object(sheet_.get(), L"Range", {address.get()});
+        return calls().get_object(sheet_.get(), L"Worksheet.Range", {address.get()});
     }
 
     const excel::Caller& calls() const { return calls_; }
@@ -212,14 +243,15 @@ class ExcelWorkbook final : public Workbook {
 
     // Worksheets holds worksheets only, not chart sheets, which have no cells.
     Worksheet& sheet(std::string_view name) override {
-        const DispatchRef sheets = calls().get_object(open_workbook(), L"Worksheets");
+        const DispatchRef sheets = calls().get_object(open_workbook(), L"Workbook.Worksheets");
         const OwnedVariant sheet_name = excel::text_argument(name);
-        DispatchRef sheet = calls().get_object(sheets.get(), L"Item", {sheet_name.get()});
+        DispatchRef sheet =
+            calls().get_object(sheets.get(), L"Worksheets.Item", {sheet_name.get()});
         sheets_.push_back(std::make_unique<ExcelWorksheet>(calls(), std::move(sheet)));
         return *sheets_.back();
     }
 
-    void save() override { calls().call_method(open_workbook(), L"Save"); }
+    void save() override { calls().call_method(open_workbook(), L"Workbook.Save"); }
 
     void close() override {
         if (!workbook_) {
@@ -228,7 +260,7 @@ class ExcelWorkbook final : public Workbook {
         sheets_.clear();
         // Released however Close ends.
         const DispatchRef workbook = std::move(workbook_);
-        calls().call_method(workbook.get(), L"Close", {excel::bool_argument(false)});
+        calls().call_method(workbook.get(), L"Workbook.Close", {excel::bool_argument(false)});
     }
 
   private:
@@ -271,15 +303,20 @@ class ExcelApplication final : public SpreadsheetApplication {
     }
 
     std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
-        const OwnedVariant file = excel::wide_text_argument(absolute_path(path));
+        const std::wstring full_path = absolute_path(path);
+        // Opened in the user's own Excel, the workbook would come up read-only here, or (on a
+        // shared folder) be saved over the other copy's changes.
+        refuse_if_open_elsewhere(session_->files, full_path);
+        const OwnedVariant file = excel::wide_text_argument(full_path);
         const OwnedVariant password = excel::wide_text_argument(NO_ONES_PASSWORD);
-        const DispatchRef workbooks = calls().get_object(running_application(), L"Workbooks");
+        const DispatchRef workbooks =
+            calls().get_object(running_application(), L"Application.Workbooks");
         DispatchRef opened;
         try {
             // FileName, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
             // IgnoreReadOnlyRecommended.
             opened = calls().call_object_method(
-                workbooks.get(), L"Open",
+                workbooks.get(), L"Workbooks.Open",
                 {file.get(), excel::long_argument(NO_LINK_UPDATES), excel::bool_argument(false),
                  excel::missing_argument(), password.get(), password.get(),
                  excel::bool_argument(true)});
@@ -292,7 +329,7 @@ class ExcelApplication final : public SpreadsheetApplication {
         auto workbook = std::make_unique<ExcelWorkbook>(session_, std::move(opened));
         // A workbook that another program holds open comes up read-only; saving would fail
         // only after the backup and the rewrite, so refuse it now.
-        if (calls().get_bool(raw, L"ReadOnly")) {
+        if (calls().get_bool(raw, L"Workbook.ReadOnly")) {
             throw std::runtime_error(
                 "Excel could open the workbook only read-only (is it open in another program, "
                 "or is the file read-only?), so it could not be saved");
@@ -305,7 +342,7 @@ class ExcelApplication final : public SpreadsheetApplication {
             return;
         }
         const DispatchRef application = std::move(session_->application);
-        calls().call_method(application.get(), L"Quit");
+        calls().call_method(application.get(), L"Application.Quit");
         session_->instance.quit_returned();
     }
 
@@ -325,7 +362,7 @@ class ExcelApplication final : public SpreadsheetApplication {
 // The instance's main window, or none when it cannot tell.
 HWND main_window(const excel::Caller& calls, IDispatch* application) {
     try {
-        const OwnedVariant window = calls.get_property(application, L"Hwnd");
+        const OwnedVariant window = calls.get_property(application, L"Application.Hwnd");
         OwnedVariant number;
         if (FAILED(
                 VariantChangeType(number.out(), const_cast<VARIANT*>(&window.get()), 0, VT_I4))) {
@@ -378,14 +415,15 @@ IDispatch* create_excel_instance() {
 
 }  // namespace
 
-std::unique_ptr<SpreadsheetApplication> start_excel_engine() {
-    return start_excel_engine(create_excel_instance, interrupt_requested);
+std::unique_ptr<SpreadsheetApplication> start_excel_engine(
+    FileSystem& files, std::function<void(std::string_view)> say) {
+    return start_excel_engine(create_excel_instance, interrupt_requested, files, std::move(say));
 }
 
 std::unique_ptr<SpreadsheetApplication> start_excel_engine(
-    const std::function<IDispatch*()>& create_application,
-    const std::function<bool()>& interrupted) {
-    auto session = std::make_shared<ExcelSession>(interrupted);
+    const std::function<IDispatch*()>& create_application, const std::function<bool()>& interrupted,
+    FileSystem& files, std::function<void(std::string_view)> say) {
+    auto session = std::make_shared<ExcelSession>(interrupted, files, std::move(say));
     session->application = DispatchRef(create_application());
     if (!session->application) {
         throw std::runtime_error("the spreadsheet application could not be started");
@@ -394,11 +432,11 @@ std::unique_ptr<SpreadsheetApplication> start_excel_engine(
     auto application = std::make_unique<ExcelApplication>(session);
     IDispatch* object = session->application.get();
     session->instance = excel::StartedInstance(main_window(session->calls, object));
-    session->calls.put_property(object, L"Visible", excel::bool_argument(false));
+    session->calls.put_property(object, L"Application.Visible", excel::bool_argument(false));
     // No prompt can reach anyone in an invisible instance: each takes its default answer.
-    session->calls.put_property(object, L"DisplayAlerts", excel::bool_argument(false));
+    session->calls.put_property(object, L"Application.DisplayAlerts", excel::bool_argument(false));
     // Opening by automation would run the workbook's macros; set before any Open.
-    session->calls.put_property(object, L"AutomationSecurity",
+    session->calls.put_property(object, L"Application.AutomationSecurity",
                                 excel::long_argument(FORCE_DISABLE_MACROS));
     return application;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "sheet/excel/variant_cell.hpp"
 
@@ -82,6 +83,12 @@ class ArrayAccess {
     VARIANT* elements_ = nullptr;
 };
 
+// Whether value is a text that is text, unit for unit; a null BSTR is the empty text.
+bool same_text(std::wstring_view text, const VARIANT& value) {
+    return value.vt == VT_BSTR &&
+           std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal)) == text;
+}
+
 CellValue cell_of(const VARIANT& value, const VARIANT* plain_value) {
     if (value.vt == VT_CY && plain_value != nullptr && plain_value->vt == VT_R8) {
         return CellValue::number(plain_value->dblVal);
@@ -142,8 +149,8 @@ UsedRange range_from_values(const VARIANT& values, const VARIANT* plain_values) 
 }
 
 OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t width,
-                              const std::vector<bool>& text_formatted) {
-    if (width == 0 || cells.size() % width != 0 || text_formatted.size() != cells.size()) {
+                              const std::vector<bool>& quoted) {
+    if (width == 0 || cells.size() % width != 0 || quoted.size() != cells.size()) {
         throw std::invalid_argument("a block of cells must fill whole rows");
     }
     const std::size_t rows = cells.size() / width;
@@ -166,8 +173,43 @@ OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t widt
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t column = 0; column < width; ++column) {
             const std::size_t index = row * width + column;
-            set_variant_from_cell(access.at(row, column, rows), cells[index],
-                                  text_formatted[index]);
+            set_variant_from_cell(access.at(row, column, rows), cells[index], quoted[index]);
+        }
+    }
+    return result;
+}
+
+std::vector<bool> texts_read_otherwise(const VARIANT& written, const VARIANT& stored,
+                                       const std::vector<bool>& quoted) {
+    SAFEARRAY* const written_array = variant_array(written);
+    if (written_array == nullptr) {
+        throw std::invalid_argument("a written block is an array");
+    }
+    const Shape shape = array_shape(written_array);
+    SAFEARRAY* const stored_array = variant_array(stored);
+    // One cell reads back as a scalar.
+    const bool one_cell = shape.rows == 1 && shape.columns == 1;
+    if (stored_array == nullptr ? !one_cell
+                                : array_shape(stored_array).rows != shape.rows ||
+                                      array_shape(stored_array).columns != shape.columns) {
+        throw std::runtime_error("the spreadsheet application read back a block of another size");
+    }
+    const ArrayAccess sent(written_array);
+    std::optional<ArrayAccess> kept;
+    if (stored_array != nullptr) {
+        kept.emplace(stored_array);
+    }
+    std::vector<bool> result(shape.rows * shape.columns, false);
+    for (std::size_t row = 0; row < shape.rows; ++row) {
+        for (std::size_t column = 0; column < shape.columns; ++column) {
+            const VARIANT& text = sent.at(row, column, shape.rows);
+            if (text.vt != VT_BSTR) {
+                continue;
+            }
+            const std::size_t index = row * shape.columns + column;
+            const std::wstring_view sent_text(text.bstrVal, SysStringLen(text.bstrVal));
+            const VARIANT& value = kept ? kept->at(row, column, shape.rows) : stored;
+            result[index] = !same_text(quoted[index] ? sent_text.substr(1) : sent_text, value);
         }
     }
     return result;

@@ -23,10 +23,15 @@ bool holds_currency(const VARIANT& values);
 UsedRange range_from_values(const VARIANT& values, const VARIANT* plain_values);
 
 // The array to assign to a range of cells.size() / width rows and width columns; cells come
-// row after row, and text_formatted tells for each whether its target cell is formatted as
-// Text.
+// row after row, and quoted tells for each text whether it gets a leading apostrophe.
 OwnedVariant array_from_cells(std::span<const CellValue> cells, std::size_t width,
-                              const std::vector<bool>& text_formatted);
+                              const std::vector<bool>& quoted);
+
+// For each element of written (an array that array_from_cells made with quoted), row after
+// row: whether it is a text that stored, the same range's values read back after the write,
+// does not hold as that text (without the apostrophe when it was quoted).
+std::vector<bool> texts_read_otherwise(const VARIANT& written, const VARIANT& stored,
+                                       const std::vector<bool>& quoted);
 
 }  // namespace dedupe::excel
 

@@ -2,10 +2,8 @@
 
 #include "sheet/excel/text_protection.hpp"
 
-#include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
 #include "platform/white_space.hpp"
-#include "sheet/excel/bstr_text.hpp"
 
 namespace dedupe::excel {
 
@@ -16,14 +14,22 @@ constexpr char32_t narrowed(char32_t c) {
     return c >= 0xFF01 && c <= 0xFF5E ? c - 0xFEE0 : c;
 }
 
-constexpr bool starts_other_input(char32_t c) {
-    switch (narrowed(c)) {
+}  // namespace
+
+bool always_quoted(std::string_view text) {
+    if (text.starts_with('\'')) {
+        return true;
+    }
+    const std::string_view trimmed = trim_white_space(text);
+    std::size_t position = 0;
+    if (trimmed.empty()) {
+        return false;
+    }
+    switch (narrowed(decode_utf8(trimmed, position))) {
         case U'=':
         case U'+':
         case U'-':
         case U'@':
-        case U'#':
-        case U'\'':
         case U'\u2212':  // minus sign
             return true;
         default:
@@ -31,39 +37,12 @@ constexpr bool starts_other_input(char32_t c) {
     }
 }
 
-constexpr bool is_digit(char32_t c) {
-    const char32_t narrow = narrowed(c);
-    return (narrow >= U'0' && narrow <= U'9') || (c >= 0x0660 && c <= 0x0669) ||
-           (c >= 0x06F0 && c <= 0x06F9);
-}
-
-bool is_boolean_name(std::string_view trimmed) {
-    const std::string lower = ascii_lowered(trimmed);
-    return lower == "true" || lower == "false";
-}
-
-}  // namespace
-
-bool may_be_reinterpreted(std::string_view text) {
-    const std::string_view trimmed = trim_white_space(text);
-    if (trimmed.empty() || is_boolean_name(trimmed)) {
-        return true;
+std::vector<bool> always_quoted_texts(std::span<const CellValue> cells) {
+    std::vector<bool> result(cells.size(), false);
+    for (std::size_t index = 0; index < cells.size(); ++index) {
+        result[index] = cells[index].is_text() && always_quoted(cells[index].as_text());
     }
-    std::size_t position = 0;
-    if (starts_other_input(decode_utf8(trimmed, position))) {
-        return true;
-    }
-    for (position = 0; position < trimmed.size();) {
-        if (is_digit(decode_utf8(trimmed, position))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-BSTR assigned_text(std::string_view text, bool text_formatted_cell) {
-    const bool quoted = !text_formatted_cell && may_be_reinterpreted(text);
-    return bstr_from_utf8(text, quoted ? L'\'' : 0);
+    return result;
 }
 
 }  // namespace dedupe::excel

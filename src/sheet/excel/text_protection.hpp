@@ -2,31 +2,29 @@
 
 #ifdef _WIN32
 
+#include <span>
 #include <string_view>
+#include <vector>
 
-#include "sheet/excel/windows_com.hpp"
+#include "sheet/cell_value.hpp"
 
-// A text assigned to a cell is read like typed input: "=..." becomes a formula, "00123" a
-// number, "1/2" a date, "TRUE" or "#N/A" a boolean or an error, and the cell's number format
-// changes with it. A leading apostrophe makes the application keep the rest as text; it is not
-// part of the value but sets the cell's quote-prefix flag, a change of formatting, so it is
-// given only to texts that could be read as something else, judged conservatively:
-// - a text that starts (after white space) with = + - @ # or ', or their full-width forms, or
-//   a minus sign: a formula, a signed number, an error value or an apostrophe of its own;
-// - a text with a digit anywhere (ASCII, full-width or Arabic-Indic), whatever else it holds:
-//   no number, date, time, fraction, percentage or amount can be written without one, and
-//   which of them the application recognises depends on its language and regional settings;
-// - TRUE and FALSE in any letter case, and the empty text.
-// A cell whose number format is Text keeps typed input as it is, so it never gets one.
+// A text assigned to a cell is read like typed input: "00123" becomes a number, "1/2" a date,
+// "TRUE" or "#N/A" a boolean or an error, and the cell's number format changes with it; which
+// texts are read so depends on the application's language, regional and transition settings. A
+// leading apostrophe makes the application keep the rest as text; it is not part of the value
+// but sets the cell's quote-prefix flag, a change of formatting, so it is given only where it
+// is needed: up front to a text that would start a formula, which must never be evaluated, or
+// that begins with an apostrophe of its own, which the application would take as the prefix;
+// then, once the block is written and read back, to each text that did not come back as
+// itself.
 namespace dedupe::excel {
 
-// Whether text, typed into a cell that is not formatted as Text, could be read as something
-// other than that text.
-bool may_be_reinterpreted(std::string_view text);
+// Whether text gets the apostrophe up front: it begins with one, or (after white space) with
+// = + - or @, in ASCII or full-width form, or the minus sign, which start a formula.
+bool always_quoted(std::string_view text);
 
-// A new BSTR of text to assign to a cell, with a leading apostrophe where it is needed. The
-// caller frees it.
-BSTR assigned_text(std::string_view text, bool text_formatted_cell);
+// For each cell of cells, whether it is a text that always_quoted holds for.
+std::vector<bool> always_quoted_texts(std::span<const CellValue> cells);
 
 }  // namespace dedupe::excel
 

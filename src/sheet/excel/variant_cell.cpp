@@ -10,7 +10,6 @@
 #include "platform/wide_text.hpp"
 #include "sheet/excel/bstr_text.hpp"
 #include "sheet/excel/dispatch.hpp"
-#include "sheet/excel/text_protection.hpp"
 #include "sheet/excel/variant_date.hpp"
 
 namespace dedupe::excel {
@@ -91,7 +90,7 @@ CellValue cell_from_variant(const VARIANT& value) {
     }
 }
 
-void set_variant_from_cell(VARIANT& out, const CellValue& value, bool text_formatted_cell) {
+void set_variant_from_cell(VARIANT& out, const CellValue& value, bool quoted) {
     VariantInit(&out);
     if (value.is_number()) {
         if (!std::isnan(value.as_number())) {
@@ -99,7 +98,7 @@ void set_variant_from_cell(VARIANT& out, const CellValue& value, bool text_forma
             out.dblVal = value.as_number();
         }
     } else if (value.is_text()) {
-        out.bstrVal = assigned_text(value.as_text(), text_formatted_cell);
+        out.bstrVal = bstr_from_utf8(value.as_text(), quoted ? L'\'' : 0);
         out.vt = VT_BSTR;
     } else if (value.is_boolean()) {
         out.vt = VT_BOOL;

@@ -20,9 +20,9 @@ CellValue cell_from_variant(const VARIANT& value);
 std::string error_text(SCODE code);
 
 // Sets out (which must hold nothing that needs freeing) to what is written for value: empty
-// for empty and NaN, VT_R8, VT_BOOL, VT_DATE, and texts protected from reinterpretation
-// unless the target cell is formatted as Text (see text_protection.hpp).
-void set_variant_from_cell(VARIANT& out, const CellValue& value, bool text_formatted_cell);
+// for empty and NaN, VT_R8, VT_BOOL, VT_DATE, and VT_BSTR, a text with a leading apostrophe
+// when quoted, which keeps it a text (see text_protection.hpp).
+void set_variant_from_cell(VARIANT& out, const CellValue& value, bool quoted);
 
 }  // namespace dedupe::excel
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,8 @@
 #include "sheet/read_transactions.hpp"
 #include "sheet/transaction_table.hpp"
 #include "sheet/write_back.hpp"
+#include "support/real_file_system.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/used_range_cells.hpp"
 
 namespace dedupe {
@@ -46,9 +50,10 @@ FakeCell of_kind(VARTYPE kind, double value) {
 }
 
 std::unique_ptr<SpreadsheetApplication> start(
-    FakeExcel& excel, std::function<bool()> interrupted = [] { return false; }) {
+    FakeExcel& excel, std::function<bool()> interrupted = [] { return false; },
+    std::function<void(std::string_view)> say = {}) {
     return start_excel_engine([&excel] { return testing::new_fake_excel(excel); },
-                              std::move(interrupted));
+                              std::move(interrupted), real_files(), std::move(say));
 }
 
 long count_calls(const FakeExcel& excel, const std::string& call) {
@@ -316,7 +321,9 @@ TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
         block.push_back(CellValue::number(1.5));
     }
     sheet.write_block(2, 1, block, 2);
-    EXPECT_EQ(count_calls(excel, "Range.Value="), 1);
+    // Written, read back, and the rows whose texts came back otherwise written again.
+    EXPECT_EQ(count_calls(excel, "Range.Value="), 2);
+    EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
     for (std::size_t row = 0; row < tricky.size(); ++row) {
         const FakeCell& cell = cells.at({static_cast<long>(row) + 2, 1});
         EXPECT_EQ(cell.kind, VT_BSTR) << tricky[row];
@@ -328,51 +335,110 @@ TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
     }
 }
 
-TEST(ExcelEngine, OnlyTextsThatCouldBeReadAsSomethingElseGetTheApostrophe) {
+TEST(ExcelEngine, OnlyTextsThatExcelWouldReadAsSomethingElseGetTheApostrophe) {
+    enum Quoted { NEVER, ALWAYS, WITH_TRANSITION_KEYS };
     struct Case {
         std::string text;
-        bool quoted;
+        Quoted quoted;
     };
     const std::vector<Case> cases = {
-        {"Groceries", false},
-        {"Café — ü 😀", false},
-        {"Transfer to savings", false},
-        {"  leading space", false},
-        {"Jan", false},
-        {"00123", true},
-        {"1/2", true},
-        {"12:30", true},
-        {"5%", true},
-        {"POS 1234 STORE", true},
-        {"\uFF11\uFF12\uFF13", true},  // full-width digits
-        {"=x", true},
-        {"+x", true},
-        {"-x", true},
-        {"@x", true},
-        {"#N/A", true},
-        {"'quoted", true},
-        {"true", true},
-        {" FALSE ", true},
-        {"", true},
+        {"Groceries", NEVER},
+        {"Café — ü 😀", NEVER},
+        {"SQ *BLUE BOTTLE COFFEE #0007", NEVER},
+        {"POS 1234 STORE", NEVER},
+        {"1234 5678", NEVER},
+        {"  leading space", NEVER},
+        {"Jan", NEVER},
+        {"#0007", NEVER},
+        {"123E", NEVER},
+        {"1,23", NEVER},
+        {"1-800-FLOWERS", NEVER},
+        {"00123", ALWAYS},
+        {" 42 ", ALWAYS},
+        {"1e5", ALWAYS},
+        {"$1,234.50", ALWAYS},
+        {"(12.00)", ALWAYS},
+        {"5%", ALWAYS},
+        {"1 1/2", ALWAYS},
+        {"1/2", ALWAYS},
+        {"2024-01-05", ALWAYS},
+        {"Jan 5", ALWAYS},
+        {"5-Jan", ALWAYS},
+        {"12:30", ALWAYS},
+        {"5 PM", ALWAYS},
+        {"true", ALWAYS},
+        {"#N/A", ALWAYS},
+        {"#DIV/0!", ALWAYS},
+        {"=x", ALWAYS},
+        {"+x", ALWAYS},
+        {"-x", ALWAYS},
+        {"@x", ALWAYS},
+        {"'quoted", ALWAYS},
+        {"", ALWAYS},
+        {"^x", WITH_TRANSITION_KEYS},
+        {"\"x", WITH_TRANSITION_KEYS},
+        {"\\x", WITH_TRANSITION_KEYS},
     };
+    for (const bool transition_keys : {false, true}) {
+        FakeExcel excel;
+        excel.transition_navigation_keys = transition_keys;
+        auto& cells = excel.sheets[L"Transactions"];
+        cells[{1, 1}] = text(L"Description");
+        auto application = start(excel);
+        auto workbook = application->open("C:\\Budget.xlsx");
+        Worksheet& sheet = workbook->sheet("Transactions");
+        std::vector<CellValue> block;
+        for (const Case& c : cases) {
+            block.push_back(CellValue::text(c.text));
+        }
+        sheet.write_block(2, 1, block, 1);
+        const UsedRange used = sheet.read_used_range();
+        for (std::size_t index = 0; index < cases.size(); ++index) {
+            const long row = static_cast<long>(index) + 2;
+            const bool quoted = cases[index].quoted == ALWAYS ||
+                                (transition_keys && cases[index].quoted == WITH_TRANSITION_KEYS);
+            EXPECT_EQ(cells.at({row, 1}).quote_prefix, quoted)
+                << cases[index].text << " " << transition_keys;
+            EXPECT_EQ(test::value_at(used, std::size_t(row), 1), CellValue::text(cases[index].text))
+                << cases[index].text;
+        }
+    }
+}
+
+TEST(ExcelEngine, ABlockTakesAFewCallsWhateverItsSizeAndOnlyRowsWithRetypedTextsAreWrittenAgain) {
     FakeExcel excel;
     auto& cells = excel.sheets[L"Transactions"];
     cells[{1, 1}] = text(L"Description");
+    cells[{1, 2}] = text(L"Amount");
     auto application = start(excel);
     auto workbook = application->open("C:\\Budget.xlsx");
     Worksheet& sheet = workbook->sheet("Transactions");
-    std::vector<CellValue> block;
-    for (const Case& c : cases) {
-        block.push_back(CellValue::text(c.text));
-    }
-    sheet.write_block(2, 1, block, 1);
-    const UsedRange used = sheet.read_used_range();
-    for (std::size_t index = 0; index < cases.size(); ++index) {
-        const long row = static_cast<long>(index) + 2;
-        EXPECT_EQ(cells.at({row, 1}).quote_prefix, cases[index].quoted) << cases[index].text;
-        EXPECT_EQ(test::value_at(used, std::size_t(row), 1), CellValue::text(cases[index].text))
-            << cases[index].text;
-    }
+    const auto block_of = [](std::size_t rows, std::size_t retyped_row) {
+        std::vector<CellValue> block;
+        for (std::size_t row = 0; row < rows; ++row) {
+            block.push_back(
+                CellValue::text(row == retyped_row ? "00123" : "CAFE #" + std::to_string(row)));
+            block.push_back(CellValue::number(double(row)));
+        }
+        return block;
+    };
+    sheet.write_block(2, 1, block_of(10, 99), 2);
+    const long lookups = excel.id_lookups;
+    const std::size_t calls = excel.calls.size();
+    // Nothing retyped: one write, one read back.
+    EXPECT_EQ(std::vector<std::string>(excel.calls.end() - 3, excel.calls.end()),
+              (std::vector<std::string>{"Worksheet.Range A2:B11", "Range.Value=", "Range.Value2"}));
+
+    sheet.write_block(2, 1, block_of(5000, 2499), 2);
+    EXPECT_EQ(
+        std::vector<std::string>(excel.calls.begin() + static_cast<long>(calls), excel.calls.end()),
+        (std::vector<std::string>{"Worksheet.Range A2:B5001", "Range.Value=", "Range.Value2",
+                                  "Worksheet.Range A2501:B2501", "Range.Value="}));
+    // Every member's id was asked for once, in the first block.
+    EXPECT_EQ(excel.id_lookups, lookups);
+    EXPECT_TRUE(cells.at({2501, 1}).quote_prefix);
+    EXPECT_FALSE(cells.at({2500, 1}).quote_prefix);
+    EXPECT_EQ(cells.at({2501, 1}).text, L"00123");
 }
 
 TEST(ExcelEngine, TextFormattedCellsGetTheirTextsAsTheyAre) {
@@ -410,7 +476,8 @@ TEST(ExcelEngine, TextFormattedCellsGetTheirTextsAsTheyAre) {
                   block[index])
             << index;
     }
-    EXPECT_EQ(count_calls(excel, "Range.Value="), 1);
+    // The first write, then the rows with texts that did not come back as themselves.
+    EXPECT_EQ(count_calls(excel, "Range.Value="), 2);
 }
 
 TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
@@ -474,6 +541,65 @@ TEST(ExcelEngine, CallsRejectedWhileExcelIsBusyAreTriedAgain) {
     EXPECT_FALSE(excel.display_alerts);
 }
 
+TEST(ExcelEngine, ALongWaitForABusyExcelIsToldOnceAndItsBusyAnswerIsTriedAgain) {
+    FakeExcel excel;
+    excel.sheets[L"Transactions"];
+    std::vector<std::string> said;
+    const auto say = [&said](std::string_view line) { said.emplace_back(line); };
+    excel.busy_answers = 2;
+    auto application = start(
+        excel, [] { return false; }, say);
+    EXPECT_EQ(excel.busy_answers, 0);
+    EXPECT_TRUE(said.empty());  // a short wait goes unmentioned
+    // About four seconds of refusals, then a second long wait.
+    for (int wait = 0; wait < 2; ++wait) {
+        excel.rejections = 16;
+        application->open("C:\\Budget.xlsx");
+    }
+    EXPECT_EQ(said, std::vector<std::string>(
+                        2, "Excel is busy or is showing a dialog; waiting. Press Ctrl+C to stop."));
+}
+
+TEST(ExcelEngine, RichValuesAreRefusedWhenTheSheetIsRead) {
+    FakeExcel excel;
+    auto& cells = excel.sheets[L"Transactions"];
+    cells[{1, 1}] = text(L"Description");
+    cells[{2, 1}] = text(L"MSFT");
+    cells[{2, 1}].rich = true;
+    auto application = start(excel);
+    auto workbook = application->open("C:\\Budget.xlsx");
+    try {
+        workbook->sheet("Transactions").read_used_range();
+        FAIL() << "a linked data type should be refused";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("Convert to Text"), std::string::npos)
+            << error.what();
+    }
+    cells[{2, 1}].rich = false;
+    EXPECT_NO_THROW(workbook->sheet("Transactions").read_used_range());
+}
+
+TEST(ExcelEngine, AWorkbookWhoseOwnerFileStandsBesideItIsNotOpened) {
+    const test::TemporaryFolder folder("excel-owner-file");
+    const std::filesystem::path workbook = folder.path() / "Budget.xlsx";
+    std::ofstream(workbook) << "x";
+    std::ofstream(folder.path() / "~$Budget.xlsx") << "someone";
+    FakeExcel excel;
+    {
+        auto application = start(excel);
+        try {
+            application->open(workbook);
+            FAIL() << "the workbook is open in Excel";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("~$Budget.xlsx"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_TRUE(excel.opened_path.empty());
+    }
+    EXPECT_TRUE(excel.quit);
+    EXPECT_EQ(excel.live_objects, 0);
+}
+
 TEST(ExcelEngine, OnceInterruptedARejectedCallIsNotTriedAgainAndEndsAsTheInterrupt) {
     FakeExcel excel;
     excel.rejections = 1'000'000;  // Excel stays busy
@@ -493,7 +619,7 @@ TEST(ExcelEngine, WithoutExcelStartingFailsNamingThat) {
         GTEST_SKIP() << "Excel is installed here";
     }
     try {
-        start_excel_engine();
+        start_excel_engine(real_files(), {});
         FAIL() << "starting should fail";
     } catch (const std::runtime_error& error) {
         const std::string message = error.what();

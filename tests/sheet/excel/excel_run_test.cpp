@@ -85,8 +85,10 @@ struct FakeRun {
             .read_timestamp = [] { return std::string("20240102-030405"); },
             .start_application =
                 [this] {
-                    return start_excel_engine([this] { return testing::new_fake_excel(excel); },
-                                              [this] { return interrupted.load(); });
+                    return start_excel_engine(
+                        [this] { return testing::new_fake_excel(excel); },
+                        [this] { return interrupted.load(); }, real_files(),
+                        [this](std::string_view line) { out << line << "\n"; });
                 },
             .copy_backup = [this](const std::filesystem::path&,
                                   const std::filesystem::path& to) { backup = to.string(); },

@@ -111,9 +111,9 @@ TEST(ExcelArrays, CellsGoInRowsFirstAndComeBackTheSame) {
         CellValue::number(std::nan("")),
         CellValue::date(year{2024} / 3 / 1),
     };
-    std::vector<bool> text_formatted(cells.size(), false);
-    text_formatted[2] = true;
-    const OwnedVariant array = array_from_cells(cells, 3, text_formatted);
+    std::vector<bool> quoted(cells.size(), false);
+    quoted[1] = true;
+    const OwnedVariant array = array_from_cells(cells, 3, quoted);
     ASSERT_EQ(array.get().vt, VT_ARRAY | VT_VARIANT);
     LONG rows = 0;
     LONG columns = 0;
@@ -131,8 +131,8 @@ TEST(ExcelArrays, CellsGoInRowsFirstAndComeBackTheSame) {
     const std::vector<GridRow> grid = test::rows_of(range_from_values(array.get(), nullptr));
     ASSERT_EQ(grid.size(), 3u);
     const std::vector<CellValue> expected_rows[3] = {
-        // A text that could be read as a number carries the apostrophe that keeps it a text
-        // (the application drops it); a plain text and a text-formatted cell get none.
+        // A quoted text carries the apostrophe that keeps it a text (the application drops
+        // it); the others go as they are.
         {CellValue::text("Date"), CellValue::text("'00123"), CellValue::text("=1+1")},
         {cells[3], cells[4], cells[5]},
         {CellValue(), CellValue(), CellValue::date_time(at(2024, 3, 1))},

@@ -35,6 +35,9 @@ struct FakeCell {
     SCODE error = 0;
     bool formula = false;
     bool quote_prefix = false;
+    // A linked data type (a stock, a place) or a picture in the cell, which Value reads as
+    // the text it shows.
+    bool rich = false;
 };
 
 using FakeCells = std::map<std::pair<long, long>, FakeCell>;
@@ -70,10 +73,14 @@ struct FakeExcel {
     bool quit_fails = false;
     bool read_only = false;
     bool save_fails = false;
-    int rejections = 0;  // so many coming calls are rejected as busy
+    int rejections = 0;    // so many coming calls are rejected as busy
+    int busy_answers = 0;  // so many coming calls fail with Excel's "busy" exception
+    // Excel's option "Transition navigation keys": ^ " and \ are prefixes, like '.
+    bool transition_navigation_keys = false;
 
     // What the engine did.
     long live_objects = 0;
+    long id_lookups = 0;  // GetIDsOfNames calls
     std::vector<std::string> calls;
     bool visible = true;
     bool display_alerts = true;
@@ -101,12 +108,13 @@ inline bool same_name(const std::wstring& left, const std::wstring& right) {
 // What a call to a server whose process has ended returns (RPC server unavailable).
 constexpr HRESULT SERVER_GONE = static_cast<HRESULT>(0x800706BAUL);
 
-inline HRESULT fail_with(EXCEPINFO* info, const wchar_t* description) {
+inline HRESULT fail_with(EXCEPINFO* info, const wchar_t* description,
+                         SCODE code = static_cast<SCODE>(0x800A03ECUL)) {
     if (info != nullptr) {
         *info = EXCEPINFO{};
         info->bstrSource = SysAllocString(L"Microsoft Excel");
         info->bstrDescription = SysAllocString(description);
-        info->scode = static_cast<SCODE>(0x800A03ECUL);
+        info->scode = code;
     }
     return DISP_E_EXCEPTION;
 }
@@ -157,21 +165,236 @@ inline bool parse_area(const std::wstring& text, Area& area) {
            area.last_column >= area.first_column;
 }
 
-// A text read as typed input: an apostrophe keeps the rest as text; otherwise a formula, a
-// number, a boolean, an error or a date is made of what looks like one.
-inline FakeCell typed_input(const std::wstring& text) {
+// Excel's reading of typed input in US English, as far as the tests need it: the shapes that
+// become something other than the text typed.
+class TypedInput {
+  public:
+    explicit TypedInput(std::wstring text) : text_(std::move(text)) {}
+
+    bool is_number() const {
+        std::size_t at = skip_spaces(0);
+        bool parenthesised = false;
+        if (at < text_.size() && text_[at] == L'(') {
+            parenthesised = true;
+            ++at;
+        } else if (at < text_.size() && (text_[at] == L'+' || text_[at] == L'-')) {
+            ++at;
+        }
+        if (at < text_.size() && text_[at] == L'$') {
+            ++at;
+        }
+        if (!digits_with_groups(at)) {
+            return false;
+        }
+        if (at < text_.size() && (text_[at] == L'e' || text_[at] == L'E')) {
+            std::size_t exponent = at + 1;
+            if (exponent < text_.size() && (text_[exponent] == L'+' || text_[exponent] == L'-')) {
+                ++exponent;
+            }
+            const std::size_t digits = exponent;
+            while (exponent < text_.size() && std::iswdigit(text_[exponent])) {
+                ++exponent;
+            }
+            if (exponent == digits) {
+                return false;
+            }
+            at = exponent;
+        }
+        if (at < text_.size() && text_[at] == L'%') {
+            ++at;
+        }
+        if (parenthesised) {
+            if (at >= text_.size() || text_[at] != L')') {
+                return false;
+            }
+            ++at;
+        }
+        return skip_spaces(at) == text_.size();
+    }
+
+    // 1 1/2, 0 3/4.
+    bool is_fraction() const {
+        std::size_t at = skip_spaces(0);
+        return whole(at) && at < text_.size() && text_[at] == L' ' && whole(++at) &&
+               at < text_.size() && text_[at] == L'/' && whole(++at) &&
+               skip_spaces(at) == text_.size();
+    }
+
+    // 1/2, 1/2/24, 2024-01-05, 5-Jan, Jan-5, Jan 5, 5 Jan 2024, Jan 5, 2024, January 2024.
+    bool is_date() const {
+        std::vector<std::wstring> parts;
+        std::wstring part;
+        std::vector<wchar_t> separators;
+        for (const wchar_t c : text_) {
+            if (c == L'/' || c == L'-' || c == L' ' || c == L',') {
+                if (!part.empty()) {
+                    parts.push_back(part);
+                    part.clear();
+                    separators.push_back(c);
+                } else if (c != L' ') {
+                    return false;
+                }
+            } else {
+                part += c;
+            }
+        }
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+        if (parts.size() < 2 || parts.size() > 3) {
+            return false;
+        }
+        int months = 0;
+        for (const std::wstring& piece : parts) {
+            if (is_month_name(piece)) {
+                ++months;
+            } else if (piece.empty() || piece.size() > 4 ||
+                       !std::all_of(piece.begin(), piece.end(),
+                                    [](wchar_t c) { return std::iswdigit(c) != 0; })) {
+                return false;
+            }
+        }
+        if (months == 0) {
+            const bool joined =
+                std::find(separators.begin(), separators.end(), L' ') == separators.end() &&
+                std::find(separators.begin(), separators.end(), L',') == separators.end();
+            return joined && plausible_date(parts);
+        }
+        return months == 1;
+    }
+
+    // 12:30, 9:05:10, 1:30 PM, 5 am.
+    bool is_time() const {
+        std::size_t at = skip_spaces(0);
+        if (!whole(at)) {
+            return false;
+        }
+        bool colon = false;
+        while (at < text_.size() && text_[at] == L':') {
+            colon = true;
+            if (!whole(++at)) {
+                return false;
+            }
+        }
+        at = skip_spaces(at);
+        if (at + 2 <= text_.size()) {
+            const std::wstring suffix = text_.substr(at, 2);
+            if (same_name(suffix, L"AM") || same_name(suffix, L"PM")) {
+                at += 2;
+                colon = true;
+            }
+        }
+        return colon && skip_spaces(at) == text_.size();
+    }
+
+  private:
+    std::size_t skip_spaces(std::size_t at) const {
+        while (at < text_.size() && text_[at] == L' ') {
+            ++at;
+        }
+        return at;
+    }
+
+    bool whole(std::size_t& at) const {
+        const std::size_t start = at;
+        while (at < text_.size() && std::iswdigit(text_[at])) {
+            ++at;
+        }
+        return at > start;
+    }
+
+    // 1234, 1,234,567.89, .5
+    bool digits_with_groups(std::size_t& at) const {
+        const std::size_t start = at;
+        std::size_t group = 0;
+        bool grouped = false;
+        while (at < text_.size() && (std::iswdigit(text_[at]) || text_[at] == L',')) {
+            if (text_[at] == L',') {
+                if (at == start || (grouped && group != 3)) {
+                    return false;
+                }
+                grouped = true;
+                group = 0;
+            } else {
+                ++group;
+            }
+            ++at;
+        }
+        if (grouped && group != 3) {
+            return false;
+        }
+        bool any = at > start;
+        if (at < text_.size() && text_[at] == L'.') {
+            ++at;
+            const std::size_t fraction = at;
+            while (at < text_.size() && std::iswdigit(text_[at])) {
+                ++at;
+            }
+            any = any || at > fraction;
+        }
+        return any;
+    }
+
+    // Month and day, month, day and year, or year, month and day (or month and a year of four
+    // digits).
+    static bool plausible_date(const std::vector<std::wstring>& parts) {
+        const auto number = [&](std::size_t index) { return std::stol(parts[index]); };
+        const auto month = [&](std::size_t index) {
+            return number(index) >= 1 && number(index) <= 12;
+        };
+        const auto day = [&](std::size_t index) {
+            return number(index) >= 1 && number(index) <= 31;
+        };
+        if (parts.size() == 2) {
+            return month(0) && (day(1) || parts[1].size() == 4);
+        }
+        return (month(0) && day(1) && parts[2].size() != 3) ||
+               (parts[0].size() == 4 && month(1) && day(2));
+    }
+
+    static bool is_month_name(const std::wstring& piece) {
+        static const wchar_t* const MONTHS[] = {
+            L"January", L"February", L"March",     L"April",   L"May",      L"June",
+            L"July",    L"August",   L"September", L"October", L"November", L"December"};
+        for (const wchar_t* month : MONTHS) {
+            const std::wstring name(month);
+            if (same_name(piece, name) ||
+                (piece.size() == 3 && same_name(piece, name.substr(0, 3)))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::wstring text_;
+};
+
+inline bool is_error_name(const std::wstring& text) {
+    for (const wchar_t* error : {L"#N/A", L"#DIV/0!", L"#VALUE!", L"#REF!", L"#NAME?", L"#NUM!",
+                                 L"#NULL!", L"#SPILL!", L"#CALC!"}) {
+        if (same_name(text, error)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A text read as typed input: an apostrophe (or, with the transition navigation keys on, a
+// caret, a double quote or a backslash) keeps the rest as text; otherwise a formula, a number,
+// a boolean, an error, a date or a time is made of what looks like one.
+inline FakeCell typed_input(const std::wstring& text, bool transition_navigation_keys) {
     FakeCell cell;
-    if (!text.empty() && text[0] == L'\'') {
+    const std::wstring prefixes = transition_navigation_keys ? L"'^\"\\" : L"'";
+    if (!text.empty() && prefixes.find(text[0]) != std::wstring::npos) {
         cell.kind = VT_BSTR;
         cell.text = text.substr(1);
         cell.quote_prefix = true;
         return cell;
     }
-    wchar_t* end = nullptr;
-    const double number = std::wcstod(text.c_str(), &end);
-    if (!text.empty() && (end == text.c_str() + text.size() || std::wstring(end) == L"%")) {
+    const TypedInput input(text);
+    if (input.is_number() || input.is_fraction()) {
         cell.kind = VT_R8;
-        cell.number = number;
+        cell.number = std::wcstod(text.c_str(), nullptr);
         return cell;
     }
     if (!text.empty() && std::wstring(L"=+-@").find(text[0]) != std::wstring::npos) {
@@ -185,14 +408,12 @@ inline FakeCell typed_input(const std::wstring& text) {
         cell.boolean = same_name(text, L"TRUE");
         return cell;
     }
-    if (text == L"#N/A") {
+    if (is_error_name(text)) {
         cell.kind = VT_ERROR;
         cell.error = static_cast<SCODE>(0x800A07FAUL);
         return cell;
     }
-    const std::size_t slash = text.find_first_of(L"/:");
-    if (slash != std::wstring::npos && slash > 0 && slash + 1 < text.size() &&
-        std::iswdigit(text[0]) && std::iswdigit(text[slash + 1])) {
+    if (input.is_date() || input.is_time()) {
         cell.kind = VT_DATE;
         cell.number = 45000.0;
         return cell;
@@ -284,6 +505,7 @@ class FakeObject : public IDispatch {
         if (count != 1) {
             return E_INVALIDARG;
         }
+        ++excel_.id_lookups;
         for (std::size_t index = 0; index < members_.size(); ++index) {
             if (same_name(members_[index], names[0])) {
                 ids[0] = static_cast<DISPID>(index + 1);
@@ -324,6 +546,10 @@ class FakeObject : public IDispatch {
         }
         if (excel_.dead) {
             return SERVER_GONE;
+        }
+        if (excel_.busy_answers > 0) {
+            --excel_.busy_answers;
+            return fail_with(info, L"The application is busy.", static_cast<SCODE>(0x800AC472UL));
         }
         if (!excel_.cancelled_call.empty() && excel_.calls.back() == excel_.cancelled_call) {
             excel_.cancelled_call.clear();
@@ -408,7 +634,7 @@ class FakeRange final : public FakeObject {
     FakeRange(FakeExcel& excel, std::wstring sheet, Area area, char counting = ' ')
         : FakeObject(excel, "Range",
                      {L"Row", L"Column", L"Rows", L"Columns", L"Count", L"Value", L"Value2",
-                      L"ClearContents", L"NumberFormat"}),
+                      L"ClearContents", L"NumberFormat", L"HasRichDataType"}),
           sheet_(std::move(sheet)),
           area_(area),
           counting_(counting) {}
@@ -457,6 +683,9 @@ class FakeRange final : public FakeObject {
         if (member == L"NumberFormat") {
             return number_format(result);
         }
+        if (member == L"HasRichDataType") {
+            return has_rich_data_type(result);
+        }
         return values(result, member == L"Value2");
     }
 
@@ -467,6 +696,24 @@ class FakeRange final : public FakeObject {
         const FakeFormats& formats = excel_.number_formats[sheet_];
         const auto found = formats.find({row, column});
         return found == formats.end() ? L"General" : found->second;
+    }
+
+    // True when every cell holds a rich value, false when none does, else Null.
+    HRESULT has_rich_data_type(VARIANT* result) {
+        if (result == nullptr) {
+            return E_INVALIDARG;
+        }
+        long rich = 0;
+        for (long row = area_.first_row; row <= area_.last_row; ++row) {
+            for (long column = area_.first_column; column <= area_.last_column; ++column) {
+                rich += cell_at(row, column).rich ? 1 : 0;
+            }
+        }
+        if (rich > 0 && rich < area_.rows() * area_.columns()) {
+            result->vt = VT_NULL;
+            return S_OK;
+        }
+        return give_bool(result, rich > 0);
     }
 
     // The cells' shared format, or Null when they differ.
@@ -595,7 +842,7 @@ class FakeRange final : public FakeObject {
                     cell.kind = VT_BSTR;
                     cell.text = text;
                 } else {
-                    cell = typed_input(text);
+                    cell = typed_input(text, excel_.transition_navigation_keys);
                 }
                 break;
             }
