@@ -29,6 +29,7 @@
 #include <streambuf>
 
 #include "platform/console_output.hpp"
+#include "platform/session_end.hpp"
 #include "platform/wide_text.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #endif
@@ -155,6 +156,9 @@ int run_program(const std::vector<std::string>& texts) {
     // Ctrl+C during a save removes the half-written file, so that save fails and the workbook
     // stays as it was.
     dedupe::install_interrupt_handler(dedupe::remove_pending_temporary_files);
+#ifdef _WIN32
+    const dedupe::SessionEndListener session_end(dedupe::interrupt_for_session_end);
+#endif
     dedupe::RealFileSystem files;
     try {
         dedupe::run(std::cout, console_platform(files, arguments.excel), arguments.path);

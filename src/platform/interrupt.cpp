@@ -82,6 +82,12 @@ extern "C" void on_interrupt_signal(int /*signal_number*/) {
 
 }  // namespace
 
+#ifdef _WIN32
+void interrupt_for_session_end() {
+    close_console(interrupt_for_closing, CONSOLE_CLOSING_GRACE);
+}
+#endif
+
 void install_interrupt_handler(InterruptAction on_interrupt) {
     interrupt_action.store(on_interrupt);
 #ifdef _WIN32

@@ -374,9 +374,54 @@ std::unique_ptr<OutputFile> RealFileSystem::create_new(const fs::path& path) {
     return std::make_unique<RealOutputFile>(descriptor);
 }
 
-void RealFileSystem::copy_details(const fs::path& from, const fs::path& to) {
-    fs::last_write_time(to, fs::last_write_time(from));
 #ifdef _WIN32
+namespace {
+
+// Owns a handle from CreateFileW.
+struct FileHandle {
+    explicit FileHandle(HANDLE opened) : handle(opened) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+    HANDLE handle;
+};
+
+// The file's times of creation, last access and last change, to the file system's own
+// precision (100 ns on NTFS), which the standard library's file clock does not always keep.
+void copy_file_times(const fs::path& from, const fs::path& to) {
+    const FileHandle source(CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (source.handle == INVALID_HANDLE_VALUE) {
+        throw_last_error();
+    }
+    FILETIME created{};
+    FILETIME accessed{};
+    FILETIME written{};
+    if (!GetFileTime(source.handle, &created, &accessed, &written)) {
+        throw_last_error();
+    }
+    const FileHandle target(CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (target.handle == INVALID_HANDLE_VALUE) {
+        throw_last_error();
+    }
+    if (!SetFileTime(target.handle, &created, &accessed, &written)) {
+        throw_last_error();
+    }
+}
+
+}  // namespace
+#endif
+
+void RealFileSystem::copy_details(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    copy_file_times(from, to);
     // What a copy by the system (CopyFileW) keeps: the user-set attributes, read-only among them.
     constexpr DWORD COPIED_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                         FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -390,6 +435,7 @@ void RealFileSystem::copy_details(const fs::path& from, const fs::path& to) {
         throw_last_error();
     }
 #else
+    fs::last_write_time(to, fs::last_write_time(from));
     fs::permissions(to, fs::status(from).permissions());
 #endif
 }
