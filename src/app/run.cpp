@@ -106,11 +106,12 @@ bool user_confirms(std::ostream& out, const RunPlatform& platform, const std::st
 
 // Whether the run may change the workbook: after a backup, or when the user waives it.
 bool back_up_or_waive(std::ostream& out, const RunPlatform& platform,
-                      std::string_view workbook_path, const std::string& backup) {
+                      std::string_view workbook_path, const std::string& backup, bool& backed_up) {
     try {
         platform.copy_backup(utf8_path(workbook_path), utf8_path(backup));
         platform.check_interrupt();
         out << "Backup of the original saved to:\n  " << backup << "\n";
+        backed_up = true;
         return true;
     } catch (const Interrupted&) {
         throw;
@@ -158,15 +159,23 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
     // The backup's name carries the time the question was put, not the time of the copy.
     const std::string backup = backup_path(workbook_path, platform.read_timestamp());
     const std::string count = format_count(delete_positions.size());
+    bool backed_up = false;
     if (!user_confirms(out, platform, count) ||
-        !back_up_or_waive(out, platform, workbook_path, backup)) {
+        !back_up_or_waive(out, platform, workbook_path, backup, backed_up)) {
         return false;
     }
     platform.check_interrupt();
     write_back(*sheet, std::move(table).drop_rows(delete_positions), range.first_row,
                range.first_column);
     platform.check_interrupt();
-    workbook.save();
+    try {
+        workbook.save();
+    } catch (const SaveNotReadBack& error) {
+        // The user's next step is the backup, if there is one.
+        throw std::runtime_error(std::string(error.what()) +
+                                 (backed_up ? " The backup of the original is at " + backup + "."
+                                            : std::string(" No backup was made.")));
+    }
     platform.check_interrupt();
     out << "Done. Removed " << count << " duplicate rows.\n";
     return true;

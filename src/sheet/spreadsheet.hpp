@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,13 @@ class Worksheet {
     // protected sheet whose cells there are locked), so that the user hears it before being
     // asked. An engine that leaves such checks to the spreadsheet application checks nothing.
     virtual void check_rewrite(const CellRectangle& /*area*/) {}
+};
+
+// A save whose new file did not read back from the disk as it was meant to; the new file was
+// removed and the workbook file left as it was.
+class SaveNotReadBack : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 class Workbook {

@@ -20,6 +20,7 @@ struct FakeBook {
     bool save_fails = false;
     bool close_fails = false;
     bool quit_fails = false;
+    bool save_not_read_back = false;  // the saved file proves not to hold what was meant
     UsedRange range;
     std::size_t last_used_row = 1;
     std::vector<CellValue> written;
@@ -73,6 +74,9 @@ class FakeWorkbook : public Workbook {
         book_.log("save");
         if (book_.save_fails) {
             throw std::runtime_error("disk full");
+        }
+        if (book_.save_not_read_back) {
+            throw SaveNotReadBack("cell B3 did not read back; the workbook file was not changed.");
         }
     }
     void close() override {

@@ -211,6 +211,16 @@ std::vector<Scenario> scenarios() {
          .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
                                          "clear R2C1:R4C5", "write R2C1 2x5", "save", "input",
                                          "close", "quit", "input"})},
+        {.name = "the saved file does not read back",
+         .input = {"/data/Budget.xlsm", "y", "", ""},
+         .setup = [](FakeBook& book) { book.save_not_read_back = true; },
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
+                       "\nAn error occurred: cell B3 did not read back; the workbook file was not "
+                       "changed. The backup of the original is at " +
+                       BACKUP + ".\nPress enter to continue...Press enter to close the window...",
+         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
+                                         "clear R2C1:R4C5", "write R2C1 2x5", "save", "input",
+                                         "close", "quit", "input"})},
         {.name = "nothing to delete",
          .input = {"/data/Budget.xlsm"},
          .grid = no_duplicates,

@@ -251,7 +251,7 @@ TEST(FaultSave, FailureAtTheFinalRenameLeavesNoSaveFile) {
             EXPECT_TRUE(fs::exists(temporary));
             fault(path, temporary);
         };
-        EXPECT_THROW(xlsx::save_workbook(real_files(), state, {{*sheet_index, &edits}}, hooks),
+        EXPECT_THROW(xlsx::save_workbook(real_files(), state, {{*sheet_index, &edits, {}}}, hooks),
                      std::runtime_error);
         EXPECT_TRUE(called);
         const bool moved = fs::exists(folder.path() / "moved.xlsx");

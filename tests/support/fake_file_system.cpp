@@ -109,7 +109,18 @@ void FakeFileSystem::write(const fs::path& path, std::uint64_t offset, const voi
         file->bytes.resize(start + size);
     }
     std::memcpy(file->bytes.data() + start, data, size);
+    const int occurrence = calls(FileOperation::write);
+    if (const auto corruption = corruptions_.find(occurrence);
+        corruption != corruptions_.end() && size != 0) {
+        // One bit flipped, as a failing disk stores it, while the write reports success.
+        file->bytes[start + std::min(corruption->second, size - 1)] ^= 0x10;
+    }
+    written_.emplace_back(static_cast<const char*>(data), size);
     file->modified = tick();
+}
+
+void FakeFileSystem::corrupt_write(int occurrence, std::size_t byte) {
+    corruptions_[occurrence] = byte;
 }
 
 std::string FakeFileSystem::read_file(const fs::path& path, std::uintmax_t limit) {

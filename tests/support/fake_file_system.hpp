@@ -11,7 +11,8 @@
 #include "platform/file_system.hpp"
 
 // A file system in memory, the same on every platform, that fails or changes things at any
-// chosen step: the n-th write, the sync, the replace, or a file changed between two steps.
+// chosen step: the n-th write, the sync, the replace, or a file changed between two steps; or
+// that stores the n-th write with a bit flipped while reporting success.
 namespace dedupe {
 
 enum class FileOperation { read, stamp, create, write, sync, copy_details, replace, remove };
@@ -42,6 +43,11 @@ class FakeFileSystem final : public FileSystem {
     void before(FileOperation operation, int occurrence, std::function<void()> action);
     // How many calls of operation there were.
     int calls(FileOperation operation) const;
+    // The occurrence-th write (from 1) succeeds but stores its byte-th byte (its last, when it
+    // has fewer) with one bit flipped.
+    void corrupt_write(int occurrence, std::size_t byte);
+    // What each write was given to write, in order (before any corruption).
+    const std::vector<std::string>& written() const { return written_; }
 
     std::string read_file(const std::filesystem::path& path, std::uintmax_t limit) override;
     // A read too.
@@ -77,6 +83,8 @@ class FakeFileSystem final : public FileSystem {
     std::map<FileOperation, int> calls_;
     std::map<Key, std::errc> failures_;
     std::map<Key, std::function<void()>> actions_;
+    std::map<int, std::size_t> corruptions_;
+    std::vector<std::string> written_;
     std::filesystem::file_time_type clock_ = std::filesystem::file_time_type::clock::now();
 };
 

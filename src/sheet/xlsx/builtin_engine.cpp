@@ -35,6 +35,7 @@ class BuiltinWorksheet final : public Worksheet {
     void check_rewrite(const CellRectangle& area) override;
 
     const PendingEdits& edits() const { return edits_; }
+    const std::optional<SheetBounds>& bounds() const { return bounds_; }
     void forget_edits() {
         edits_ = PendingEdits();
         bounds_.reset();
@@ -196,7 +197,7 @@ void BuiltinWorkbook::save() {
     xlsx::WorkbookEdits edits;
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
         if (sheets_[i] && !sheets_[i]->edits().edits.empty()) {
-            edits.push_back({i, &sheets_[i]->edits()});
+            edits.push_back({i, &sheets_[i]->edits(), sheets_[i]->bounds()});
         }
     }
     if (edits.empty()) {

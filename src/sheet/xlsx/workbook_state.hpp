@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sheet/xlsx/package/package.hpp"
@@ -8,6 +9,7 @@
 #include "sheet/xlsx/package/styles.hpp"
 #include "sheet/xlsx/package/workbook_info.hpp"
 #include "sheet/xlsx/sheet/pending_edits.hpp"
+#include "sheet/xlsx/sheet/sheet_reader.hpp"
 
 // Everything the engine knows about one open workbook.
 namespace dedupe::xlsx {
@@ -27,6 +29,9 @@ WorkbookState load_workbook(FileSystem& files, const std::filesystem::path& path
 struct SheetEdits {
     std::size_t sheet = 0;
     const PendingEdits* edits = nullptr;
+    // Where the sheet's cells lay when it was read, if it was: the save's check then knows
+    // which of them the edits leave alone.
+    std::optional<SheetBounds> bounds;
 };
 using WorkbookEdits = std::vector<SheetEdits>;
 

@@ -95,7 +95,10 @@ TEST(XlsxSaveFault, EveryOtherFailedStepLeavesTheWorkbookAsItWas) {
         {"the change check's stamp", FileOperation::stamp, 3, std::errc::io_error,
          "The file '" + WORKBOOK.string() + "' cannot be read (" + reason(std::errc::io_error) +
              ")."},
-        {"the change check's read", FileOperation::read, 2, std::errc::io_error,
+        {"reading the save file back", FileOperation::read, 2, std::errc::io_error,
+         "(the saved file cannot be read (" + reason(std::errc::io_error) +
+             ")), so it was removed; the workbook file was not changed."},
+        {"the change check's read", FileOperation::read, 3, std::errc::io_error,
          "The file '" + WORKBOOK.string() + "' cannot be read (" + reason(std::errc::io_error) +
              ")."},
         {"replacing the workbook", FileOperation::replace, 1, std::errc::permission_denied,
@@ -110,6 +113,58 @@ TEST(XlsxSaveFault, EveryOtherFailedStepLeavesTheWorkbookAsItWas) {
         EXPECT_TRUE(message.ends_with(test_case.message)) << message;
         EXPECT_EQ(book.files.file(WORKBOOK).bytes, small_book());
         EXPECT_EQ(book.files.file_paths(), std::vector<fs::path>{WORKBOOK});
+    }
+}
+
+// The writes of a save that succeeds, in order: where a disk that garbles one can garble it.
+std::vector<std::string> writes_of_a_save() {
+    FakeBook book;
+    EXPECT_EQ(book.save(), "");
+    return book.files.written();
+}
+
+// The index of the first write from from on that starts with start, or writes.size().
+std::size_t write_starting(const std::vector<std::string>& writes, std::string_view start,
+                           std::size_t from = 0) {
+    while (from < writes.size() && !writes[from].starts_with(start)) {
+        ++from;
+    }
+    EXPECT_LT(from, writes.size()) << "no such write";
+    return from;
+}
+
+TEST(XlsxSaveFault, AWriteTheDiskStoresWronglyIsCaughtAndTheWorkbookKept) {
+    // libzip writes an entry's local header, its name, its data, then its header and name
+    // again once the sizes are known; later the central directory, an entry's header then name.
+    const std::vector<std::string> writes = writes_of_a_save();
+    const std::string sheet = "xl/worksheets/sheet1.xml";
+    const std::size_t sheet_name = write_starting(writes, sheet);
+    const std::size_t central = write_starting(writes, "PK\x01\x02");
+    const std::size_t last_central_name = write_starting(writes, sheet, central);
+    const auto occurrence = [](std::size_t index) { return static_cast<int>(index) + 1; };
+    const struct {
+        std::string place;
+        int occurrence;
+        std::size_t byte;
+    } cases[] = {
+        {"the sheet's local header (its CRC)", occurrence(sheet_name + 2), 14},
+        {"inside the sheet", occurrence(sheet_name + 1), writes.at(sheet_name + 1).size() / 2},
+        {"the central directory (an entry's CRC)", occurrence(central), 16},
+        {"the central directory (a name)", occurrence(last_central_name), 5},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.place);
+        FakeBook book;
+        book.files.corrupt_write(test_case.occurrence, test_case.byte);
+        const std::string message = book.save();
+        EXPECT_TRUE(message.starts_with(
+            "The saved workbook did not read back from the disk as it was written ("))
+            << message;
+        EXPECT_TRUE(message.ends_with("so it was removed; the workbook file was not changed."))
+            << message;
+        EXPECT_TRUE(book.files.file(WORKBOOK).bytes == small_book());
+        EXPECT_EQ(book.files.file_paths(), std::vector<fs::path>{WORKBOOK});
+        EXPECT_EQ(book.files.calls(FileOperation::replace), 0);
     }
 }
 

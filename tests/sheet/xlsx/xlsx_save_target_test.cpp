@@ -224,11 +224,14 @@ TEST(XlsxSaveTarget, AWorkbookHeldOpenElsewhereIsRefused) {
             if (held == Held::before_saving) {
                 hold();
             }
-            save_workbook(real_files(), state, {{0, &edits}}, {[&](const fs::path&) {
-                              if (held == Held::at_the_replace) {
-                                  hold();
-                              }
-                          }});
+            save_workbook(real_files(), state, {{0, &edits, {}}},
+                          {.before_replace =
+                               [&](const fs::path&) {
+                                   if (held == Held::at_the_replace) {
+                                       hold();
+                                   }
+                               },
+                           .before_write = {}});
         });
 
         CloseHandle(holder);

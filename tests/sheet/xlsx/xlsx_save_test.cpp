@@ -33,7 +33,7 @@ void save_with(const fs::path& path, const SaveHooks& hooks) {
     const WorkbookState state = load_workbook(real_files(), path);
     PendingEdits edits;
     record_clear(edits, {2, 1, 3, 1});
-    save_workbook(real_files(), state, {{0, &edits}}, hooks);
+    save_workbook(real_files(), state, {{0, &edits, {}}}, hooks);
 }
 
 using test::failure_of;
@@ -43,11 +43,13 @@ TEST(XlsxSave, AFailureBeforeTheReplaceLeavesTheOriginalAndNoTemporaryFile) {
     const std::string before = read_file_bytes(book.path);
     fs::path temporary;
     const std::string message = failure_of([&] {
-        save_with(book.path, {[&](const fs::path& path) {
-                      temporary = path;
-                      EXPECT_TRUE(fs::exists(path));
-                      throw std::runtime_error("The disk is full.");
-                  }});
+        save_with(book.path, {.before_replace =
+                                  [&](const fs::path& path) {
+                                      temporary = path;
+                                      EXPECT_TRUE(fs::exists(path));
+                                      throw std::runtime_error("The disk is full.");
+                                  },
+                              .before_write = {}});
     });
     EXPECT_EQ(message, "The disk is full.");
     EXPECT_EQ(temporary.parent_path(), book.path.parent_path()) << "written beside the workbook";
@@ -60,10 +62,13 @@ TEST(XlsxSave, AnInterruptRemovesTheHalfWrittenFile) {
     SavedBook book;
     const std::string before = read_file_bytes(book.path);
     const std::string message = failure_of([&] {
-        save_with(book.path, {[](const fs::path& path) {
-                      remove_pending_temporary_files();  // what the Ctrl+C handler calls
-                      EXPECT_FALSE(fs::exists(path));
-                  }});
+        save_with(book.path,
+                  {.before_replace =
+                       [](const fs::path& path) {
+                           remove_pending_temporary_files();  // what the Ctrl+C handler calls
+                           EXPECT_FALSE(fs::exists(path));
+                       },
+                   .before_write = {}});
     });
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(read_file_bytes(book.path), before);

@@ -13,6 +13,7 @@
 #include "platform/file_checks.hpp"
 #include "platform/file_comparison.hpp"
 #include "platform/utf8_path.hpp"
+#include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/limits.hpp"
 
 namespace dedupe::xlsx {
@@ -145,6 +146,26 @@ bool file_holds(FileSystem& files, const std::filesystem::path& path, std::strin
     } catch (const std::system_error& error) {
         throw_unreadable(path, error);
     }
+}
+
+Package read_back_package(FileSystem& files, const std::filesystem::path& path,
+                          std::uint64_t written_size) {
+    Package package;
+    package.path = path;
+    try {
+        package.bytes = std::make_shared<const std::string>(read_back(files, path, written_size));
+        package.zip = open_zip_in_memory(*package.bytes, ZipChecks::consistent);
+        index_entries(package);
+    } catch (const std::system_error& error) {
+        throw SaveNotReadBack("the saved file cannot be read (" + error.code().message() + ")");
+    } catch (const std::exception& error) {
+        std::string reason = error.what();
+        if (reason.ends_with('.')) {
+            reason.pop_back();
+        }
+        throw SaveNotReadBack("its zip structure does not read back (" + reason + ")");
+    }
+    return package;
 }
 
 Package open_package(FileSystem& files, const std::filesystem::path& path) {

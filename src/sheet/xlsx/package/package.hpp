@@ -28,6 +28,11 @@ struct Package {
 // OOXML zip package (legacy or encrypted compound files, OpenDocument, plain text, damage).
 Package open_package(FileSystem& files, const std::filesystem::path& path);
 
+// A package just written, read back from the disk (not from memory) with its zip structure
+// checked strictly: the file must hold written_size bytes. Throws SaveNotReadBack.
+Package read_back_package(FileSystem& files, const std::filesystem::path& path,
+                          std::uint64_t written_size);
+
 // The size and modification time of the file now.
 FileStamp stamp_file(FileSystem& files, const std::filesystem::path& path);
 // Whether the file holds exactly bytes, for the change check before saving.

@@ -91,7 +91,7 @@ std::size_t inflate_next(ZipEntryStream& stream, char* buffer, std::size_t size)
 
 }  // namespace
 
-ZipHandle open_zip_in_memory(const std::string& bytes) {
+ZipHandle open_zip_in_memory(const std::string& bytes, ZipChecks checks) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -101,7 +101,8 @@ ZipHandle open_zip_in_memory(const std::string& bytes) {
     }
     // Without ZIP_CHECKCONS: it refuses packages that Excel opens (data descriptors with odd
     // offsets); duplicate names, the one inconsistency that matters here, are checked later.
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    const int flags = ZIP_RDONLY | (checks == ZipChecks::consistent ? ZIP_CHECKCONS : 0);
+    zip_t* archive = zip_open_from_source(source, flags, &error);
     if (archive == nullptr) {
         const int code = zip_error_code_zip(&error);
         zip_source_free(source);
@@ -239,6 +240,28 @@ void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_by
         if (count == 0) {
             return;
         }
+    }
+}
+
+void read_stored_entry(zip_t* archive, zip_uint64_t index,
+                       const std::function<void(std::string_view)>& sink) {
+    const std::unique_ptr<zip_file_t, ZipFileClose> file(
+        zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
+    if (!file) {
+        throw std::runtime_error("its zip entry " + zip_entry_info(archive, index).name +
+                                 " cannot be opened (" + zip_error_text(archive) + ")");
+    }
+    std::string buffer(READ_CHUNK_BYTES, '\0');
+    for (;;) {
+        const zip_int64_t count = zip_fread(file.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            throw std::runtime_error("its zip entry " + zip_entry_info(archive, index).name +
+                                     " cannot be read (" + zip_file_strerror(file.get()) + ")");
+        }
+        if (count == 0) {
+            return;
+        }
+        sink(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
     }
 }
 

@@ -24,9 +24,14 @@ struct ZipDiscard {
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
+// How strictly a zip's structure is checked on opening: as found, the way applications take a
+// workbook; or every local header against its central directory entry too, which a file of
+// our own writing must pass.
+enum class ZipChecks { as_found, consistent };
+
 // Opens bytes (which must outlive the handle) read-only; throws a clear message when the zip
 // structure cannot be read.
-ZipHandle open_zip_in_memory(const std::string& bytes);
+ZipHandle open_zip_in_memory(const std::string& bytes, ZipChecks checks = ZipChecks::as_found);
 
 struct ZipEntryInfo {
     std::string name;
@@ -77,6 +82,10 @@ void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes
 // read yet; the tokenizer is given the entry's name.
 void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
                         SheetXmlTokenizer& tokenizer);
+
+// The entry's bytes as they are stored (deflated data not inflated), piece by piece to sink.
+void read_stored_entry(zip_t* archive, zip_uint64_t index,
+                       const std::function<void(std::string_view)>& sink);
 
 // libzip's message for the archive's last error.
 std::string zip_error_text(zip_t* archive);

@@ -15,6 +15,8 @@
 #include "sheet/xlsx/save/full_calculation.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "sheet/xlsx/save/pivot_refresh.hpp"
+#include "sheet/xlsx/save/save_plan.hpp"
+#include "sheet/xlsx/save/saved_package_check.hpp"
 #include "sheet/xlsx/save/table_part.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/xml/xml_encoding.hpp"
@@ -52,24 +54,6 @@ constexpr std::string_view STRICT_STYLES_RELATIONSHIP_TYPE =
     zip_error_fini(&error);
     throw std::runtime_error(message);
 }
-
-// --- the parts to write ---
-
-struct NewPart {
-    std::string name;  // zip entry name
-    std::string content;
-    bool existing = false;
-    zip_uint64_t index = 0;
-};
-
-struct SavePlan {
-    std::vector<std::pair<zip_uint64_t, DeflatedText>> sheets;
-    std::vector<NewPart> parts;
-    std::vector<zip_uint64_t> deleted;
-    // Against the bytes the workbook was loaded with, whose element ranges the load recorded.
-    std::vector<Splice> content_types_edits;
-    std::vector<Splice> workbook_relationships_edits;
-};
 
 std::string read_part(const Package& package, std::string_view name) {
     return read_zip_entry_text(package.zip.get(), require_part(package, name),
@@ -383,8 +367,8 @@ void add_small_part(zip_t* archive, const Package& package, const NewPart& part)
     zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, COMPRESSION_LEVEL);
 }
 
-void write_package(FileSystem& files, const WorkbookState& state, const SavePlan& plan,
-                   const SaveHooks& hooks) {
+void write_package(FileSystem& files, const WorkbookState& state, const WorkbookEdits& edits,
+                   const SavePlan& plan, const SaveHooks& hooks) {
     const Package& package = state.package;
     // Through a link the file it reaches is replaced, from a save file in that file's folder.
     const std::filesystem::path target = final_link_target(files, package.path);
@@ -428,6 +412,8 @@ void write_package(FileSystem& files, const WorkbookState& state, const SavePlan
         throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) + ").");
     }
     guard.archive = nullptr;
+    // The file on the disk must hold what was meant before it may stand for the workbook.
+    check_saved_package(files, file.temporary(), output.write_size, {state, edits, plan});
     // Last checks before the switch: nobody has changed the workbook meanwhile.
     if (stamp_file(files, package.path) != package.stamp ||
         !file_holds(files, package.path, *package.bytes)) {
@@ -474,12 +460,17 @@ void save_workbook(FileSystem& files, const WorkbookState& state, const Workbook
         }
         edited_areas.emplace_back(sheet.sheet_id, std::move(areas));
     }
+    plan.first_date_style = first_new_style(state.styles);
+    plan.date_styles_added = static_cast<std::uint32_t>(date_styles.size());
     plan_styles(plan, state, date_styles);
     plan_calc_chain(plan, state, edited_areas);
     plan_full_calculation(plan, state);
     plan_pivot_refresh(plan, state, rewritten_sheets);
     apply_directory_edits(plan, state);
-    write_package(files, state, plan, hooks);
+    if (hooks.before_write) {
+        hooks.before_write(plan);
+    }
+    write_package(files, state, edits, plan, hooks);
 }
 
 }  // namespace dedupe::xlsx

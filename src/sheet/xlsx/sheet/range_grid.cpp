@@ -118,6 +118,15 @@ void RangeGrid::place(const CellBatch& batch, const SharedStrings* strings) {
     }
 }
 
+void RangeGrid::restart() {
+    cells_ = {};
+    first_row_ = 0;
+    first_column_ = 0;
+    width_ = 0;
+    rows_ = 0;
+    too_large_ = false;
+}
+
 std::vector<CellValue> RangeGrid::take(const SheetBounds& box, std::size_t height) {
     cover(box);
     if (too_large_) {

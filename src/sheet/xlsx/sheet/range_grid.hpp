@@ -32,7 +32,18 @@ struct CellBatch {
     SheetBounds box;
 };
 
-class RangeGrid {
+// Where a read hands its batches of valued cells, in sheet order, on the calling thread.
+class CellBatchSink {
+  public:
+    virtual void place(const CellBatch& batch, const SharedStrings* strings) = 0;
+    // Forgets the batches so far: the read starts over in one pass.
+    virtual void restart() = 0;
+
+  protected:
+    ~CellBatchSink() = default;
+};
+
+class RangeGrid final : public CellBatchSink {
   public:
     // Room for this many cells, taken as a hint (a sheet states its extent, rightly or not).
     void reserve(std::size_t cells);
@@ -41,7 +52,8 @@ class RangeGrid {
     // strings. The first batch that sees a cell fixes the block's first row; its columns cover
     // every batch's box, and when a later box reaches further the cells placed so far move to
     // the wider rows (rare: a sheet's first rows usually span its columns).
-    void place(const CellBatch& batch, const SharedStrings* strings);
+    void place(const CellBatch& batch, const SharedStrings* strings) override;
+    void restart() override;
 
     // The block of the range whose box is given, height rows of it. A box past the batches'
     // (a later cell without a batch) widens the block first. Requires height * the box's

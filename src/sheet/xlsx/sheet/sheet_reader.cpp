@@ -51,6 +51,8 @@ struct SheetReader {
     bool fills_grid = false;
     RangeGrid grid;
     RewriteObstacles obstacles;
+    // Where the batches go: the grid, or another sink that takes the cells as they come.
+    CellBatchSink* sink = &grid;
 };
 
 // How many valued cells the whole read gathers before it places them in its block.
@@ -70,8 +72,8 @@ void extend(std::uint32_t& first, std::uint32_t& last, std::uint32_t value) {
 
 // Moves the whole read's gathered cells to the block.
 void place_values(SheetReader& reader) {
-    reader.grid.place({reader.values, reader.value_columns, reader.row_starts, {}, reader.bounds},
-                      reader.decoding.strings);
+    reader.sink->place({reader.values, reader.value_columns, reader.row_starts, {}, reader.bounds},
+                       reader.decoding.strings);
     reader.values.clear();
     reader.value_columns.clear();
     reader.row_starts.clear();
@@ -120,7 +122,8 @@ void reserve_for_dimension(SheetReader& reader, const char** attributes) {
     const auto ref = plain_attribute(attributes, "ref");
     CellPosition first;
     CellPosition last;
-    if (!reader.fills_grid || !ref || !parse_range_reference(*ref, first, last)) {
+    if (!reader.fills_grid || reader.sink != &reader.grid || !ref ||
+        !parse_range_reference(*ref, first, last)) {
         return;
     }
     const std::uint64_t rows = last.row - first.row + 1;
@@ -408,7 +411,7 @@ bool join_piece(SheetReader& whole, std::uint32_t& last_row, SheetReader& piece)
         }
         last_row = piece.walker.row;
     }
-    whole.grid.place(
+    whole.sink->place(
         {piece.values, piece.value_columns, piece.row_starts, piece.string_positions, piece.bounds},
         whole.decoding.strings);
     join_obstacles(whole.obstacles, piece.obstacles);
@@ -514,19 +517,46 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
 
 }  // namespace
 
-SheetContents read_sheet(const SheetSource& source, bool with_values, const SplitReading& split) {
+namespace {
+
+// The read on every core where the part is big enough and the pieces stand, else the one pass;
+// sink, when given, takes the valued cells in place of the grid.
+std::unique_ptr<SheetReader> read_with(const SheetSource& source, bool with_values,
+                                       const SplitReading& split, CellBatchSink* sink) {
     const std::uint64_t part_size = zip_entry_info(source.archive, source.entry).size;
     if (with_values && part_size >= split.smallest_part && usable_cores() >= 2) {
-        const auto reader = new_sheet_reader(source, true, part_size);
+        auto reader = new_sheet_reader(source, true, part_size);
+        if (sink != nullptr) {
+            reader->sink = sink;
+        }
         if (read_in_pieces(source, *reader, split.piece_bytes)) {
-            return finish_read(*reader);
+            return reader;
+        }
+        if (sink != nullptr) {
+            sink->restart();
         }
     }
-    const auto reader = new_sheet_reader(source, with_values, part_size);
+    auto reader = new_sheet_reader(source, with_values, part_size);
+    if (sink != nullptr) {
+        reader->sink = sink;
+    }
     SheetXmlTokenizer tokenizer;
     tokenizer.handlers = reader_handlers(*reader);
     tokenize_zip_entry(source.archive, source.entry, MAX_SHEET_PART_BYTES, tokenizer);
-    return finish_read(*reader);
+    return reader;
+}
+
+}  // namespace
+
+SheetContents read_sheet(const SheetSource& source, bool with_values, const SplitReading& split) {
+    return finish_read(*read_with(source, with_values, split, nullptr));
+}
+
+SheetBounds read_sheet_cells(const SheetSource& source, CellBatchSink& sink,
+                             const SplitReading& split) {
+    const auto reader = read_with(source, true, split, &sink);
+    place_values(*reader);
+    return reader->bounds;
 }
 
 }  // namespace dedupe::xlsx

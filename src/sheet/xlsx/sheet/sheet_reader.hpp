@@ -14,6 +14,8 @@
 // the range's block of cells.
 namespace dedupe::xlsx {
 
+class CellBatchSink;
+
 // The box of every cell the sheet holds (with a value, a formula or a style of its own), and
 // the last row and column that hold a value or a formula. Zero when the sheet holds nothing.
 struct SheetBounds {
@@ -46,5 +48,11 @@ struct SheetSource {
 // with_values false computes only the bounds (always in one pass).
 SheetContents read_sheet(const SheetSource& source, bool with_values,
                          const SplitReading& split = {});
+
+// The same read, the valued cells handed to sink batch by batch in sheet order as they are read
+// (no block of the range is made); the bounds of what it held. A batch's shared-string cells
+// may still hold their entry's number (see CellBatch).
+SheetBounds read_sheet_cells(const SheetSource& source, CellBatchSink& sink,
+                             const SplitReading& split = {});
 
 }  // namespace dedupe::xlsx

@@ -1,0 +1,157 @@
+#include "sheet/xlsx/save/edited_part_checks.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "sheet/spreadsheet.hpp"
+#include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/save/full_calculation.hpp"
+#include "sheet/xlsx/save/part_edits.hpp"
+#include "sheet/xlsx/save/pivot_refresh.hpp"
+#include "sheet/xlsx/xml/xml_encoding.hpp"
+#include "sheet/xlsx/xml/xml_parser.hpp"
+
+namespace dedupe::xlsx {
+
+namespace {
+
+[[noreturn]] void not_as_meant(std::string_view name, std::string_view what) {
+    throw SaveNotReadBack("its part " + std::string(name) + " " + std::string(what));
+}
+
+struct WellFormed {
+    XmlRun* run = nullptr;
+};
+void ignore_start(WellFormed& /*reader*/, const char* /*name*/, const char** /*attributes*/) {}
+void ignore_end(WellFormed& /*reader*/, const char* /*name*/) {}
+
+bool names(std::string_view part, std::string_view name) {
+    return !part.empty() && normalize_part_name(part) == normalize_part_name(name);
+}
+
+// The kinds of small part a save edits, told by what the loaded workbook's directory calls
+// them (a styles part the save added goes by the name the saved directory gives it).
+enum class EditedPart { workbook, styles, calc_chain, pivot_cache, directory, other };
+
+EditedPart kind_of(const SaveIntent& intent, const SavedPackage& saved, std::string_view name) {
+    const WorkbookInfo& info = intent.state.info;
+    if (names(info.workbook_part, name)) {
+        return EditedPart::workbook;
+    }
+    if (names(info.styles_part, name) || names(saved.info.styles_part, name)) {
+        return EditedPart::styles;
+    }
+    if (names(info.calc_chain_part, name)) {
+        return EditedPart::calc_chain;
+    }
+    if (std::any_of(info.pivot_cache_parts.begin(), info.pivot_cache_parts.end(),
+                    [&](const std::string& cache) { return names(cache, name); })) {
+        return EditedPart::pivot_cache;
+    }
+    if (names(info.content_types_part, name) || names(info.workbook_relationships_part, name)) {
+        return EditedPart::directory;
+    }
+    return EditedPart::other;
+}
+
+void check_full_calculation(std::string_view name, std::string_view xml) {
+    if (with_full_calculation_on_load(xml, name) != xml) {
+        not_as_meant(name, "lacks the full calculation on opening");
+    }
+}
+
+// No entry of an edited area is left, so removing them again changes nothing.
+void check_calc_chain(const SaveIntent& intent, std::string_view name, std::string_view xml) {
+    for (const SheetEdits& sheet : intent.edits) {
+        std::vector<CellRectangle> areas;
+        for (const SheetEdit& edit : sheet.edits->edits) {
+            areas.push_back(edit.area);
+        }
+        bool changed = false;
+        const auto kept = remove_calc_chain_entries(
+            xml, name, intent.state.info.sheets.at(sheet.sheet).sheet_id, areas, changed);
+        if (!kept || changed) {
+            not_as_meant(name, "still lists cells whose formulas were replaced");
+        }
+    }
+}
+
+void check_refresh(std::string_view name, std::string_view xml) {
+    if (with_refresh_on_load(xml, read_pivot_cache_source(xml, name)) != xml) {
+        not_as_meant(name, "lacks its refresh on opening");
+    }
+}
+
+// The directory was read as the saved workbook's (load_workbook_info); a calculation chain the
+// save dropped is named there no more.
+void check_directory(const SaveIntent& intent, const SavedPackage& saved) {
+    const std::string& chain = intent.state.info.calc_chain_part;
+    const bool dropped =
+        !chain.empty() && std::any_of(intent.plan.deleted.begin(), intent.plan.deleted.end(),
+                                      [&](zip_uint64_t index) {
+                                          return find_part(intent.state.package, chain) == index;
+                                      });
+    if (dropped && !saved.info.calc_chain_part.empty()) {
+        not_as_meant(saved.info.calc_chain_part, "was removed but the directory still names it");
+    }
+}
+
+}  // namespace
+
+void check_edited_part(const SaveIntent& intent, const SavedPackage& saved, std::string_view name,
+                       std::string_view xml) {
+    try {
+        WellFormed reader;
+        parse_xml_part<WellFormed, ignore_start, ignore_end>(reader, xml, name);
+    } catch (const std::exception& error) {
+        not_as_meant(name, std::string("is not well-formed (") + error.what() + ")");
+    }
+    switch (kind_of(intent, saved, name)) {
+        case EditedPart::workbook:
+            check_full_calculation(name, xml);
+            break;
+        case EditedPart::calc_chain:
+            check_calc_chain(intent, name, xml);
+            break;
+        case EditedPart::pivot_cache:
+            check_refresh(name, xml);
+            break;
+        case EditedPart::directory:
+            check_directory(intent, saved);
+            break;
+        case EditedPart::styles:  // see saved_styles, which the sheets are read with
+        case EditedPart::other:
+            break;
+    }
+}
+
+StyleTable saved_styles(const SaveIntent& intent, const SavedPackage& saved) {
+    const SavePlan& plan = intent.plan;
+    const std::string& part = saved.info.styles_part;
+    const bool edited =
+        !part.empty() && std::any_of(plan.parts.begin(), plan.parts.end(),
+                                     [&](const NewPart& p) { return names(p.name, part); });
+    if (!edited) {
+        if (plan.date_styles_added != 0) {
+            throw SaveNotReadBack("its styles part lacks the date formats its cells were given");
+        }
+        return intent.state.styles;
+    }
+    const auto index = find_part(saved.package, part);
+    if (!index) {
+        not_as_meant(part, "is missing");
+    }
+    const std::string xml = as_utf8_xml(
+        read_zip_entry_text(saved.package.zip.get(), *index, MAX_SMALL_PART_BYTES), part);
+    StyleTable styles = parse_styles(xml, part);
+    for (std::uint32_t added = 0; added < plan.date_styles_added; ++added) {
+        if (!is_date_style(styles, plan.first_date_style + added)) {
+            not_as_meant(part, "lacks the date format " +
+                                   std::to_string(plan.first_date_style + added) +
+                                   " its cells were given");
+        }
+    }
+    return styles;
+}
+
+}  // namespace dedupe::xlsx
