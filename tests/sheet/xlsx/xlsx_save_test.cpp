@@ -38,6 +38,60 @@ void save_with(const fs::path& path, const SaveHooks& hooks) {
 
 using test::failure_of;
 
+// A save whose plan is made wrong on purpose is caught by the check after writing, and the
+// workbook stays as it was.
+TEST(XlsxSave, APlanMadeWrongOnPurposeIsCaughtBeforeTheReplace) {
+    const CellValue date = CellValue::date(std::chrono::year_month_day{
+        std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{17}});
+    const auto styles_part = [](SavePlan& plan) -> NewPart& {
+        for (NewPart& part : plan.parts) {
+            if (part.name == "xl/styles.xml") {
+                return part;
+            }
+        }
+        throw std::logic_error("the plan edits no styles part");
+    };
+    const struct {
+        std::string wrong;
+        std::function<void(SavePlan&, const std::string&)> make_wrong;
+        std::string found;
+    } cases[] = {
+        {"the date format dropped, the plan still counting it",
+         [&](SavePlan& plan, const std::string& styles) { styles_part(plan).content = styles; },
+         "its part xl/styles.xml lacks the date format"},
+        {"the date format dropped and forgotten",
+         [&](SavePlan& plan, const std::string& styles) {
+             styles_part(plan).content = styles;
+             plan.date_styles_added = 0;
+         },
+         "in its sheet 'Transactions', cell A2 reads back as the number 46373.0 where the date "
+         "2026-12-17 00:00:00 was meant"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.wrong);
+        SavedBook book;
+        const std::string before = read_file_bytes(book.path);
+        const WorkbookState state = load_workbook(real_files(), book.path);
+        const std::string styles = read_zip_entry_text(
+            state.package.zip.get(), *find_part(state.package, "xl/styles.xml"), 1 << 20);
+        PendingEdits edits;
+        SharedStringIndex index;
+        index.strings = &state.strings;
+        record_write(edits, index, 2, 1, {date}, 1);
+        const std::string message = failure_of([&] {
+            save_workbook(real_files(), state, {{0, &edits, {}}},
+                          {.before_replace = {}, .before_write = [&](SavePlan& plan) {
+                               test_case.make_wrong(plan, styles);
+                           }});
+        });
+        EXPECT_NE(message.find(test_case.found), std::string::npos) << message;
+        EXPECT_TRUE(message.ends_with("so it was removed; the workbook file was not changed."))
+            << message;
+        EXPECT_EQ(read_file_bytes(book.path), before);
+        EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
+    }
+}
+
 TEST(XlsxSave, AFailureBeforeTheReplaceLeavesTheOriginalAndNoTemporaryFile) {
     SavedBook book;
     const std::string before = read_file_bytes(book.path);
