@@ -207,10 +207,26 @@ class SavedCells final : public CellBatchSink {
 
     bool row_done() const { return row_ == 0 || next_ == expected_.size(); }
 
+    // A written text's kind is told from its node, which lies anywhere in memory: asked for
+    // some rows ahead, as the read places its texts.
+    void prefetch_texts(std::uint32_t row) const {
+        constexpr std::uint32_t ROWS_AHEAD = 8;
+        const std::uint32_t ahead = row + ROWS_AHEAD;
+        for (const WriteBlock& block : edits_.blocks) {
+            if (ahead >= block.top_row && ahead < block.top_row + block.height) {
+                const std::size_t first = std::size_t{ahead - block.top_row} * block.width;
+                for (std::size_t at = first; at < first + block.width; ++at) {
+                    block.cells[at].prefetch();
+                }
+            }
+        }
+    }
+
     void load(std::uint32_t row) {
         row_ = row;
         next_ = 0;
         expected_.clear();
+        prefetch_texts(row);
         collect_written_cells(edits_, row, written_);
         auto written = written_.begin();
         while (next_left_alone_ < left_alone_.size() && left_alone_[next_left_alone_].row == row) {
