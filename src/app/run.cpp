@@ -220,6 +220,19 @@ std::optional<std::string> clean_up(Workbook& workbook, SpreadsheetApplication& 
     return failure;
 }
 
+// Ctrl+C ends the run too; in a window of its own, what was said stays until Enter (or a
+// second Ctrl+C).
+void pause_after_interrupt(std::ostream& out, const RunPlatform& platform) {
+    if (!platform.pause_every_ending) {
+        return;
+    }
+    try {
+        pause(out, platform, CLOSE_PROMPT);
+    } catch (const Interrupted&) {
+        // The second Ctrl+C ends the wait.
+    }
+}
+
 // Quits the application after a failed opening; a failure to quit is told as well.
 void quit_after_failed_opening(std::ostream& out, SpreadsheetApplication& application) {
     try {
@@ -260,6 +273,7 @@ void run(std::ostream& out, const RunPlatform& platform,
                 // Ctrl+C ends the run silently; the engine ends what it started all the same.
             }
         }
+        pause_after_interrupt(out, platform);
         throw;
     } catch (const std::exception& error) {
         out << "An error occurred opening the workbook: " << error.what() << "\n";
@@ -280,6 +294,7 @@ void run(std::ostream& out, const RunPlatform& platform,
         } catch (const Interrupted&) {
             // Already on the way out for it.
         }
+        pause_after_interrupt(out, platform);
         throw;
     }
     if (const std::optional<std::string> failure = clean_up(*workbook, *application)) {

@@ -445,5 +445,25 @@ TEST(RunTest, InterruptRunsTheCleanupAndPrintsNothingMore) {
     }
 }
 
+TEST(RunTest, InAWindowOfItsOwnAnInterruptedRunWaitsBeforeTheWindowCloses) {
+    bool pressed = false;
+    Scenario scenario;
+    scenario.input = {"/data/Budget.xlsm", ""};
+    scenario.own_console = true;
+    scenario.setup = [&pressed](FakeBook& book) {
+        book.on_event = [&pressed](const std::string& event) {
+            pressed = pressed || event == "read";
+        };
+    };
+    const Outcome outcome = run_scenario(scenario, std::nullopt, [&pressed] {
+        if (pressed) {
+            throw Interrupted();
+        }
+    });
+    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_EQ(outcome.transcript, PATH_PROMPT + "Press enter to close the window...");
+    EXPECT_EQ(outcome.book.events, events_after_opening({"close", "quit", "input"}));
+}
+
 }  // namespace
 }  // namespace dedupe

@@ -150,6 +150,10 @@ check "zip: unpacks to the .exe, README.txt, LICENSE.txt and the example" zip_co
 check "zip: --version prints $version under Wine" \
   bash -c 'wine "$1" --version | expect_line "dedupe-transactions $2"' _ \
   "$folder/dedupe-transactions.exe" "$version"
+# Explorer's Properties > Details read the version resource's UTF-16 strings.
+check "zip: the .exe's version resource names the product and $version" \
+  bash -c 'strings -el "$1" | grep -qxF "$2" && strings -el "$1" | grep -qx "dedupe-transactions"' \
+  _ "$folder/dedupe-transactions.exe" "$version"
 check "zip: .exe cleans the example workbook under Wine" \
   clean_example windows wine "$folder/dedupe-transactions.exe"
 
