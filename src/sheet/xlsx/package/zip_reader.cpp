@@ -243,25 +243,53 @@ void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_by
     }
 }
 
-void read_stored_entry(zip_t* archive, zip_uint64_t index,
-                       const std::function<void(std::string_view)>& sink) {
-    const std::unique_ptr<zip_file_t, ZipFileClose> file(
-        zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
+namespace {
+
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
+
+ZipFile open_stored(zip_t* archive, zip_uint64_t index) {
+    ZipFile file(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
     if (!file) {
         throw std::runtime_error("its zip entry " + zip_entry_info(archive, index).name +
                                  " cannot be opened (" + zip_error_text(archive) + ")");
     }
-    std::string buffer(READ_CHUNK_BYTES, '\0');
-    for (;;) {
-        const zip_int64_t count = zip_fread(file.get(), buffer.data(), buffer.size());
+    return file;
+}
+
+// Fills buffer as far as the entry goes; the count read.
+std::size_t read_stored(zip_file_t* file, std::string& buffer) {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const zip_int64_t count = zip_fread(file, buffer.data() + filled, buffer.size() - filled);
         if (count < 0) {
-            throw std::runtime_error("its zip entry " + zip_entry_info(archive, index).name +
-                                     " cannot be read (" + zip_file_strerror(file.get()) + ")");
+            throw std::runtime_error(std::string("a zip entry cannot be read (") +
+                                     zip_file_strerror(file) + ")");
         }
         if (count == 0) {
-            return;
+            break;
         }
-        sink(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        filled += static_cast<std::size_t>(count);
+    }
+    return filled;
+}
+
+}  // namespace
+
+bool same_stored_bytes(zip_t* first, zip_uint64_t first_index, zip_t* second,
+                       zip_uint64_t second_index) {
+    const ZipFile one = open_stored(first, first_index);
+    const ZipFile other = open_stored(second, second_index);
+    std::string one_piece(READ_CHUNK_BYTES, '\0');
+    std::string other_piece(READ_CHUNK_BYTES, '\0');
+    for (;;) {
+        const std::size_t count = read_stored(one.get(), one_piece);
+        if (count != read_stored(other.get(), other_piece) ||
+            std::memcmp(one_piece.data(), other_piece.data(), count) != 0) {
+            return false;
+        }
+        if (count < READ_CHUNK_BYTES) {
+            return true;
+        }
     }
 }
 

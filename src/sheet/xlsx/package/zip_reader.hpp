@@ -83,9 +83,10 @@ void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes
 void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
                         SheetXmlTokenizer& tokenizer);
 
-// The entry's bytes as they are stored (deflated data not inflated), piece by piece to sink.
-void read_stored_entry(zip_t* archive, zip_uint64_t index,
-                       const std::function<void(std::string_view)>& sink);
+// Whether an entry of each archive stores the very same bytes (deflated data compared as it is
+// stored, not inflated).
+bool same_stored_bytes(zip_t* first, zip_uint64_t first_index, zip_t* second,
+                       zip_uint64_t second_index);
 
 // libzip's message for the archive's last error.
 std::string zip_error_text(zip_t* archive);

@@ -1,13 +1,11 @@
 #include "sheet/xlsx/save/saved_package_check.hpp"
 
 #include <algorithm>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/file_comparison.hpp"
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/package.hpp"
@@ -63,40 +61,6 @@ ExpectedEntries expected_entries(const SaveIntent& intent) {
     return expected;
 }
 
-// The entry's stored bytes are exactly pieces, one after another.
-void check_stored_bytes(zip_t* saved, zip_uint64_t index, const std::string& name,
-                        std::span<const std::string_view> pieces) {
-    std::size_t piece = 0;
-    std::size_t at = 0;
-    bool same = true;
-    read_stored_entry(saved, index, [&](std::string_view read) {
-        while (same && !read.empty()) {
-            if (piece == pieces.size()) {
-                same = false;
-                break;
-            }
-            const std::string_view meant = pieces[piece].substr(at, read.size());
-            if (first_difference(read.substr(0, meant.size()), meant)) {
-                same = false;
-                break;
-            }
-            read.remove_prefix(meant.size());
-            at += meant.size();
-            if (at == pieces[piece].size()) {
-                ++piece;
-                at = 0;
-            }
-        }
-    });
-    while (same && piece < pieces.size() && pieces[piece].size() == at) {
-        ++piece;
-        at = 0;
-    }
-    if (!same || piece != pieces.size()) {
-        differs(name, "does not hold the bytes that were written");
-    }
-}
-
 void check_declared(const ZipEntryInfo& saved, std::uint32_t crc, std::uint64_t size,
                     std::uint64_t compressed_size) {
     if (saved.crc != crc || saved.size != size || saved.compressed_size != compressed_size) {
@@ -112,21 +76,18 @@ void check_unchanged(const SaveIntent& intent, zip_t* saved, zip_uint64_t index,
         differs(info.name, "is stored otherwise than it was");
     }
     check_declared(info, *before.crc, before.size, before.compressed_size);
-    std::string stored;
-    read_stored_entry(original, original_index,
-                      [&stored](std::string_view piece) { stored.append(piece); });
-    const std::string_view whole = stored;
-    check_stored_bytes(saved, index, info.name, std::span(&whole, 1));
+    if (!same_stored_bytes(saved, index, original, original_index)) {
+        differs(info.name, "does not hold the bytes it held");
+    }
 }
 
-void check_sheet_entry(zip_t* saved, zip_uint64_t index, const ZipEntryInfo& info,
-                       const DeflatedText& sheet) {
+void check_sheet_entry(const ZipEntryInfo& info, const DeflatedText& sheet) {
     if (info.method != ZIP_CM_DEFLATE) {
         differs(info.name, "is stored otherwise than it was written");
     }
+    // Its bytes are proven by the read that follows: inflated, their CRC is checked against
+    // this one, and every cell compared.
     check_declared(info, sheet.crc, sheet.size, sheet.compressed_size);
-    const std::vector<std::string_view> pieces(sheet.chunks.begin(), sheet.chunks.end());
-    check_stored_bytes(saved, index, info.name, pieces);
 }
 
 // A small part inflated (libzip checks its CRC on the way): exactly what was written.
@@ -171,7 +132,7 @@ EditedParts check_entries(const SaveIntent& intent, const Package& saved) {
                 check_unchanged(intent, archive, index, info, entry.original);
                 break;
             case ExpectedEntry::Kind::sheet:
-                check_sheet_entry(archive, index, info, *entry.sheet);
+                check_sheet_entry(info, *entry.sheet);
                 break;
             case ExpectedEntry::Kind::part:
                 edited.emplace_back(info.name,
