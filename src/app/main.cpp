@@ -142,6 +142,12 @@ int run_program(const std::vector<std::string>& texts) {
         arguments = parse_arguments(texts);
     } catch (const std::exception& error) {
         std::cerr << "dedupe-transactions: " << error.what() << "\n\n" << USAGE;
+        // Several files dropped on the program at once get here, in a window of its own.
+        if (dedupe::console_window_is_own()) {
+            std::cerr.flush();
+            std::cout << dedupe::CLOSE_PROMPT << std::flush;
+            dedupe::read_console_line();
+        }
         return 2;
     }
     if (arguments.help) {

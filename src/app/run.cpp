@@ -28,7 +28,6 @@ namespace {
 constexpr std::string_view PATH_PROMPT = "Enter the Tiller workbook path or drag the file here: ";
 constexpr std::string_view QUIT_PROMPT = "Press enter to quit...";
 constexpr std::string_view CONTINUE_PROMPT = "Press enter to continue...";
-constexpr std::string_view CLOSE_PROMPT = "Press enter to close the window...";
 constexpr std::string_view NO_CHANGES = "No changes saved.\n";
 
 void prompt(std::ostream& out, std::string_view text) {

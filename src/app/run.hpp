@@ -13,6 +13,9 @@
 
 namespace dedupe {
 
+// The closing pause's prompt.
+inline constexpr std::string_view CLOSE_PROMPT = "Press enter to close the window...";
+
 // What the run needs from the world outside it, so that tests can script every part of it.
 struct RunPlatform {
     // One console line without its line end; nullopt once input has ended.

@@ -84,6 +84,16 @@ TEST(OwnConsole, AnEarlyEndingPausesInAWindowOfItsOwn) {
         << transcript;
 }
 
+TEST(OwnConsole, TwoFilesDroppedAtOnceAreRefusedAndTheWindowWaits) {
+    Declined run;
+    const std::wstring command = L"\"" + program().wstring() + L"\" \"" + run.workbook.wstring() +
+                                 L"\" \"" + run.workbook.wstring() + L"\"";
+    const std::string transcript = run_in_new_console(command, run.input, run.output, true);
+    EXPECT_NE(transcript.find("only one workbook path can be given"), std::string::npos)
+        << transcript;
+    EXPECT_TRUE(transcript.ends_with("Press enter to close the window...")) << transcript;
+}
+
 TEST(OwnConsole, AnEarlyEndingInASharedConsoleEndsAtOnce) {
     // A command shell in the new window starts the program, which shares the window with it.
     Declined run;
