@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "platform/file_checks.hpp"
@@ -80,9 +82,34 @@ NewPart& part_to_edit(SavePlan& plan, const Package& package, std::string_view n
     return plan.parts.back();
 }
 
-bool can_extend_styles(const StyleTable& styles) {
-    return !styles.present || (styles.cell_xfs_start_tag.end != 0 &&
-                               !styles.cell_xfs_self_closing && !styles.xf_elements.empty());
+// Where a workbook without a styles part gets one: where its styles relationship points (at a
+// part that is missing), else under the first free name beside the workbook part; none without
+// a relationships part to register it in.
+std::optional<std::string> new_styles_part_name(const WorkbookState& state) {
+    const WorkbookInfo& info = state.info;
+    if (!info.styles_part.empty()) {
+        return info.styles_part;
+    }
+    if (info.workbook_relationships_part.empty()) {
+        return std::nullopt;
+    }
+    const std::string folder(part_folder(info.workbook_part));
+    std::string name = folder + "styles.xml";
+    for (int number = 1; find_part(state.package, name); ++number) {
+        name = folder + "styles" + std::to_string(number) + ".xml";
+    }
+    return name;
+}
+
+// Whether the save can give a written date a date format: the promise the sheet rewrite relies
+// on, so it must hold exactly where plan_styles keeps it.
+bool can_add_date_styles(const WorkbookState& state) {
+    const StyleTable& styles = state.styles;
+    if (!styles.present) {
+        return new_styles_part_name(state).has_value();
+    }
+    return styles.cell_xfs_start_tag.end != 0 && !styles.cell_xfs_self_closing &&
+           !styles.xf_elements.empty();
 }
 
 std::uint32_t first_new_style(const StyleTable& styles) {
@@ -266,17 +293,15 @@ std::string next_relationship_id(const Relationships& relationships) {
 void plan_new_styles_part(SavePlan& plan, const WorkbookState& state,
                           const std::vector<DateStyleRequest>& requests) {
     const WorkbookInfo& info = state.info;
-    if (info.workbook_relationships_part.empty()) {
-        return;  // nowhere to register it: dates keep the look of their cells
+    const std::optional<std::string> name = new_styles_part_name(state);
+    if (!name) {
+        // can_add_date_styles said no, so the rewrite asked for no date format.
+        throw std::logic_error("A date format was asked for where no styles part can be added.");
     }
     // A styles relationship whose part is missing gets the part where it points; otherwise the
     // new part is registered beside the workbook part.
     const bool registered = !info.styles_part.empty();
-    const std::string styles_name =
-        registered ? info.styles_part : std::string(part_folder(info.workbook_part)) + "styles.xml";
-    if (find_part(state.package, styles_name)) {
-        return;
-    }
+    const std::string& styles_name = *name;
     const bool strict = info.strict;
     NewPart styles;
     styles.name = styles_name;
@@ -291,7 +316,8 @@ void plan_new_styles_part(SavePlan& plan, const WorkbookState& state,
              "<" + prefix + "Relationship Id=\"" + next_relationship_id(relationships) +
                  "\" Type=\"" +
                  std::string(strict ? STRICT_STYLES_RELATIONSHIP_TYPE : STYLES_RELATIONSHIP_TYPE) +
-                 "\" Target=\"styles.xml\"/>"});
+                 "\" Target=\"" + styles_name.substr(part_folder(info.workbook_part).size()) +
+                 "\"/>"});
     }
     const ContentTypes& types = info.content_types;
     const std::string normalized = normalize_part_name(styles_name);
@@ -449,7 +475,7 @@ void save_workbook(FileSystem& files, const WorkbookState& state, const Workbook
         input.edits = sheet_edits.edits;
         input.styles = &state.styles;
         input.date1904 = state.info.date1904;
-        input.can_add_date_styles = can_extend_styles(state.styles);
+        input.can_add_date_styles = can_add_date_styles(state);
         input.first_new_xf = next_style;
         const std::size_t styles_before = date_styles.size();
         plan.sheets.emplace_back(input.entry, rewritten_sheet(input, date_styles));
