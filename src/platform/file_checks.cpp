@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/leftover_files.hpp"
+#include "platform/temporary_files.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace dedupe {
@@ -80,6 +82,25 @@ std::string open_elsewhere_message(const std::optional<fs::path>& lock_file) {
     return "The workbook is open in another program (its lock file '" + utf8_text(*lock_file) +
            "' is there); close it there first. If it is not open anywhere, that file is left over "
            "from a crash and may be deleted.";
+}
+
+std::string unwritable_folder_message(const std::system_error& error) {
+    return "The workbook cannot be saved: no new file can be made in its folder (" +
+           error.code().message() +
+           "), and the save writes the new version there before it replaces the workbook. The "
+           "workbook is unchanged; copy it to a folder you can write to and run the tool on the "
+           "copy.";
+}
+
+void refuse_unwritable_folder(FileSystem& files, const fs::path& path) {
+    // Named as a save file, so that a run killed right here leaves nothing the next run keeps.
+    const fs::path probe = leftover_path(path, SAVE_FILE_SUFFIX);
+    try {
+        files.create_new(probe)->close();
+    } catch (const std::system_error& error) {
+        throw std::runtime_error(unwritable_folder_message(error));
+    }
+    files.remove(probe);
 }
 
 fs::path final_link_target(FileSystem& files, const fs::path& path) {

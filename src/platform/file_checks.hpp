@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/file_system.hpp"
 
@@ -22,6 +23,13 @@ void refuse_read_only_workbook(FileSystem& files, const std::filesystem::path& p
 void refuse_if_open_elsewhere(FileSystem& files, const std::filesystem::path& path);
 // What the user reads then, naming the lock file when there is one.
 std::string open_elsewhere_message(const std::optional<std::filesystem::path>& lock_file);
+
+// What the user reads when no new file can be made beside the workbook (a read-only mount, a
+// folder without write permission): the save writes its new version there first.
+std::string unwritable_folder_message(const std::system_error& error);
+// Throws that message unless a file can be created beside path, checked by making one and
+// removing it again.
+void refuse_unwritable_folder(FileSystem& files, const std::filesystem::path& path);
 
 // The file that path finally names, symbolic links in its last component followed: a save
 // replaces that file, so that the link stays a link. Other paths come back unchanged.

@@ -57,6 +57,18 @@ void FileReplacement::commit() {
     files_.sync_folder(destination_.parent_path());
 }
 
+void FileReplacement::commit_as_new(const std::filesystem::path& name) {
+    if (temporary_.empty() || output_) {
+        throw std::logic_error("a replacement file committed before it was finished");
+    }
+    files_.move_to_new(temporary_, name);
+    if (kind_.removed_on_interrupt) {
+        clear_pending_temporary_file();
+    }
+    temporary_.clear();
+    files_.sync_folder(name.parent_path());
+}
+
 void FileReplacement::discard() noexcept {
     output_.reset();
     if (!temporary_.empty()) {

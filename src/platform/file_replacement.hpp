@@ -41,6 +41,9 @@ class FileReplacement {
     void finish();
     // Puts the finished file in the destination's place and makes that durable.
     void commit();
+    // Puts the finished file under the name name, which must be free: throws std::system_error
+    // with std::errc::file_exists when it is taken, the finished file kept for another name.
+    void commit_as_new(const std::filesystem::path& name);
     // Closes and removes the new file, if any. Never fails.
     void discard() noexcept;
 

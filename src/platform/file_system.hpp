@@ -72,6 +72,10 @@ class FileSystem {
     // need not exist.
     virtual void replace(const std::filesystem::path& replacement,
                          const std::filesystem::path& replaced, bool keep_replaced_details) = 0;
+    // Renames from (a file in the same folder) to to, which must not exist: fails with
+    // std::errc::file_exists rather than replace anything, even against another program
+    // making to at the same moment.
+    virtual void move_to_new(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     virtual void remove(const std::filesystem::path& path) noexcept = 0;
     // Makes a rename in folder durable (POSIX only; Windows needs nothing).
     virtual void sync_folder(const std::filesystem::path& folder) noexcept = 0;
@@ -96,6 +100,7 @@ class RealFileSystem final : public FileSystem {
     void copy_details(const std::filesystem::path& from, const std::filesystem::path& to) override;
     void replace(const std::filesystem::path& replacement, const std::filesystem::path& replaced,
                  bool keep_replaced_details) override;
+    void move_to_new(const std::filesystem::path& from, const std::filesystem::path& to) override;
     void remove(const std::filesystem::path& path) noexcept override;
     void sync_folder(const std::filesystem::path& folder) noexcept override;
     std::vector<std::filesystem::path> list_files(const std::filesystem::path& folder) override;

@@ -103,6 +103,33 @@ std::uint64_t writer_of(const NativeString& name, const NativeString& prefix,
     return pid <= MAX_PROCESS_ID ? pid : 0;
 }
 
+// The longest file name the usual file systems take, in native units: bytes on POSIX (NAME_MAX),
+// UTF-16 units on Windows.
+constexpr std::size_t MAX_NAME_UNITS = 255;
+
+// Whether c continues a character rather than starting one (a UTF-8 continuation byte, a
+// UTF-16 low surrogate), so that a name is never cut inside a character.
+bool continues_character(NativeChar c) {
+#ifdef _WIN32
+    return c >= 0xDC00 && c <= 0xDFFF;
+#else
+    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+#endif
+}
+
+// name cut to what leaves room for the longest tag and suffix within the name limit.
+NativeString fitting_stem(const NativeString& name, std::size_t suffix_units) {
+    const std::size_t room = MAX_NAME_UNITS - (1 + MAX_PID_DIGITS + 1 + HEX_DIGITS) - suffix_units;
+    if (name.size() <= room) {
+        return name;
+    }
+    std::size_t cut = room;
+    while (cut > 0 && continues_character(name[cut])) {
+        --cut;
+    }
+    return name.substr(0, cut);
+}
+
 }  // namespace
 
 fs::path leftover_path(const fs::path& path, std::string_view suffix) {
@@ -116,8 +143,12 @@ fs::path leftover_path(const fs::path& path, std::string_view suffix) {
         tag += DIGITS[(token >> (4U * i)) & 0xFU];
     }
     tag += suffix;
-    fs::path result = path;
-    result += tag;
+    const NativeString native_tag = fs::path(tag).native();
+    // A name near the limit is shortened, so that any workbook whose own name fits has a save
+    // file beside it.
+    fs::path result = path.parent_path() / fitting_stem(path.filename().native(),
+                                                        fs::path(suffix).native().size());
+    result += native_tag;
     return result;
 }
 
@@ -125,8 +156,9 @@ void remove_stale_leftovers(FileSystem& files, const fs::path& folder, const fs:
                             std::string_view suffix) noexcept {
     try {
         const NativeString native_suffix = fs::path(suffix).native();
+        const NativeString native_prefix = fitting_stem(prefix.native(), native_suffix.size());
         for (const fs::path& name : files.list_files(folder)) {
-            const std::uint64_t pid = writer_of(name.native(), prefix.native(), native_suffix);
+            const std::uint64_t pid = writer_of(name.native(), native_prefix, native_suffix);
             if (pid != 0 && !is_running(pid)) {
                 files.remove(folder / name);
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -454,6 +455,31 @@ void RealFileSystem::replace(const fs::path& replacement, const fs::path& replac
     }
     fs::rename(replacement, replaced, error);
     throw_if(error);
+}
+
+void RealFileSystem::move_to_new(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when to exists.
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+            throw std::system_error(std::make_error_code(std::errc::file_exists));
+        }
+        throw std::system_error(static_cast<int>(code), std::system_category());
+    }
+#else
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        throw_errno();
+    }
+    // A file system without that rename: a hard link is made only where no name is.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        throw_errno();
+    }
+    ::unlink(from.c_str());
+#endif
 }
 
 void RealFileSystem::remove(const fs::path& path) noexcept {

@@ -61,8 +61,10 @@ class Worksheet {
     }
     // Throws, with a message that names the cause and the way out, when the cells of area
     // cannot be rewritten as a write-back would (merged cells or a pivot table among them, a
-    // protected sheet whose cells there are locked), so that the user hears it before being
-    // asked. An engine that leaves such checks to the spreadsheet application checks nothing.
+    // protected sheet whose cells there are locked) or the save would refuse them (a table's
+    // header row among them, an array formula reaching out of them), so that the user hears it
+    // before being asked. An engine that leaves such checks to the spreadsheet application
+    // checks nothing.
     virtual void check_rewrite(const CellRectangle& /*area*/) {}
 };
 
@@ -80,6 +82,12 @@ class Workbook {
     // The worksheet named name, as the spreadsheet application would match it; throws when
     // there is none. The reference stays valid until the workbook is closed.
     virtual Worksheet& sheet(std::string_view name) = 0;
+    // Throws, with the message the save would give, when the file alone already decides that a
+    // save cannot succeed (open in another program, a folder that takes no new file).
+    virtual void check_can_save() {}
+    // Throws, with the message the save would give, when the file on disk is no longer the one
+    // opened (another program changed it), so that a backup copies only the workbook shown.
+    virtual void check_unchanged_on_disk() {}
     // Saves in place, same path and file format.
     virtual void save() = 0;
     // Closes without saving.

@@ -202,6 +202,16 @@ void FakeFileSystem::replace(const fs::path& replacement, const fs::path& replac
     files_[replaced] = std::move(moved);
 }
 
+void FakeFileSystem::move_to_new(const fs::path& from, const fs::path& to) {
+    step(FileOperation::replace);
+    if (folders_.contains(to) || find(to) != nullptr) {
+        fail_with(std::errc::file_exists);
+    }
+    File moved = file(from);
+    files_.erase(from);
+    files_[to] = std::move(moved);
+}
+
 void FakeFileSystem::remove(const fs::path& path) noexcept {
     ++calls_[FileOperation::remove];
     files_.erase(path);

@@ -60,6 +60,7 @@ class FakeFileSystem final : public FileSystem {
     void copy_details(const std::filesystem::path& from, const std::filesystem::path& to) override;
     void replace(const std::filesystem::path& replacement, const std::filesystem::path& replaced,
                  bool keep_replaced_details) override;
+    void move_to_new(const std::filesystem::path& from, const std::filesystem::path& to) override;
     void remove(const std::filesystem::path& path) noexcept override;
     void sync_folder(const std::filesystem::path& folder) noexcept override;
     std::vector<std::filesystem::path> list_files(const std::filesystem::path& folder) override;

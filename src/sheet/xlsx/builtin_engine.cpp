@@ -59,6 +59,8 @@ class BuiltinWorkbook final : public Workbook {
     }
 
     Worksheet& sheet(std::string_view name) override;
+    void check_can_save() override { xlsx::refuse_unsavable_file(files_, state()); }
+    void check_unchanged_on_disk() override { xlsx::refuse_changed_on_disk(files_, state()); }
     void save() override;
     void close() override {
         closed_ = true;
@@ -169,6 +171,9 @@ void BuiltinWorksheet::check_rewrite(const CellRectangle& area) {
     xlsx::refuse_rewrite_obstacles(
         obstacles_, state.styles,
         xlsx::pivot_tables_on_sheet(state.package, state.info.sheets[sheet_index_].part), area);
+    PendingEdits planned;
+    planned.edits.push_back({area, std::nullopt});
+    xlsx::refuse_unsavable_edits(state, sheet_index_, planned, obstacles_.arrays);
 }
 
 Worksheet& BuiltinWorkbook::sheet(std::string_view name) {

@@ -89,7 +89,10 @@ TEST(XlsxSaveFault, EveryOtherFailedStepLeavesTheWorkbookAsItWas) {
         std::string message;
     } cases[] = {
         {"creating the save file", FileOperation::create, 1, std::errc::permission_denied,
-         "cannot be created (" + reason(std::errc::permission_denied) + ")."},
+         "no new file can be made in its folder (" + reason(std::errc::permission_denied) +
+             "), and the save writes the new version there before it replaces the workbook. The "
+             "workbook is unchanged; copy it to a folder you can write to and run the tool on the "
+             "copy."},
         {"syncing", FileOperation::sync, 1, std::errc::io_error,
          "The workbook could not be written to the disk (" + reason(std::errc::io_error) + ")."},
         {"the change check's stamp", FileOperation::stamp, 3, std::errc::io_error,

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/utf8_path.hpp"
+#include "platform/file_checks.hpp"
 
 namespace dedupe::xlsx {
 
@@ -34,8 +34,7 @@ zip_int64_t begin_write(ArchiveOutput& output) {
     try {
         file.create();
     } catch (const std::system_error& error) {
-        throw std::runtime_error("The save file '" + utf8_text(file.temporary()) +
-                                 "' cannot be created (" + error.code().message() + ").");
+        throw std::runtime_error(unwritable_folder_message(error));
     }
     output.write_offset = 0;
     output.write_size = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/file_checks.hpp"
 #include "platform/file_replacement.hpp"
+#include "platform/interrupt.hpp"
 #include "platform/temporary_files.hpp"
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/archive_output.hpp"
@@ -146,6 +147,10 @@ DeflatedText rewritten_sheet(const RewriteInput& input,
     SheetRewriteHandle rewrite = start_sheet_rewrite(input);
     DeflatedText compressed = deflate_in_parallel(
         [&rewrite](std::string& piece) {
+            // Ctrl+C stops a long rewrite early rather than after its last row.
+            if (interrupt_requested()) {
+                throw Interrupted();
+            }
             bool more = true;
             while (more && piece.size() < REWRITE_PIECE_BYTES) {
                 more = continue_sheet_rewrite(*rewrite, piece);
@@ -232,12 +237,12 @@ std::vector<std::string> table_names(const std::vector<TablePart>& tables) {
 
 // A table's header cells name its columns. Rewriting them would rename the columns under the
 // formulas and pivot tables that use them, so such a rewrite is refused, as for arrays.
-void refuse_table_header_changes(const std::vector<TablePart>& tables, const SheetEdits& edits) {
+void refuse_table_header_changes(const std::vector<TablePart>& tables, const PendingEdits& edits) {
     for (const TablePart& table : tables) {
         if (!table.has_range || table.header_rows == 0) {
             continue;
         }
-        for (const SheetEdit& edit : edits.edits->edits) {
+        for (const SheetEdit& edit : edits.edits) {
             const CellRectangle& area = edit.area;
             if (area.first_row <= table.first.row && area.last_row >= table.first.row &&
                 area.first_column <= table.last.column && area.last_column >= table.first.column) {
@@ -352,6 +357,18 @@ void plan_styles(SavePlan& plan, const WorkbookState& state,
 
 // --- writing the package ---
 
+}  // namespace
+
+void refuse_changed_on_disk(FileSystem& files, const WorkbookState& state) {
+    const Package& package = state.package;
+    if (stamp_file(files, package.path) != package.stamp ||
+        !file_holds(files, package.path, *package.bytes)) {
+        throw_changed_on_disk();
+    }
+}
+
+namespace {
+
 struct ArchiveGuard {
     zip_t* archive = nullptr;
     ~ArchiveGuard() {
@@ -441,17 +458,34 @@ void write_package(FileSystem& files, const WorkbookState& state, const Workbook
     // The file on the disk must hold what was meant before it may stand for the workbook.
     check_saved_package(files, file.temporary(), output.write_size, {state, edits, plan});
     // Last checks before the switch: nobody has changed the workbook meanwhile.
-    if (stamp_file(files, package.path) != package.stamp ||
-        !file_holds(files, package.path, *package.bytes)) {
-        throw_changed_on_disk();
-    }
+    refuse_changed_on_disk(files, state);
     if (hooks.before_replace) {
         hooks.before_replace(file.temporary());
+    }
+    // Ctrl+C up to here stops the save with the workbook untouched.
+    if (interrupt_requested()) {
+        throw Interrupted();
     }
     replace_workbook(file);
 }
 
 }  // namespace
+
+void refuse_unsavable_edits(const WorkbookState& state, std::size_t sheet_index,
+                            const PendingEdits& edits, std::span<const CellBox> arrays) {
+    const SheetEntry& sheet = state.info.sheets.at(sheet_index);
+    refuse_table_header_changes(tables_on_sheet(state.package, sheet.part), edits);
+    for (const CellBox& array : arrays) {
+        refuse_partial_array_change(edits, array.first, array.last);
+    }
+}
+
+void refuse_unsavable_file(FileSystem& files, const WorkbookState& state) {
+    const std::filesystem::path target = final_link_target(files, state.package.path);
+    refuse_read_only_workbook(files, target);
+    refuse_if_open_elsewhere(files, state.package.path);
+    refuse_unwritable_folder(files, target);
+}
 
 void save_workbook(FileSystem& files, const WorkbookState& state, const WorkbookEdits& edits,
                    const SaveHooks& hooks) {
@@ -468,7 +502,7 @@ void save_workbook(FileSystem& files, const WorkbookState& state, const Workbook
     for (const SheetEdits& sheet_edits : edits) {
         const SheetEntry& sheet = state.info.sheets.at(sheet_edits.sheet);
         rewritten_sheets.emplace_back(sheet.name, tables_on_sheet(package, sheet.part));
-        refuse_table_header_changes(rewritten_sheets.back().second, sheet_edits);
+        refuse_table_header_changes(rewritten_sheets.back().second, *sheet_edits.edits);
         RewriteInput input;
         input.archive = package.zip.get();
         input.entry = require_part(package, sheet.part);

@@ -1,5 +1,6 @@
 #include "sheet/xlsx/sheet/array_formulas.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace dedupe::xlsx {
@@ -48,6 +49,23 @@ bool inside_one_edit(const PendingEdits& edits, const CellPosition& first,
         }
     }
     return false;
+}
+
+void refuse_partial_array_change(const PendingEdits& edits, const CellPosition& first,
+                                 const CellPosition& last) {
+    const bool anchor_rewritten =
+        std::any_of(edits.edits.begin(), edits.edits.end(), [&](const SheetEdit& edit) {
+            return covers(edit.area, first.row, first.column);
+        });
+    if (anchor_rewritten) {
+        if (!inside_one_edit(edits, first, last)) {
+            throw_partial_array_change(first);
+        }
+        return;
+    }
+    CellPosition anchor = first;
+    CellPosition end = last;
+    shrink_array(edits, anchor, end);
 }
 
 }  // namespace dedupe::xlsx

@@ -19,4 +19,9 @@ void shrink_array(const PendingEdits& edits, CellPosition& first, CellPosition& 
 bool inside_one_edit(const PendingEdits& edits, const CellPosition& first,
                      const CellPosition& last);
 
+// Throws as the rewrite would when the edits change the array from first (its anchor) to last
+// in part: checked on the arrays a read found, before anything is written.
+void refuse_partial_array_change(const PendingEdits& edits, const CellPosition& first,
+                                 const CellPosition& last);
+
 }  // namespace dedupe::xlsx

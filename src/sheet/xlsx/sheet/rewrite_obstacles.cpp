@@ -56,6 +56,7 @@ bool has_locked_cell(const RewriteObstacles& obstacles, const StyleTable& styles
 
 void join_obstacles(RewriteObstacles& whole, const RewriteObstacles& later) {
     whole.merges.insert(whole.merges.end(), later.merges.begin(), later.merges.end());
+    whole.arrays.insert(whole.arrays.end(), later.arrays.begin(), later.arrays.end());
     whole.protected_sheet = whole.protected_sheet || later.protected_sheet;
     whole.column_formats.insert(whole.column_formats.end(), later.column_formats.begin(),
                                 later.column_formats.end());

@@ -9,7 +9,7 @@
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 
 // What a sheet holds that rows cannot be moved under: merged cells, pivot tables rendered on
-// it, and a protection that locks the cells. Gathered by the read of the sheet, so that the
+// it, a protection that locks the cells, and array formulas a rewrite could cut in part. Gathered by the read of the sheet, so that the
 // rewrite can be refused before the user is asked, with nothing written.
 namespace dedupe::xlsx {
 
@@ -27,6 +27,8 @@ struct ColumnFormat {
 // Seen by a read in sheet order; a read in pieces joins its pieces' in order.
 struct RewriteObstacles {
     std::vector<CellBox> merges;
+    // Array formulas and data tables, anchor first.
+    std::vector<CellBox> arrays;
     bool protected_sheet = false;
     // The formats cells without one of their own take, by column.
     std::vector<ColumnFormat> column_formats;

@@ -157,12 +157,25 @@ void note_outside(SheetReader& reader, const XmlName& element, const char** attr
     }
 }
 
-void start_cell_part(SheetReader& reader, const XmlName& element, int depth) {
+// Array formulas and data tables, for RewriteObstacles.
+void note_array(SheetReader& reader, const char** attributes) {
+    const auto type = plain_attribute(attributes, "t");
+    const auto ref = plain_attribute(attributes, "ref");
+    CellBox box;
+    if (type && (*type == "array" || *type == "dataTable") && ref &&
+        parse_range_reference(*ref, box.first, box.last)) {
+        reader.obstacles.arrays.push_back(box);
+    }
+}
+
+void start_cell_part(SheetReader& reader, const XmlName& element, const char** attributes,
+                     int depth) {
     if (element.local == "v") {
         reader.in_value = true;
         reader.cell.has_value = true;
     } else if (element.local == "f") {
         reader.cell.has_formula = true;
+        note_array(reader, attributes);
     } else if (element.local == "is") {
         reader.cell.has_inline = true;
         begin_rich_text(reader.cell.inline_text, depth);
@@ -192,7 +205,7 @@ void sheet_start(SheetReader& reader, const XmlName& element, const char** attri
             begin_cell_content(reader.cell, attributes);
             break;
         case SheetPlace::cell_part:
-            start_cell_part(reader, element, step.depth);
+            start_cell_part(reader, element, attributes, step.depth);
             break;
         case SheetPlace::cell_inner:
             rich_text_start(reader.cell.inline_text, element, step.depth);
