@@ -56,12 +56,16 @@ void copy_backup(FileSystem& files, const fs::path& from, const fs::path& to) {
                          {.suffix = PARTIAL_SUFFIX, .leftover_prefix = backup_name_prefix(to)});
     try {
         copy_into(files, from, copy);
-        copy.commit();
+        copy.commit_as_new(to);
     } catch (const std::exception& error) {
         copy.discard();
         const auto* system_error = dynamic_cast<const std::system_error*>(&error);
-        throw std::runtime_error("cannot copy the workbook to " + utf8_text(to) + ": " +
-                                 (system_error ? system_error->code().message() : error.what()));
+        const std::string message = "cannot copy the workbook to " + utf8_text(to) + ": " +
+                                    (system_error ? system_error->code().message() : error.what());
+        if (system_error && system_error->code() == std::errc::file_exists) {
+            throw BackupNameTaken(message);
+        }
+        throw std::runtime_error(message);
     }
 }
 

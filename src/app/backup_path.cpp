@@ -17,11 +17,18 @@ std::string_view base_path(std::string_view workbook_path) {
     return workbook_path.substr(0, dot);
 }
 
-std::string backup_path(std::string_view workbook_path, std::string_view timestamp) {
-    std::string path(base_path(workbook_path));
+std::string backup_path(std::string_view workbook_path, std::string_view timestamp,
+                        unsigned attempt) {
+    const std::string_view base = base_path(workbook_path);
+    const std::string_view extension = workbook_path.substr(base.size());
+    std::string path(base);
     path += ".backup-";
     path += timestamp;
-    path += ".xlsx";
+    if (attempt > 1) {
+        path += '-';
+        path += std::to_string(attempt);
+    }
+    path += extension.size() > 1 ? extension : std::string_view(".xlsx");
     return path;
 }
 

@@ -11,7 +11,10 @@ namespace dedupe {
 // extension of its own.
 std::string_view base_path(std::string_view workbook_path);
 
-// Where the backup goes: the base path, ".backup-", the timestamp, and always ".xlsx".
-std::string backup_path(std::string_view workbook_path, std::string_view timestamp);
+// Where the backup goes: the base path, ".backup-", the timestamp, then "-<attempt>" from the
+// second attempt on (for a name already taken), and the workbook's own extension, so that the
+// spreadsheet application opens the backup as what it is (".xlsx" for a path without one).
+std::string backup_path(std::string_view workbook_path, std::string_view timestamp,
+                        unsigned attempt = 1);
 
 }  // namespace dedupe

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "app/answer.hpp"
+#include "app/backup_copy.hpp"
 #include "app/backup_path.hpp"
 #include "app/clean_path.hpp"
+#include "app/key_column_check.hpp"
 #include "matching/find_duplicates.hpp"
 #include "matching/key_columns.hpp"
 #include "platform/file_checks.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/utf8_path.hpp"
+#include "platform/visible_text.hpp"
 #include "report/count_format.hpp"
 #include "report/print_report.hpp"
 #include "sheet/fixed_names.hpp"
@@ -29,6 +32,8 @@ constexpr std::string_view PATH_PROMPT = "Enter the Tiller workbook path or drag
 constexpr std::string_view QUIT_PROMPT = "Press enter to quit...";
 constexpr std::string_view CONTINUE_PROMPT = "Press enter to continue...";
 constexpr std::string_view NO_CHANGES = "No changes saved.\n";
+// Backup names tried with a counter before giving up, when others are taken.
+constexpr unsigned MAX_BACKUP_ATTEMPTS = 100;
 
 void prompt(std::ostream& out, std::string_view text) {
     out << text << std::flush;
@@ -61,12 +66,16 @@ Worksheet* find_transactions_sheet(Workbook& workbook, std::ostream& out) {
     }
 }
 
-// Whether the table holds rows that can be told apart by category; tells the user when not.
-bool can_resolve(const TransactionTable& table, std::ostream& out) {
+bool has_transactions(const TransactionTable& table, std::ostream& out) {
     if (table.is_empty()) {
         out << "No transactions found \u2014 nothing to do.\n";
         return false;
     }
+    return true;
+}
+
+// Whether the rows can be told apart by category; tells the user when not.
+bool has_category(const TransactionTable& table, std::ostream& out) {
     if (!table.has_column(CATEGORY_COLUMN)) {
         out << "No '" << CATEGORY_COLUMN
             << "' column found, so duplicates can't be resolved by category.\n";
@@ -81,6 +90,19 @@ void print_key_columns(std::ostream& out, const std::vector<std::string>& key_co
         out << (index == 0 ? "" : ", ") << key_columns[index];
     }
     out << "\n";
+    if (const auto note = missing_account_note(key_columns)) {
+        out << *note;
+    }
+}
+
+// Whether the header names the key columns; says what is missing when not.
+bool has_key_columns(const std::vector<std::string>& key_columns, const HeaderRow& header,
+                     std::ostream& out) {
+    const std::optional<std::string> refusal = missing_key_columns_message(key_columns, header);
+    if (refusal) {
+        out << *refusal;
+    }
+    return !refusal;
 }
 
 std::optional<std::string_view> description_column_of(const TransactionTable& table) {
@@ -93,6 +115,16 @@ std::optional<std::string_view> description_column_of(const TransactionTable& ta
     return std::nullopt;
 }
 
+// What the file alone decides against a save is said before the question, so that the user's
+// answer is not asked in vain and no backup is written for a run that cannot save.
+void refuse_unsavable_run(Workbook& workbook, Worksheet& sheet, const UsedRange& range,
+                          std::size_t width, std::string_view workbook_path,
+                          const RunPlatform& platform) {
+    refuse_read_only_workbook(platform.files, utf8_path(workbook_path));
+    workbook.check_can_save();
+    sheet.check_rewrite(rewritten_area(sheet, width, range.first_row, range.first_column));
+}
+
 bool user_confirms(std::ostream& out, const RunPlatform& platform, const std::string& count) {
     out << "\n";
     prompt(out, "Delete these " + count + " uncategorised duplicate rows and save? (y/n): ");
@@ -103,27 +135,135 @@ bool user_confirms(std::ostream& out, const RunPlatform& platform, const std::st
     return false;
 }
 
-// Whether the run may change the workbook: after a backup, or when the user waives it.
-bool back_up_or_waive(std::ostream& out, const RunPlatform& platform,
-                      std::string_view workbook_path, const std::string& backup, bool& backed_up) {
+// The backup's path as written, after any names already taken (by another run, say).
+std::string copy_to_free_backup_name(const RunPlatform& platform, std::string_view workbook_path,
+                                     std::string_view timestamp) {
+    for (unsigned attempt = 1;; ++attempt) {
+        std::string backup = backup_path(workbook_path, timestamp, attempt);
+        try {
+            platform.copy_backup(utf8_path(workbook_path), utf8_path(backup));
+            return backup;
+        } catch (const BackupNameTaken&) {
+            if (attempt == MAX_BACKUP_ATTEMPTS) {
+                throw;
+            }
+        }
+    }
+}
+
+// The outcome of the backup step: whether the run goes on, and the backup's path if one was
+// made (none when the user waived it).
+struct BackupStep {
+    bool go_on = false;
+    std::optional<std::string> backup;
+};
+
+// The backup, or the user's waiver of it. Only the workbook as it was opened is copied.
+BackupStep back_up_or_waive(std::ostream& out, const RunPlatform& platform, Workbook& workbook,
+                            std::string_view workbook_path, std::string_view timestamp) {
+    workbook.check_unchanged_on_disk();
+    std::optional<std::string> backup;
     try {
-        platform.copy_backup(utf8_path(workbook_path), utf8_path(backup));
-        platform.check_interrupt();
-        out << "Backup of the original saved to:\n  " << backup << "\n";
-        backed_up = true;
-        return true;
+        backup = copy_to_free_backup_name(platform, workbook_path, timestamp);
     } catch (const Interrupted&) {
         throw;
     } catch (const std::exception& error) {
         platform.check_interrupt();
-        out << "Warning: couldn't create a backup (" << error.what() << ").\n";
+        out << "Warning: couldn't create a backup (" << visible_text(error.what()) << ").\n";
+    }
+    if (backup) {
+        // Nor may the file have changed while it was copied.
+        workbook.check_unchanged_on_disk();
+        // Shown before the save begins, which can take seconds.
+        out << "Backup of the original saved to:\n  " << visible_text(*backup) << "\n"
+            << std::flush;
+        return {true, std::move(backup)};
     }
     prompt(out, "Proceed without a backup? (y/n): ");
     if (is_yes(read_answer(platform))) {
-        return true;
+        return {true, std::nullopt};
     }
     out << NO_CHANGES;
-    return false;
+    return {};
+}
+
+// The save; one whose new file did not read back says where the backup is, the user's next
+// step.
+void save_pointing_to_backup(Workbook& workbook, const std::optional<std::string>& backup) {
+    try {
+        workbook.save();
+    } catch (const SaveNotReadBack& error) {
+        throw std::runtime_error(std::string(error.what()) +
+                                 (backup ? " The backup of the original is at " + *backup + "."
+                                         : std::string(" No backup was made.")));
+    }
+}
+
+bool interrupt_came(const RunPlatform& platform) {
+    try {
+        platform.check_interrupt();
+        return false;
+    } catch (const Interrupted&) {
+        return true;
+    }
+}
+
+// The workbook file's stamp, where it can be read.
+std::optional<FileStamp> stamp_of(const RunPlatform& platform, std::string_view workbook_path) {
+    try {
+        return platform.files.stamp(utf8_path(workbook_path));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// After Ctrl+C, or a failure that came with it, once the user had said yes: whether the
+// workbook file was replaced decides what is true to say.
+void tell_interrupted(std::ostream& out, const RunPlatform& platform,
+                      std::string_view workbook_path, const std::optional<FileStamp>& before,
+                      const std::optional<std::string>& backup, const std::string& count) {
+    const std::optional<FileStamp> now = stamp_of(platform, workbook_path);
+    if (before && now && *now != *before) {
+        out << "Done. Removed " << count << " duplicate rows.\n";
+        return;
+    }
+    out << "\nInterrupted: the save was stopped before it replaced the workbook, so the "
+           "workbook was not changed.\n";
+    if (backup) {
+        out << "The backup made before is at:\n  " << visible_text(*backup) << "\n";
+    }
+}
+
+// From the user's "y" to the saved workbook; false when the user declined to go on without a
+// backup. An interrupt is never passed on silently: the user hears whether the workbook was
+// changed.
+bool change_workbook(Workbook& workbook, Worksheet& sheet, TransactionTable table,
+                     const std::vector<std::size_t>& delete_positions, const UsedRange& range,
+                     std::string_view workbook_path, std::ostream& out, const RunPlatform& platform,
+                     const std::string& timestamp) {
+    const std::string count = format_count(delete_positions.size());
+    const std::optional<FileStamp> before = stamp_of(platform, workbook_path);
+    BackupStep step;
+    try {
+        step = back_up_or_waive(out, platform, workbook, workbook_path, timestamp);
+        if (!step.go_on) {
+            return false;
+        }
+        platform.check_interrupt();
+        write_back(sheet, std::move(table).drop_rows(delete_positions), range.first_row,
+                   range.first_column);
+        platform.check_interrupt();
+        save_pointing_to_backup(workbook, step.backup);
+    } catch (const std::exception&) {
+        if (!interrupt_came(platform)) {
+            throw;
+        }
+        tell_interrupted(out, platform, workbook_path, before, step.backup, count);
+        throw Interrupted();
+    }
+    out << "Done. Removed " << count << " duplicate rows.\n";
+    platform.check_interrupt();
+    return true;
 }
 
 // From the sheet lookup to the saved workbook. True when the removal was completed; false for
@@ -137,11 +277,13 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
     }
     UsedRange range = sheet->read_used_range();
     platform.check_interrupt();
+    const HeaderRow header = header_row_of(range);
     TransactionTable table = read_transactions(std::move(range.cells), range.width, out);
-    if (!can_resolve(table, out)) {
+    const std::vector<std::string> key_columns = build_key_columns(table.columns());
+    if (!has_transactions(table, out) || !has_key_columns(key_columns, header, out) ||
+        !has_category(table, out)) {
         return false;
     }
-    const std::vector<std::string> key_columns = build_key_columns(table.columns());
     print_key_columns(out, key_columns);
     const std::vector<std::size_t> delete_positions = find_duplicates(table, key_columns);
     platform.check_interrupt();
@@ -151,33 +293,14 @@ bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::
         out << "\nNo uncategorised duplicates found \u2014 leaving the workbook unchanged.\n";
         return false;
     }
-    // The save would refuse a read-only file; said now, the user's answer is not asked in vain.
-    refuse_read_only_workbook(platform.files, utf8_path(workbook_path));
-    sheet->check_rewrite(
-        rewritten_area(*sheet, table.column_count(), range.first_row, range.first_column));
+    refuse_unsavable_run(workbook, *sheet, range, table.column_count(), workbook_path, platform);
     // The backup's name carries the time the question was put, not the time of the copy.
-    const std::string backup = backup_path(workbook_path, platform.read_timestamp());
-    const std::string count = format_count(delete_positions.size());
-    bool backed_up = false;
-    if (!user_confirms(out, platform, count) ||
-        !back_up_or_waive(out, platform, workbook_path, backup, backed_up)) {
+    const std::string timestamp = platform.read_timestamp();
+    if (!user_confirms(out, platform, format_count(delete_positions.size()))) {
         return false;
     }
-    platform.check_interrupt();
-    write_back(*sheet, std::move(table).drop_rows(delete_positions), range.first_row,
-               range.first_column);
-    platform.check_interrupt();
-    try {
-        workbook.save();
-    } catch (const SaveNotReadBack& error) {
-        // The user's next step is the backup, if there is one.
-        throw std::runtime_error(std::string(error.what()) +
-                                 (backed_up ? " The backup of the original is at " + backup + "."
-                                            : std::string(" No backup was made.")));
-    }
-    platform.check_interrupt();
-    out << "Done. Removed " << count << " duplicate rows.\n";
-    return true;
+    return change_workbook(workbook, *sheet, std::move(table), delete_positions, range,
+                           workbook_path, out, platform, timestamp);
 }
 
 // The run guard: a failure that no step handles ends the removal with its message. True when
@@ -191,7 +314,7 @@ bool guarded_removal(Workbook& workbook, std::string_view workbook_path, std::os
     } catch (const std::exception& error) {
         // A failure that came with Ctrl+C (an interrupted step) is not reported either.
         platform.check_interrupt();
-        out << "An error occurred: " << error.what() << "\n";
+        out << "An error occurred: " << visible_text(error.what()) << "\n";
         pause(out, platform, CONTINUE_PROMPT);
         return true;
     }
@@ -239,7 +362,7 @@ void quit_after_failed_opening(std::ostream& out, SpreadsheetApplication& applic
     } catch (const Interrupted&) {
         throw;
     } catch (const std::exception& error) {
-        out << "An error occurred: " << error.what() << "\n";
+        out << "An error occurred: " << visible_text(error.what()) << "\n";
     }
 }
 
@@ -275,7 +398,7 @@ void run(std::ostream& out, const RunPlatform& platform,
         pause_after_interrupt(out, platform);
         throw;
     } catch (const std::exception& error) {
-        out << "An error occurred opening the workbook: " << error.what() << "\n";
+        out << "An error occurred opening the workbook: " << visible_text(error.what()) << "\n";
         if (application) {
             quit_after_failed_opening(out, *application);
         }
@@ -297,7 +420,7 @@ void run(std::ostream& out, const RunPlatform& platform,
         throw;
     }
     if (const std::optional<std::string> failure = clean_up(*workbook, *application)) {
-        out << "An error occurred: " << *failure << "\n";
+        out << "An error occurred: " << visible_text(*failure) << "\n";
         closing_pause = true;
     }
     if (closing_pause || platform.pause_every_ending) {

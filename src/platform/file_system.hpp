@@ -75,7 +75,8 @@ class FileSystem {
     // Renames from (a file in the same folder) to to, which must not exist: fails with
     // std::errc::file_exists rather than replace anything, even against another program
     // making to at the same moment.
-    virtual void move_to_new(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual void move_to_new(const std::filesystem::path& from,
+                             const std::filesystem::path& to) = 0;
     virtual void remove(const std::filesystem::path& path) noexcept = 0;
     // Makes a rename in folder durable (POSIX only; Windows needs nothing).
     virtual void sync_folder(const std::filesystem::path& folder) noexcept = 0;

@@ -146,8 +146,8 @@ fs::path leftover_path(const fs::path& path, std::string_view suffix) {
     const NativeString native_tag = fs::path(tag).native();
     // A name near the limit is shortened, so that any workbook whose own name fits has a save
     // file beside it.
-    fs::path result = path.parent_path() / fitting_stem(path.filename().native(),
-                                                        fs::path(suffix).native().size());
+    fs::path result = path.parent_path() /
+                      fitting_stem(path.filename().native(), fs::path(suffix).native().size());
     result += native_tag;
     return result;
 }

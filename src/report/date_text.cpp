@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/utf8.hpp"
+#include "platform/visible_text.hpp"
 
 namespace dedupe {
 
@@ -26,7 +27,7 @@ std::string format_date(const CellValue& value) {
     if (is_blank(value)) {
         return std::string(BLANK_DATE_TEXT);
     }
-    return text_form(value);
+    return visible_text(text_form(value));
 }
 
 std::string_view month_bucket_of_date_text(std::string_view date_text) {

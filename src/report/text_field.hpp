@@ -7,6 +7,8 @@
 namespace dedupe {
 
 // Fields of the report are measured in code points, so a non-ASCII text lines up like any other.
+// Each shows its text as visible_text does, measured as shown, so that a control character
+// neither reaches the terminal nor shifts the columns after it.
 
 // Appends text after enough spaces to fill width code points; a longer text is appended whole.
 void append_right_aligned(std::string& out, std::string_view text, std::size_t width);

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/visible_text.hpp"
 #include "platform/white_space.hpp"
 
 namespace dedupe {
@@ -37,7 +38,7 @@ void warn_duplicate_headers(std::ostream& out, const DuplicateCounts& duplicate_
     out << "  WARNING: Duplicate column header" << (duplicate_counts.size() > 1 ? "s" : "")
         << " in the Transactions sheet\n";
     for (const auto& [label, count] : duplicate_counts) {
-        out << "    - \"" << label << "\"  (appears " << count << " times)\n";
+        out << "    - \"" << visible_text(label) << "\"  (appears " << count << " times)\n";
     }
     out << "  The script will still work (columns are matched by position), but a\n"
         << "  duplicate header is usually an accidental extra column. Consider\n"

@@ -28,7 +28,7 @@ std::string workbook_bytes() {
     return bytes;
 }
 
-TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
+TEST(RunBackupCopyTest, CarriesContentTimeAndPermissions) {
     const test::TemporaryFolder folder;
     const fs::path workbook = folder.path() / "Budget.xlsm";
     const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
@@ -38,7 +38,6 @@ TEST(RunBackupCopyTest, CarriesContentTimeAndPermissionsAndReplacesATarget) {
     fs::last_write_time(workbook, old_time);
     fs::permissions(workbook,
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    write_file_bytes(backup, "an older backup of another size");
 
     copy_backup(real_files(), workbook, backup);
 
@@ -67,6 +66,19 @@ TEST(RunBackupCopyTest, CarriesTheFileAttributes) {
 }
 #endif
 
+// Another backup under the name (of another workbook, or another run's) is never replaced.
+TEST(RunBackupCopyTest, ATakenNameIsLeftAsItIs) {
+    const test::TemporaryFolder folder;
+    const fs::path workbook = folder.path() / "Budget.xlsx";
+    const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
+    write_file_bytes(workbook, workbook_bytes());
+    write_file_bytes(backup, "an older backup");
+    EXPECT_THROW(copy_backup(real_files(), workbook, backup), BackupNameTaken);
+    EXPECT_EQ(read_file_bytes(backup), "an older backup");
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"Budget.backup-20240102-030405.xlsx", "Budget.xlsx"}));
+}
+
 TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
     const test::TemporaryFolder folder;
     const fs::path workbook = folder.path() / "Budget.xlsx";
@@ -78,7 +90,7 @@ TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
         fs::path to;
         std::string reason;  // the system's own words, checked where they are known
     } cases[] = {
-        {workbook, in_the_way, "Is a directory"},
+        {workbook, in_the_way, "File exists"},
         {folder.path() / "missing.xlsx", folder.path() / "missing.backup.xlsx",
          "No such file or directory"},
         {workbook, folder.path() / "no-such-folder" / "b.xlsx", "No such file or directory"},
@@ -110,6 +122,7 @@ TEST(RunBackupCopyTest, CopiesFilesThatEndAtAPiecesEnd) {
         write_file_bytes(workbook, workbook_bytes().substr(0, size));
         copy_backup(real_files(), workbook, backup);
         EXPECT_EQ(read_file_bytes(backup), workbook_bytes().substr(0, size));
+        fs::remove(backup);
     }
 }
 

@@ -40,18 +40,25 @@ TEST(BackupPathTest, SplitsTheExtensionByWindowsRules) {
     }
 }
 
-TEST(BackupPathTest, EndsInTheTimestampAndXlsx) {
+// The workbook's own extension, so that the spreadsheet application opens the backup; a
+// counter from the second attempt on.
+TEST(BackupPathTest, EndsInTheTimestampTheCounterAndTheWorkbooksExtension) {
     const struct {
         std::string_view path;
+        unsigned attempt;
         std::string_view backup;
     } cases[] = {
-        {"C:\\Data\\Budget.xlsm", "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
-        {"C:\\Data\\Budget", "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
-        {"C:\\Data\\.budget", "C:\\Data\\.budget.backup-20240131-235959.xlsx"},
-        {"C:\\Data\\Budget.", "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
+        {"C:\\Data\\Budget.xlsm", 1, "C:\\Data\\Budget.backup-20240131-235959.xlsm"},
+        {"C:\\Data\\Budget.xlsx", 1, "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
+        {"C:\\Data\\Budget.xlsx", 2, "C:\\Data\\Budget.backup-20240131-235959-2.xlsx"},
+        {"C:\\Data\\Budget.xlsm", 12, "C:\\Data\\Budget.backup-20240131-235959-12.xlsm"},
+        {"C:\\Data\\Budget", 1, "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
+        {"C:\\Data\\.budget", 1, "C:\\Data\\.budget.backup-20240131-235959.xlsx"},
+        {"C:\\Data\\Budget.", 1, "C:\\Data\\Budget.backup-20240131-235959.xlsx"},
     };
     for (const auto& test_case : cases) {
-        EXPECT_EQ(backup_path(test_case.path, "20240131-235959"), test_case.backup);
+        EXPECT_EQ(backup_path(test_case.path, "20240131-235959", test_case.attempt),
+                  test_case.backup);
     }
 }
 

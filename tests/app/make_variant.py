@@ -4,11 +4,31 @@ usage: make_variant.py SOURCE TARGET KIND
 KIND: no-sheet (the sheet renamed), no-category (the Category header renamed), empty-sheet
 (every cell of the sheet removed), all-categorised (every blank Category filled, so no row
 is an uncategorised copy), merged-cells (two cells of a transaction row merged), protected (the
-sheet protected, its cells locked as they are by default)."""
+sheet protected, its cells locked as they are by default), bank-headers (Date, Description,
+Amount and Full Description named as a bank names them), no-amount, no-account (those headers
+renamed), title-row (a title row above the header), hostile-text (a listed description holding
+terminal escapes and a bidirectional override), table-in-rows (a table whose header lies among
+the data rows), array-reaching-out (an array formula whose range reaches past the sheet's used
+columns)."""
 
 import sys
 
 import openpyxl
+from openpyxl.worksheet.table import Table
+
+# Headers renamed by each variant that renames them.
+RENAMED = {
+    "no-category": {"Category": "Kategorie"},
+    "bank-headers": {"Date": "Posted", "Description": "Memo", "Amount": "Value",
+                     "Full Description": "Payee"},
+    "no-amount": {"Amount": "Amt"},
+    "no-account": {"Account": "Card"},
+}
+# Stored as the escapes the file format has for control characters (ESC, BEL), so that the
+# reader turns them into the characters themselves; U+202E reverses the text after it.
+HOSTILE = "\u202eRTL _x001B_]0;PWNED_x0007__x001B_[31mRED_x001B_[0m SHOP"
+# The description of a row the fixture's report lists.
+LISTED = "VZWRLSS*APOCC VISB #0020 CHICAGO IL"
 
 
 def main():
@@ -18,8 +38,30 @@ def main():
     header = [cell.value for cell in sheet[1]]
     if kind == "no-sheet":
         sheet.title = "Register"
-    elif kind == "no-category":
-        sheet.cell(row=1, column=header.index("Category") + 1, value="Kategorie")
+    elif kind in RENAMED:
+        for old, new in RENAMED[kind].items():
+            sheet.cell(row=1, column=header.index(old) + 1, value=new)
+    elif kind == "title-row":
+        sheet.insert_rows(1)
+        sheet.cell(row=1, column=1, value="Budget 2024")
+    elif kind == "hostile-text":
+        column = header.index("Full Description") + 1
+        for row in range(2, sheet.max_row + 1):
+            if sheet.cell(row=row, column=column).value == LISTED:
+                sheet.cell(row=row, column=column, value=HOSTILE)
+    elif kind == "table-in-rows":
+        column = header.index("Check Number") + 1
+        letter = sheet.cell(row=10, column=column).column_letter
+        for row, text in ((10, "Check"), (11, "101"), (12, "102")):
+            sheet.cell(row=row, column=column, value=text)
+        sheet.add_table(Table(displayName="Checks", ref=f"{letter}10:{letter}12"))
+    elif kind == "array-reaching-out":
+        past = sheet.max_column + 1
+        anchor = sheet.cell(row=5, column=past)
+        end = sheet.cell(row=6, column=past + 1).coordinate
+        anchor.value = "=1+1"
+        sheet.formula_attributes[anchor.coordinate] = {"t": "array",
+                                                       "ref": f"{anchor.coordinate}:{end}"}
     elif kind == "empty-sheet":
         workbook.remove(sheet)
         workbook.create_sheet("Transactions", 0)

@@ -21,7 +21,7 @@ using testing::FakeBook;
 using namespace std::chrono_literals;
 
 const std::string PATH_PROMPT = "Enter the Tiller workbook path or drag the file here: ";
-const std::string BACKUP = "/data/Budget.backup-20240102-030405.xlsx";
+const std::string BACKUP = "/data/Budget.backup-20240102-030405.xlsm";
 const std::string QUESTION = "\nDelete these 1 uncategorised duplicate rows and save? (y/n): ";
 const std::string KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
 const std::string REPORT =
@@ -35,6 +35,11 @@ const std::string REPORT =
     "  2024-01-05        -12.50  COFFEE SHOP 123                         Checking\n";
 const std::string SAVED = "Backup of the original saved to:\n  " + BACKUP +
                           "\nDone. Removed 1 duplicate rows.\nPress enter to close the window...";
+// Ctrl+C after the user's yes, before the workbook was replaced.
+const std::string STOPPED_BEFORE_THE_REPLACE =
+    "\nInterrupted: the save was stopped before it replaced the workbook, so the workbook was "
+    "not changed.\nThe backup made before is at:\n  " +
+    BACKUP + "\n";
 const std::string BACKUP_WARNING =
     "Warning: couldn't create a backup (disk is read-only).\n"
     "Proceed without a backup? (y/n): ";
@@ -373,8 +378,9 @@ struct InterruptCase {
     std::vector<std::string> events;
 };
 
-// Ctrl+C: the run stops silently at its next safe point, after the workbook is closed unsaved.
-TEST(RunTest, InterruptRunsTheCleanupAndPrintsNothingMore) {
+// Ctrl+C: the run stops at its next safe point, after the workbook is closed unsaved; silently
+// before the user's yes, and after it saying whether the workbook was changed.
+TEST(RunTest, InterruptRunsTheCleanupAndAfterTheYesTellsWhatBecameOfTheWorkbook) {
     const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
     const std::string copy = "copy /data/Budget.xlsm -> " + BACKUP;
     const std::vector<InterruptCase> cases = {
@@ -391,19 +397,22 @@ TEST(RunTest, InterruptRunsTheCleanupAndPrintsNothingMore) {
         {.name = "during the backup copy",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at = copy,
-         .transcript = asked,
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP + "\n" +
+                       STOPPED_BEFORE_THE_REPLACE,
          .events = events_after_opening({"clock", "input", copy, "close", "quit"})},
         {.name = "during the save",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at = "save",
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP + "\n",
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
+                       "\nDone. Removed 1 duplicate rows.\n",
          .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "close", "quit"})},
         {.name = "during a save that fails",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at = "save",
          .setup = [](FakeBook& book) { book.save_fails = true; },
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP + "\n",
+         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP + "\n" +
+                       STOPPED_BEFORE_THE_REPLACE,
          .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "close", "quit"})},
         {.name = "at the pause after a failure",

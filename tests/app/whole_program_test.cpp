@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "faults/tmpfs_mount.hpp"
 #include "support/child_process.hpp"
 #include "support/file_bytes.hpp"
 #include "support/package_consistency.hpp"
@@ -60,6 +61,16 @@ const std::string DECLINED = "No changes saved.\n";
 const std::string INPUT_ENDED =
     "An error occurred: console input ended\nPress enter to continue..."
     "Press enter to close the window...";
+const std::string CONTINUE_AND_CLOSE =
+    "\nPress enter to continue...Press enter to close the window...";
+// The closing lines of a refusal for missing key columns, after the ones that name them.
+const std::string NO_KEYS_END =
+    "Duplicates can't be matched without those columns, so nothing was changed. The header must "
+    "be the sheet's first row, each key column named exactly as above.\n";
+// Ctrl+C after the user's yes, before the workbook was replaced, with no backup made.
+const std::string STOPPED_UNCHANGED =
+    "\nInterrupted: the save was stopped before it replaced the workbook, so the workbook was "
+    "not changed.\n";
 // Sheet rows of the seven uncategorised copies in the fixture.
 const std::string DELETED_ROWS = "7,57,177,215,248,283,288";
 
@@ -328,6 +339,66 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
                        "transaction rows are locked. Unprotect the sheet (Review > Unprotect "
                        "Sheet), run again, and protect it afterwards. Nothing was changed.\n"
                        "Press enter to continue...Press enter to close the window..."},
+        {.name = "headers a bank would use are no key columns",
+         .variant = "bank-headers",
+         .input = "{path}\n",
+         .transcript = PROMPT +
+                       "Key columns found: Account\n"
+                       "Key columns missing: Date, Amount, Full Description (or Description)\n"
+                       "The header was read from row 1, which begins: \"Posted\", \"Memo\", "
+                       "\"Category\", \"Value\", \"Account\", \"Account #\", ...\n" +
+                       NO_KEYS_END},
+        {.name = "no Amount column",
+         .variant = "no-amount",
+         .input = "{path}\n",
+         .transcript = PROMPT +
+                       "Key columns found: Date, Account, Full Description\n"
+                       "Key columns missing: Amount\n"
+                       "The header was read from row 1, which begins: \"Date\", \"Description\", "
+                       "\"Category\", \"Amt\", \"Account\", \"Account #\", ...\n" +
+                       NO_KEYS_END},
+        {.name = "a title row above the header",
+         .variant = "title-row",
+         .input = "{path}\n",
+         .transcript = PROMPT +
+                       "Key columns found: none\n"
+                       "Key columns missing: Date, Amount, Full Description (or Description)\n"
+                       "The header was read from row 1, which begins: \"Budget 2024\", \"\", "
+                       "\"\", \"\", \"\", \"\", ...\n" +
+                       NO_KEYS_END},
+        {.name = "a table header among the rows is refused before the question",
+         .variant = "table-in-rows",
+         .input = "{path}\n\n\n",
+         .transcript = PROMPT + REPORT +
+                       "An error occurred: The header row of the table 'Checks' (row 10) lies "
+                       "among the rows to rewrite, which would rename its columns; nothing was "
+                       "saved." +
+                       CONTINUE_AND_CLOSE},
+        {.name = "an array formula reaching out is refused before the question",
+         .variant = "array-reaching-out",
+         .input = "{path}\n\n\n",
+         .transcript = PROMPT + REPORT +
+                       "An error occurred: The array formula at O5 would be changed in part, "
+                       "which the spreadsheet application does not allow either; nothing was "
+                       "saved." +
+                       CONTINUE_AND_CLOSE},
+        {.name = "terminal escapes and a bidirectional override in a description",
+         .variant = "hostile-text",
+         .input = "{path}\nn\n",
+         .transcript = PROMPT +
+                       replace_all(REPORT, "VZWRLSS*APOCC VISB #0020 CHICAGO IL   ",
+                                   "\\u202ERTL \\x1B]0;PWNED\\x07\\x1B[31mRED\\") +
+                       QUESTION + DECLINED},
+        {.name = "control characters in a typed path",
+         .input = "{dir}/no\x1b[31m\x7f.xlsx\n\n",
+         .transcript = PROMPT +
+                       "An error occurred opening the workbook: The file "
+                       "'{dir}/no\\x1B[31m\\x7F.xlsx' does not exist.\nPress enter to quit..."},
+        {.name = "a line end in a path argument",
+         .input = "\n",
+         .arguments = {"{dir}/no\nsuch\r.xlsx"},
+         .transcript = "An error occurred opening the workbook: The file "
+                       "'{dir}/no\\x0Asuch\\x0D.xlsx' does not exist.\nPress enter to quit..."},
         {.name = "a workbook that does not exist",
          .input = "{dir}/Missing.xlsx\n\n",
          .transcript = PROMPT +
@@ -343,7 +414,7 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
         }
         std::vector<std::string> arguments;
         for (const std::string& argument : test_case.arguments) {
-            arguments.push_back(replace_all(argument, "{path}", workbook_.string()));
+            arguments.push_back(replace_all(expected(argument, ""), "{path}", workbook_.string()));
         }
         const ProgramRun result = run_program(
             replace_all(expected(test_case.input, ""), "{path}", workbook_.string()), arguments);
@@ -384,7 +455,11 @@ TEST_F(WholeProgramTest, PowerShellDragForm) {
 
 // A backup that cannot be written: a folder already stands at every name the backup could
 // get during the run, so the copy fails for real.
+// A workbook whose name is close to the file system's limit: the backup's longer name cannot
+// be made, while the save file's name is cut to fit, so going on without a backup still saves.
 TEST_F(WholeProgramTest, FailedBackupThenYesOrNo) {
+    const std::string stem(240, 'B');
+    const fs::path long_named = folder_.path() / (stem + ".xlsx");
     const struct {
         std::string answer;
         std::string ending;
@@ -397,28 +472,89 @@ TEST_F(WholeProgramTest, FailedBackupThenYesOrNo) {
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.answer);
         use_workbook(fixture());
-        std::vector<std::string> folders;
-        const std::time_t now = std::time(nullptr);
-        for (std::time_t moment = now - 2; moment <= now + 120; ++moment) {
-            folders.push_back("Budget.backup-" + zone_timestamp(moment) + ".xlsx");
-            fs::create_directory(folder_.path() / folders.back());
-        }
-        const ProgramRun result = run_program(workbook_.string() + "\ny\n" + test_case.answer);
-        const std::string timestamp = backup_timestamp(result);
+        fs::rename(workbook_, long_named);
+        const ProgramRun result = run_program(long_named.string() + "\ny\n" + test_case.answer);
+        const std::string timestamp = backup_timestamp(result, stem);
         EXPECT_EQ(result.transcript,
                   expected(PROMPT + REPORT + QUESTION +
                                "Warning: couldn't create a backup (cannot copy the workbook to "
-                               "{dir}/Budget.backup-{ts}.xlsx: Is a directory).\n"
+                               "{dir}/" +
+                               stem +
+                               ".backup-{ts}.xlsx: File name too long).\n"
                                "Proceed without a backup? (y/n): " +
                                test_case.ending,
                            timestamp));
         expect_normal_end(result);
+        fs::rename(long_named, workbook_);
         expect_workbook(test_case.afterwards);
-        expect_folder("", folders);
-        for (const std::string& name : folders) {
-            EXPECT_TRUE(fs::is_empty(folder_.path() / name));
-            fs::remove(folder_.path() / name);
-        }
+        expect_folder("");
+    }
+}
+
+// Backups never replace one another: with the timestamped name taken (by an earlier run in the
+// same second, or a backup of Budget.xlsx beside Budget.xlsm) the next free counter is used and
+// printed, and the backup keeps the workbook's own extension.
+TEST_F(WholeProgramTest, BackupsTakeAFreeNameAndTheWorkbooksExtension) {
+    const fs::path macro_workbook = folder_.path() / "Budget.xlsm";
+    fs::rename(workbook_, macro_workbook);
+    std::vector<std::string> taken;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t moment = now - 2; moment <= now + 120; ++moment) {
+        taken.push_back("Budget.backup-" + zone_timestamp(moment) + ".xlsm");
+        write_file_bytes(folder_.path() / taken.back(), "an earlier backup");
+    }
+    const ProgramRun result = run_program(macro_workbook.string() + "\ny\n\n");
+    const std::string timestamp = backup_timestamp(result);
+    EXPECT_EQ(
+        result.transcript,
+        expected(PROMPT + REPORT + QUESTION +
+                     "Backup of the original saved to:\n  {dir}/Budget.backup-{ts}-2.xlsm\n" + DONE,
+                 timestamp));
+    expect_normal_end(result);
+    const fs::path backup = folder_.path() / ("Budget.backup-" + timestamp + "-2.xlsm");
+    EXPECT_EQ(read_file_bytes(backup), read_file_bytes(original()));
+    for (const std::string& name : taken) {
+        EXPECT_EQ(read_file_bytes(folder_.path() / name), "an earlier backup");
+    }
+    fs::rename(macro_workbook, workbook_);
+    expect_workbook(Afterwards::removed);
+    taken.push_back(backup.filename().string());
+    expect_folder("", taken);
+}
+
+// A folder that takes no new file (a read-only mount, or no write permission) cannot take the
+// save file either: refused before the question, nothing written.
+TEST_F(WholeProgramTest, FolderThatTakesNoNewFileIsRefusedBeforeTheQuestion) {
+    std::string mount_error;
+    faults::TmpfsMount mount(std::size_t{16} << 20, mount_error);
+    const fs::path folder = mount.mounted() ? mount.path() : folder_.path() / "locked";
+    fs::create_directories(folder);
+    const fs::path workbook = folder / "Budget.xlsx";
+    fs::copy_file(original(), workbook);
+    std::string reason = "Permission denied";
+    if (mount.mounted()) {
+        ASSERT_TRUE(mount.set_read_only(true));
+        reason = "Read-only file system";
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const ProgramRun result = run_program(workbook.string() + "\n\n\n");
+    EXPECT_EQ(result.transcript,
+              PROMPT + REPORT +
+                  "An error occurred: The workbook cannot be saved: no new file can be made in "
+                  "its folder (" +
+                  reason +
+                  "), and the save writes the new version there before it replaces the "
+                  "workbook. The workbook is unchanged; copy it to a folder you can write to and "
+                  "run the tool on the copy." +
+                  CONTINUE_AND_CLOSE);
+    expect_normal_end(result);
+    EXPECT_EQ(read_file_bytes(workbook), read_file_bytes(original()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    if (mount.mounted()) {
+        mount.set_read_only(false);
+    } else {
+        fs::permissions(folder, fs::perms::owner_all);
     }
 }
 
@@ -526,9 +662,18 @@ TEST_F(WholeProgramTest, CtrlCWhileWaiting) {
         std::optional<rlim_t> file_size_limit = std::nullopt;
         Afterwards afterwards = Afterwards::unchanged;
         bool backup = false;
+        std::string said_then = "";  // after the user's yes: what became of the workbook
     } cases[] = {
         {.name = "at the path prompt", .input = "", .waiting_at = PROMPT},
         {.name = "at the question", .input = typed, .waiting_at = PROMPT + REPORT + QUESTION},
+        {.name = "at the question after a failed backup",
+         .input = typed + "y\n",
+         .waiting_at = PROMPT + REPORT + QUESTION +
+                       "Warning: couldn't create a backup (cannot copy the workbook to "
+                       "{dir}/Budget.backup-{ts}.xlsx: File too large).\n"
+                       "Proceed without a backup? (y/n): ",
+         .file_size_limit = 8192,
+         .said_then = STOPPED_UNCHANGED},
         {.name = "at the pause after a failed save",
          .input = typed + "y\ny\n",
          .waiting_at = "Press enter to continue...",
@@ -556,7 +701,8 @@ TEST_F(WholeProgramTest, CtrlCWhileWaiting) {
         result.ended = std::time(nullptr);
         result.transcript = child.output();
         const std::string timestamp = backup_timestamp(result);
-        EXPECT_TRUE(result.transcript.ends_with(expected(test_case.waiting_at, timestamp)))
+        EXPECT_TRUE(result.transcript.ends_with(expected(test_case.waiting_at, timestamp) +
+                                                test_case.said_then))
             << result.transcript;
         EXPECT_EQ(child.errors(), "");
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
@@ -567,6 +713,32 @@ TEST_F(WholeProgramTest, CtrlCWhileWaiting) {
             fs::remove(folder_.path() / ("Budget.backup-" + timestamp + ".xlsx"), ignored);
         }
     }
+}
+
+// Ctrl+C as the save begins: whichever way the race goes, the user is told the truth; the
+// workbook is either untouched, with no save file left, or rewritten and "Done." said.
+TEST_F(WholeProgramTest, CtrlCDuringTheSaveSaysWhatBecameOfTheWorkbook) {
+    Child child(ChildOptions{.arguments = {DEDUPE_BINARY}, .environment = {TIME_ZONE}});
+    child.write_input(workbook_.string() + "\ny\n");
+    ProgramRun result;
+    result.started = std::time(nullptr);
+    ASSERT_TRUE(child.read_until_it_wrote(".xlsx\n", 60s)) << child.output() << child.errors();
+    child.send_signal(SIGINT);
+    const int status = child.finish(120s);
+    result.ended = std::time(nullptr);
+    result.transcript = child.output();
+    const std::string timestamp = backup_timestamp(result);
+    const std::string asked = expected(PROMPT + REPORT + QUESTION + BACKED_UP, timestamp);
+    const bool done = result.transcript.starts_with(asked + "Done. Removed 7 duplicate rows.\n");
+    if (!done) {
+        EXPECT_EQ(result.transcript, asked + STOPPED_UNCHANGED +
+                                         expected("The backup made before is at:\n  "
+                                                  "{dir}/Budget.backup-{ts}.xlsx\n",
+                                                  timestamp));
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    expect_workbook(done ? Afterwards::removed : Afterwards::unchanged);
+    expect_folder(timestamp);
 }
 
 // The example workbook of the README: the dialogue it shows and the rows its generator says go.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8_path.hpp"
 #include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -141,6 +142,29 @@ TEST(LeftoverFilesTest, MadeNamesCarryOurPidAndAreFreshAndStaleToLaterRuns) {
     // This process's own pid stands for an ended run that had it before.
     remove_stale_leftovers(real_files(), folder.path(), "book.xlsx", ".dedupe-save");
     EXPECT_FALSE(fs::exists(first));
+}
+
+// A workbook name near the file systems' 255-unit limit still has a save file beside it, cut
+// short between characters, and a later run still finds it.
+TEST(LeftoverFilesTest, ALongNameIsCutToFitAndStillFound) {
+    const test::TemporaryFolder folder;
+    std::string stem;
+    for (int count = 0; count < 230; ++count) {
+        stem += "\u00e9";  // two bytes in UTF-8, so a cut by bytes must fall between characters
+    }
+    const fs::path workbook = utf8_path(stem + "x.xlsx");
+    const fs::path made = leftover_path(folder.path() / workbook, ".dedupe-save");
+    const auto name = made.filename().native();
+    EXPECT_LE(name.size(), 255U);
+    EXPECT_TRUE(workbook.native().starts_with(name.substr(0, name.find('.'))));
+    EXPECT_EQ(utf8_text(made.filename()).find("\xc3."), std::string::npos);
+#ifndef _WIN32
+    // (On Windows a path this long passes MAX_PATH, which the C runtime's streams keep to.)
+    std::ofstream(made) << "half written";
+    ASSERT_TRUE(fs::exists(made));
+    remove_stale_leftovers(real_files(), folder.path(), workbook, ".dedupe-save");
+    EXPECT_FALSE(fs::exists(made));
+#endif
 }
 
 TEST(LeftoverFilesTest, AFolderThatCannotBeListedIsNoError) {

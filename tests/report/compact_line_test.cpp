@@ -121,6 +121,9 @@ TEST(CompactLine, CutsAndPadsTheDescriptionToThirtyEight) {
          before + repeated("\U0001F600", 38) + after},
         {"stray byte", with_description(CellValue::text("\xff" + repeated("x", 40))),
          before + "\xff" + repeated("x", 37) + after},
+        {"terminal escapes, measured as shown",
+         with_description(CellValue::text("\x1b[31mRED\x1b[0m\u202e")),
+         before + "\\x1B[31mRED\\x1B[0m\\u202E" + spaces(14) + after},
     });
 }
 

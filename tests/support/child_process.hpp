@@ -195,6 +195,17 @@ class Child {
         return true;
     }
 
+    // The same for a text anywhere in the output, for a child that goes on writing after it.
+    bool read_until_it_wrote(const std::string& text, std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (output_text_.find(text) == std::string::npos) {
+            if (!pump(deadline)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Reads until the child closes its output, then waits for it; the raw wait status.
     int finish(std::chrono::seconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;

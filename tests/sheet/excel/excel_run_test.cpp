@@ -113,7 +113,7 @@ TEST(ExcelRun, RemovesTheDuplicateThroughTheAutomationEngine) {
     run(out, fake.platform());
 
     EXPECT_NE(out.str().find("Done. Removed 1 duplicate rows."), std::string::npos) << out.str();
-    EXPECT_EQ(backup, "C:\\Budget Files\\Budget.backup-20240102-030405.xlsx");
+    EXPECT_EQ(backup, "C:\\Budget Files\\Budget.backup-20240102-030405.xlsm");
     EXPECT_EQ(excel.opened_path, L"C:\\Budget Files\\Budget.xlsm");
     const auto& cells = excel.sheets[L"Transactions"];
     EXPECT_EQ(cells.at({2, 5}).text, L"Food");

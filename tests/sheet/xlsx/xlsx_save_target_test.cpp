@@ -102,7 +102,8 @@ TEST(XlsxSaveTarget, SavesThroughSymbolicLinksWhichStayLinks) {
 }
 #endif
 
-// What appears between opening and saving makes the save refuse before it writes anything.
+// What appears between opening and saving makes the save refuse before it writes anything, and
+// the check the run makes before its question refuses alike.
 TEST(XlsxSaveTarget, ARefusedSaveLeavesTheWorkbookAsItWas) {
     const struct {
         std::string name;
@@ -133,6 +134,7 @@ TEST(XlsxSaveTarget, ARefusedSaveLeavesTheWorkbookAsItWas) {
 
         const std::string message = failure_of([&] { workbook->save(); });
 
+        EXPECT_EQ(failure_of([&] { workbook->check_can_save(); }), message);
         EXPECT_EQ(message, test_case.lock ? open_elsewhere_message(folder.path() / *test_case.lock)
                                           : READ_ONLY);
         EXPECT_EQ(read_file_bytes(path), bytes);
