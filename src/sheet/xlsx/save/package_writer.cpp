@@ -21,6 +21,7 @@
 #include "sheet/xlsx/save/save_plan.hpp"
 #include "sheet/xlsx/save/saved_package_check.hpp"
 #include "sheet/xlsx/save/table_part.hpp"
+#include "sheet/xlsx/sheet/array_formulas.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/xml/xml_encoding.hpp"
 
