@@ -412,7 +412,7 @@ void add_small_part(zip_t* archive, const Package& package, const NewPart& part)
 }
 
 void write_package(FileSystem& files, const WorkbookState& state, const WorkbookEdits& edits,
-                   const SavePlan& plan, const SaveHooks& hooks) {
+                   SavePlan& plan, const SaveHooks& hooks) {
     const Package& package = state.package;
     // Through a link the file it reaches is replaced, from a save file in that file's folder.
     const std::filesystem::path target = final_link_target(files, package.path);
@@ -456,6 +456,10 @@ void write_package(FileSystem& files, const WorkbookState& state, const Workbook
         throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) + ").");
     }
     guard.archive = nullptr;
+    // Written: the deflated sheets make room for the file read back (their sizes and CRC stay).
+    for (auto& [index, compressed] : plan.sheets) {
+        compressed.chunks = {};
+    }
     // The file on the disk must hold what was meant before it may stand for the workbook.
     check_saved_package(files, file.temporary(), output.write_size, {state, edits, plan});
     // Last checks before the switch: nobody has changed the workbook meanwhile.
