@@ -54,7 +54,7 @@ void find_duplicates_in_a_million_rows(benchmark::State& state) {
     const auto key_columns = build_key_columns(table.columns());
     std::size_t deleted = 0;
     for (auto _ : state) {
-        deleted = find_duplicates(table, key_columns).size();
+        deleted = find_duplicates(table, key_columns).delete_positions.size();
         benchmark::DoNotOptimize(deleted);
     }
     state.counters["deleted"] = static_cast<double>(deleted);

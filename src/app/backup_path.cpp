@@ -17,19 +17,27 @@ std::string_view base_path(std::string_view workbook_path) {
     return workbook_path.substr(0, dot);
 }
 
-std::string backup_path(std::string_view workbook_path, std::string_view timestamp,
-                        unsigned attempt) {
-    const std::string_view base = base_path(workbook_path);
-    const std::string_view extension = workbook_path.substr(base.size());
-    std::string path(base);
-    path += ".backup-";
+std::string timestamped_path_beside(std::string_view workbook_path, std::string_view kind,
+                                    std::string_view timestamp, unsigned attempt,
+                                    std::string_view extension) {
+    std::string path(base_path(workbook_path));
+    path += '.';
+    path += kind;
+    path += '-';
     path += timestamp;
     if (attempt > 1) {
         path += '-';
         path += std::to_string(attempt);
     }
-    path += extension.size() > 1 ? extension : std::string_view(".xlsx");
+    path += extension;
     return path;
+}
+
+std::string backup_path(std::string_view workbook_path, std::string_view timestamp,
+                        unsigned attempt) {
+    const std::string_view extension = workbook_path.substr(base_path(workbook_path).size());
+    return timestamped_path_beside(workbook_path, "backup", timestamp, attempt,
+                                   extension.size() > 1 ? extension : std::string_view(".xlsx"));
 }
 
 }  // namespace dedupe

@@ -11,6 +11,13 @@ namespace dedupe {
 // extension of its own.
 std::string_view base_path(std::string_view workbook_path);
 
+// A file the run writes beside the workbook: the base path, "." and kind, "-" and the
+// timestamp, "-<attempt>" from the second attempt on (for a name already taken), then
+// extension (with its dot).
+std::string timestamped_path_beside(std::string_view workbook_path, std::string_view kind,
+                                    std::string_view timestamp, unsigned attempt,
+                                    std::string_view extension);
+
 // Where the backup goes: the base path, ".backup-", the timestamp, then "-<attempt>" from the
 // second attempt on (for a name already taken), and the workbook's own extension, so that the
 // spreadsheet application opens the backup as what it is (".xlsx" for a path without one).

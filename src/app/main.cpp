@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/arguments.hpp"
 #include "app/backup_copy.hpp"
 #include "app/local_timestamp.hpp"
 #include "app/run.hpp"
@@ -36,32 +37,6 @@
 
 namespace {
 
-constexpr std::string_view USAGE =
-#ifdef _WIN32
-    "Usage: dedupe-transactions [--excel] [PATH]\n"
-#else
-    "Usage: dedupe-transactions [PATH]\n"
-#endif
-    "\n"
-    "Removes uncategorised duplicate bank transactions from the Transactions sheet of a\n"
-    "Tiller workbook. It asks for the workbook's path unless PATH is given, shows the rows it\n"
-    "would delete, and changes nothing until you answer y; a timestamped backup of the\n"
-    "workbook is written beside it first.\n"
-    "\n"
-    "Options:\n"
-#ifdef _WIN32
-    "  --excel    work through the installed Microsoft Excel instead of the built-in engine\n"
-#endif
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
-
-struct Arguments {
-    bool help = false;
-    bool version = false;
-    bool excel = false;
-    std::optional<std::string_view> path;
-};
-
 // The program's arguments as UTF-8, its own name left out. On Windows main's own are in the
 // ANSI code page, which cannot hold every file name, so they are taken from the wide
 // command line instead.
@@ -80,33 +55,6 @@ std::vector<std::string> utf8_arguments([[maybe_unused]] int argc, [[maybe_unuse
     }
 #endif
     return result;
-}
-
-// Throws std::runtime_error for arguments that are not understood.
-Arguments parse_arguments(const std::vector<std::string>& texts) {
-    Arguments arguments;
-    bool options_ended = false;
-    for (const std::string& text : texts) {
-        const std::string_view argument = text;
-        if (!options_ended && argument == "--") {
-            options_ended = true;
-        } else if (!options_ended && (argument == "--help" || argument == "-h")) {
-            arguments.help = true;
-        } else if (!options_ended && argument == "--version") {
-            arguments.version = true;
-#ifdef _WIN32
-        } else if (!options_ended && argument == "--excel") {
-            arguments.excel = true;
-#endif
-        } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
-            throw std::runtime_error("unknown option " + std::string(argument));
-        } else if (arguments.path) {
-            throw std::runtime_error("only one workbook path can be given");
-        } else {
-            arguments.path = argument;
-        }
-    }
-    return arguments;
 }
 
 dedupe::RunPlatform console_platform(dedupe::FileSystem& files, [[maybe_unused]] bool excel) {
@@ -137,11 +85,11 @@ dedupe::RunPlatform console_platform(dedupe::FileSystem& files, [[maybe_unused]]
 }
 
 int run_program(const std::vector<std::string>& texts) {
-    Arguments arguments;
+    dedupe::Options options;
     try {
-        arguments = parse_arguments(texts);
-    } catch (const std::exception& error) {
-        std::cerr << "dedupe-transactions: " << error.what() << "\n\n" << USAGE;
+        options = dedupe::parse_arguments(texts);
+    } catch (const dedupe::UsageError& error) {
+        std::cerr << "dedupe-transactions: " << error.what() << "\n\n" << dedupe::usage_text();
         // Several files dropped on the program at once get here, in a window of its own.
         if (dedupe::console_window_is_own()) {
             std::cerr.flush();
@@ -150,11 +98,11 @@ int run_program(const std::vector<std::string>& texts) {
         }
         return 2;
     }
-    if (arguments.help) {
-        std::cout << USAGE;
+    if (options.help) {
+        std::cout << dedupe::usage_text();
         return 0;
     }
-    if (arguments.version) {
+    if (options.version) {
         std::cout << "dedupe-transactions " << DEDUPE_VERSION << "\n";
         return 0;
     }
@@ -167,7 +115,8 @@ int run_program(const std::vector<std::string>& texts) {
 #endif
     dedupe::RealFileSystem files;
     try {
-        dedupe::run(std::cout, console_platform(files, arguments.excel), arguments.path);
+        return dedupe::exit_status(
+            dedupe::run(std::cout, console_platform(files, options.excel), options));
     } catch (const dedupe::Interrupted&) {
         std::cout.flush();
         dedupe::stop_for_interrupt();
@@ -176,7 +125,6 @@ int run_program(const std::vector<std::string>& texts) {
         std::cout << "An error occurred: " << error.what() << "\n";
         return 1;
     }
-    return 0;
 }
 
 }  // namespace

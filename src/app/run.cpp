@@ -11,6 +11,7 @@
 #include "app/backup_path.hpp"
 #include "app/clean_path.hpp"
 #include "app/key_column_check.hpp"
+#include "app/list_file.hpp"
 #include "matching/find_duplicates.hpp"
 #include "matching/key_columns.hpp"
 #include "platform/file_checks.hpp"
@@ -21,6 +22,7 @@
 #include "report/print_report.hpp"
 #include "sheet/fixed_names.hpp"
 #include "sheet/read_transactions.hpp"
+#include "sheet/sheet_rows.hpp"
 #include "sheet/transaction_table.hpp"
 #include "sheet/write_back.hpp"
 
@@ -39,8 +41,13 @@ void prompt(std::ostream& out, std::string_view text) {
     out << text << std::flush;
 }
 
-// Waits for Enter; input that has ended ends the wait too.
-void pause(std::ostream& out, const RunPlatform& platform, std::string_view text) {
+// Waits for Enter, unless a script runs the tool (--yes, --dry-run); input that has ended ends
+// the wait too.
+void pause(std::ostream& out, const RunPlatform& platform, const Options& options,
+           std::string_view text) {
+    if (options.mode != RunMode::ask) {
+        return;
+    }
     prompt(out, text);
     platform.read_line();
 }
@@ -125,9 +132,14 @@ void refuse_unsavable_run(Workbook& workbook, Worksheet& sheet, const UsedRange&
     sheet.check_rewrite(rewritten_area(sheet, width, range.first_row, range.first_column));
 }
 
-bool user_confirms(std::ostream& out, const RunPlatform& platform, const std::string& count) {
+bool user_confirms(std::ostream& out, const RunPlatform& platform, const Options& options,
+                   const std::string& count) {
     out << "\n";
     prompt(out, "Delete these " + count + " uncategorised duplicate rows and save? (y/n): ");
+    if (options.mode == RunMode::yes) {
+        out << "y (--yes)\n";
+        return true;
+    }
     if (is_yes(read_answer(platform))) {
         return true;
     }
@@ -152,15 +164,17 @@ std::string copy_to_free_backup_name(const RunPlatform& platform, std::string_vi
 }
 
 // The outcome of the backup step: whether the run goes on, and the backup's path if one was
-// made (none when the user waived it).
+// made (none when the user waived it); else how the run ends.
 struct BackupStep {
     bool go_on = false;
     std::optional<std::string> backup;
+    RunOutcome ending = RunOutcome::not_removed;
 };
 
 // The backup, or the user's waiver of it. Only the workbook as it was opened is copied.
-BackupStep back_up_or_waive(std::ostream& out, const RunPlatform& platform, Workbook& workbook,
-                            std::string_view workbook_path, std::string_view timestamp) {
+BackupStep back_up_or_waive(std::ostream& out, const RunPlatform& platform, const Options& options,
+                            Workbook& workbook, std::string_view workbook_path,
+                            std::string_view timestamp) {
     workbook.check_unchanged_on_disk();
     std::optional<std::string> backup;
     try {
@@ -178,6 +192,11 @@ BackupStep back_up_or_waive(std::ostream& out, const RunPlatform& platform, Work
         out << "Backup of the original saved to:\n  " << visible_text(*backup) << "\n"
             << std::flush;
         return {true, std::move(backup)};
+    }
+    // --yes never waives the backup for the user.
+    if (options.mode == RunMode::yes) {
+        out << "--yes does not go on without a backup. " << NO_CHANGES;
+        return {false, std::nullopt, RunOutcome::failed};
     }
     prompt(out, "Proceed without a backup? (y/n): ");
     if (is_yes(read_answer(platform))) {
@@ -234,20 +253,21 @@ void tell_interrupted(std::ostream& out, const RunPlatform& platform,
     }
 }
 
-// From the user's "y" to the saved workbook; false when the user declined to go on without a
+// From the user's "y" to the saved workbook; the ending when the run did not go on without a
 // backup. An interrupt is never passed on silently: the user hears whether the workbook was
 // changed.
-bool change_workbook(Workbook& workbook, Worksheet& sheet, TransactionTable table,
-                     const std::vector<std::size_t>& delete_positions, const UsedRange& range,
-                     std::string_view workbook_path, std::ostream& out, const RunPlatform& platform,
-                     const std::string& timestamp) {
+RunOutcome change_workbook(Workbook& workbook, Worksheet& sheet, TransactionTable table,
+                           const std::vector<std::size_t>& delete_positions, const UsedRange& range,
+                           std::string_view workbook_path, std::ostream& out,
+                           const RunPlatform& platform, const Options& options,
+                           const std::string& timestamp) {
     const std::string count = format_count(delete_positions.size());
     const std::optional<FileStamp> before = stamp_of(platform, workbook_path);
     BackupStep step;
     try {
-        step = back_up_or_waive(out, platform, workbook, workbook_path, timestamp);
+        step = back_up_or_waive(out, platform, options, workbook, workbook_path, timestamp);
         if (!step.go_on) {
-            return false;
+            return step.ending;
         }
         platform.check_interrupt();
         write_back(sheet, std::move(table).drop_rows(delete_positions), range.first_row,
@@ -263,60 +283,157 @@ bool change_workbook(Workbook& workbook, Worksheet& sheet, TransactionTable tabl
     }
     out << "Done. Removed " << count << " duplicate rows.\n";
     platform.check_interrupt();
-    return true;
+    return RunOutcome::removed;
+}
+
+std::string list_note(std::string_view list_path) {
+    return "Every row to delete is listed in: " + visible_text(list_path);
+}
+
+// The list of a removal too long to show, written before the question so that the user can
+// read it first: beside the workbook (under a free name), or in the temporary folder when
+// that folder takes no new file. Returns the line that tells the user where it is, or why
+// there is none.
+std::string write_list_beside(const RunPlatform& platform, std::string_view workbook_path,
+                              std::string_view timestamp, const TransactionTable& table,
+                              const Duplicates& duplicates, const SheetRows& sheet_rows) {
+    std::string beside;
+    try {
+        beside = write_list_to_free_name(platform.files, workbook_path, timestamp, table,
+                                         duplicates, sheet_rows);
+        return list_note(beside);
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::exception&) {
+        // The workbook's folder may take no new files; the temporary folder will.
+    }
+    try {
+        const std::filesystem::path elsewhere =
+            platform.temporary_folder() /
+            utf8_path(list_path_beside(workbook_path, timestamp)).filename();
+        write_list_file(platform.files, elsewhere, table, duplicates, sheet_rows);
+        return list_note(utf8_text(elsewhere));
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::exception& error) {
+        return "Warning: couldn't write the list of every row to delete (" +
+               visible_text(error.what()) + ").";
+    }
+}
+
+// The line the report carries about the list of every row to delete, once the list is
+// written: always with --list, else when the report cannot show every row. The timestamp of
+// a list beside the workbook is read here, and the backup then carries the same.
+std::optional<std::string> write_list_if_wanted(const RunPlatform& platform, const Options& options,
+                                                std::string_view workbook_path,
+                                                const TransactionTable& table,
+                                                const Duplicates& duplicates,
+                                                const SheetRows& sheet_rows,
+                                                std::string& timestamp) {
+    if (options.list_path) {
+        write_list_file(platform.files, utf8_path(*options.list_path), table, duplicates,
+                        sheet_rows);
+        return list_note(*options.list_path);
+    }
+    if (duplicates.delete_positions.size() <= DISPLAY_ROW_CAP) {
+        return std::nullopt;
+    }
+    timestamp = platform.read_timestamp();
+    return write_list_beside(platform, workbook_path, timestamp, table, duplicates, sheet_rows);
+}
+
+// The ending of a sheet that cannot be worked on, its message printed; nothing for one that
+// can. An empty sheet has nothing to remove; one without its key columns or its Category
+// column is refused.
+std::optional<RunOutcome> unworkable(const TransactionTable& table,
+                                     const std::vector<std::string>& key_columns,
+                                     const HeaderRow& header, std::ostream& out) {
+    if (!has_transactions(table, out)) {
+        return RunOutcome::nothing_to_remove;
+    }
+    if (!has_key_columns(key_columns, header, out) || !has_category(table, out)) {
+        return RunOutcome::failed;
+    }
+    return std::nullopt;
 }
 
 // From the sheet lookup to the saved workbook. True when the removal was completed; false for
-// an early ending, whose message has been printed.
-bool remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::ostream& out,
-                       const RunPlatform& platform) {
+// From the sheet lookup to the saved workbook; every ending's message has been printed.
+RunOutcome remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::ostream& out,
+                             const RunPlatform& platform, const Options& options) {
     platform.check_interrupt();
     Worksheet* const sheet = find_transactions_sheet(workbook, out);
     if (sheet == nullptr) {
-        return false;
+        return RunOutcome::failed;
     }
     UsedRange range = sheet->read_used_range();
     platform.check_interrupt();
     const HeaderRow header = header_row_of(range);
-    TransactionTable table = read_transactions(std::move(range.cells), range.width, out);
+    std::vector<std::size_t> blank_rows;
+    TransactionTable table =
+        read_transactions(std::move(range.cells), range.width, out, &blank_rows);
     const std::vector<std::string> key_columns = build_key_columns(table.columns());
-    if (!has_transactions(table, out) || !has_key_columns(key_columns, header, out) ||
-        !has_category(table, out)) {
-        return false;
+    if (const auto ending = unworkable(table, key_columns, header, out)) {
+        return *ending;
     }
+    const SheetRows sheet_rows(range.first_row, std::move(blank_rows));
     print_key_columns(out, key_columns);
-    const std::vector<std::size_t> delete_positions = find_duplicates(table, key_columns);
+    const Duplicates duplicates = find_duplicates(table, key_columns);
+    const std::vector<std::size_t>& delete_positions = duplicates.delete_positions;
     platform.check_interrupt();
+    std::string timestamp;
+    const std::optional<std::string> list = write_list_if_wanted(
+        platform, options, workbook_path, table, duplicates, sheet_rows, timestamp);
     print_report(out, table.take_rows(delete_positions), table.row_count(),
-                 description_column_of(table));
+                 description_column_of(table), list);
     if (delete_positions.empty()) {
         out << "\nNo uncategorised duplicates found \u2014 leaving the workbook unchanged.\n";
-        return false;
+        return RunOutcome::nothing_to_remove;
+    }
+    if (options.mode == RunMode::dry_run) {
+        out << "\nDry run: no changes saved.\n";
+        return RunOutcome::not_removed;
     }
     refuse_unsavable_run(workbook, *sheet, range, table.column_count(), workbook_path, platform);
-    // The backup's name carries the time the question was put, not the time of the copy.
-    const std::string timestamp = platform.read_timestamp();
-    if (!user_confirms(out, platform, format_count(delete_positions.size()))) {
-        return false;
+    // The backup's name carries the time the question was put (or the list was written), not
+    // the time of the copy.
+    if (timestamp.empty()) {
+        timestamp = platform.read_timestamp();
+    }
+    if (!user_confirms(out, platform, options, format_count(delete_positions.size()))) {
+        return RunOutcome::not_removed;
     }
     return change_workbook(workbook, *sheet, std::move(table), delete_positions, range,
-                           workbook_path, out, platform, timestamp);
+                           workbook_path, out, platform, options, timestamp);
 }
 
-// The run guard: a failure that no step handles ends the removal with its message. True when
-// the closing pause follows.
-bool guarded_removal(Workbook& workbook, std::string_view workbook_path, std::ostream& out,
-                     const RunPlatform& platform) {
+struct Ending {
+    RunOutcome outcome;
+    bool closing_pause;
+};
+
+// A failure to close the workbook or quit the application is told, and the closing pause
+// follows; a removal already saved stays the outcome.
+Ending closing_failed(Ending ending) {
+    return {ending.outcome == RunOutcome::removed ? RunOutcome::removed : RunOutcome::failed, true};
+}
+
+// The run guard: a failure that no step handles ends the removal with its message. The
+// closing pause follows a completed removal and a failure.
+Ending guarded_removal(Workbook& workbook, std::string_view workbook_path, std::ostream& out,
+                       const RunPlatform& platform, const Options& options) {
     try {
-        return remove_duplicates(workbook, workbook_path, out, platform);
+        const RunOutcome outcome =
+            remove_duplicates(workbook, workbook_path, out, platform, options);
+        return {outcome, outcome == RunOutcome::removed};
     } catch (const Interrupted&) {
         throw;
     } catch (const std::exception& error) {
         // A failure that came with Ctrl+C (an interrupted step) is not reported either.
         platform.check_interrupt();
         out << "An error occurred: " << visible_text(error.what()) << "\n";
-        pause(out, platform, CONTINUE_PROMPT);
-        return true;
+        pause(out, platform, options, CONTINUE_PROMPT);
+        return {RunOutcome::failed, true};
     }
 }
 
@@ -344,12 +461,12 @@ std::optional<std::string> clean_up(Workbook& workbook, SpreadsheetApplication& 
 
 // Ctrl+C ends the run too; in a window of its own, what was said stays until Enter (or a
 // second Ctrl+C).
-void pause_after_interrupt(std::ostream& out, const RunPlatform& platform) {
+void pause_after_interrupt(std::ostream& out, const RunPlatform& platform, const Options& options) {
     if (!platform.pause_every_ending) {
         return;
     }
     try {
-        pause(out, platform, CLOSE_PROMPT);
+        pause(out, platform, options, CLOSE_PROMPT);
     } catch (const Interrupted&) {
         // The second Ctrl+C ends the wait.
     }
@@ -368,16 +485,28 @@ void quit_after_failed_opening(std::ostream& out, SpreadsheetApplication& applic
 
 }  // namespace
 
-void run(std::ostream& out, const RunPlatform& platform,
-         std::optional<std::string_view> workbook_path) {
+int exit_status(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::removed:
+        case RunOutcome::nothing_to_remove:
+            return 0;
+        case RunOutcome::not_removed:
+            return 3;
+        case RunOutcome::failed:
+            break;
+    }
+    return 1;
+}
+
+RunOutcome run(std::ostream& out, const RunPlatform& platform, const Options& options) {
     std::string path;
-    if (workbook_path) {
-        path = *workbook_path;
+    if (options.workbook_path) {
+        path = *options.workbook_path;
     } else {
         prompt(out, PATH_PROMPT);
         const std::optional<std::string> line = platform.read_line();
         if (!line) {
-            return;
+            return RunOutcome::failed;
         }
         path = clean_path(*line);
     }
@@ -395,20 +524,20 @@ void run(std::ostream& out, const RunPlatform& platform,
                 // Ctrl+C ends the run silently; the engine ends what it started all the same.
             }
         }
-        pause_after_interrupt(out, platform);
+        pause_after_interrupt(out, platform, options);
         throw;
     } catch (const std::exception& error) {
         out << "An error occurred opening the workbook: " << visible_text(error.what()) << "\n";
         if (application) {
             quit_after_failed_opening(out, *application);
         }
-        pause(out, platform, QUIT_PROMPT);
-        return;
+        pause(out, platform, options, QUIT_PROMPT);
+        return RunOutcome::failed;
     }
 
-    bool closing_pause = false;
+    Ending ending{};
     try {
-        closing_pause = guarded_removal(*workbook, path, out, platform);
+        ending = guarded_removal(*workbook, path, out, platform, options);
     } catch (...) {
         // Ctrl+C: nothing more is printed, but the workbook is still closed unsaved.
         try {
@@ -416,16 +545,17 @@ void run(std::ostream& out, const RunPlatform& platform,
         } catch (const Interrupted&) {
             // Already on the way out for it.
         }
-        pause_after_interrupt(out, platform);
+        pause_after_interrupt(out, platform, options);
         throw;
     }
     if (const std::optional<std::string> failure = clean_up(*workbook, *application)) {
         out << "An error occurred: " << visible_text(*failure) << "\n";
-        closing_pause = true;
+        ending = closing_failed(ending);
     }
-    if (closing_pause || platform.pause_every_ending) {
-        pause(out, platform, CLOSE_PROMPT);
+    if (ending.closing_pause || platform.pause_every_ending) {
+        pause(out, platform, options, CLOSE_PROMPT);
     }
+    return ending.outcome;
 }
 
 }  // namespace dedupe

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/arguments.hpp"
 #include "platform/file_system.hpp"
 #include "sheet/spreadsheet.hpp"
 
@@ -35,13 +36,27 @@ struct RunPlatform {
     // has to itself (a double-click, a file dropped on the program) closes with it, and its
     // last message would go unread.
     bool pause_every_ending = false;
+    // A folder for the list of rows to delete when the workbook's own cannot take it.
+    std::function<std::filesystem::path()> temporary_folder = [] {
+        return std::filesystem::temp_directory_path();
+    };
 };
 
-// One pass from path entry to the closing pause, talking to the user on out. With
-// workbook_path given the path prompt is skipped. Every ending returns normally, a failure to
-// close the workbook or quit the application included, except that Interrupted passes through
-// once the cleanup has run.
-void run(std::ostream& out, const RunPlatform& platform,
-         std::optional<std::string_view> workbook_path = std::nullopt);
+// How a run ended, for the caller (a script) to tell apart.
+enum class RunOutcome {
+    removed,            // the rows were deleted and the workbook saved
+    nothing_to_remove,  // no rows to delete, or no transactions at all
+    not_removed,        // rows to delete were found and left: declined, or a dry run
+    failed,             // an error or a refusal; the workbook is unchanged
+};
+
+// The program's exit status for an outcome: 0, 0, 3 and 1.
+int exit_status(RunOutcome outcome);
+
+// One pass from path entry to the closing pause, talking to the user on out. With a workbook
+// path given the path prompt is skipped; with --yes or --dry-run no Enter pause is waited
+// for. Every ending returns its outcome, a failure to close the workbook or quit the
+// application included, except that Interrupted passes through once the cleanup has run.
+RunOutcome run(std::ostream& out, const RunPlatform& platform, const Options& options = {});
 
 }  // namespace dedupe

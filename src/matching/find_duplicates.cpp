@@ -234,8 +234,8 @@ std::vector<std::uint32_t> group_sizes(const TransactionTable& table,
 
 }  // namespace
 
-std::vector<std::size_t> find_duplicates(const TransactionTable& table,
-                                         const std::vector<std::string>& key_columns) {
+Duplicates find_duplicates(const TransactionTable& table,
+                           const std::vector<std::string>& key_columns) {
     const auto category = table.column_index(CATEGORY_COLUMN);
     if (!category) {
         throw std::invalid_argument("the table has no 'Category' column");
@@ -248,28 +248,32 @@ std::vector<std::size_t> find_duplicates(const TransactionTable& table,
     const std::vector<std::uint32_t> group_size =
         group_sizes(table, columns, facts.hashes, group_of_row);
 
-    std::vector<char> group_has_categorised(group_size.size(), 0);
+    // Each group's kept row, once known: its topmost categorised row.
+    constexpr std::uint32_t NONE_YET = UINT32_MAX;
+    std::vector<std::uint32_t> kept_row(group_size.size(), NONE_YET);
     for (std::size_t position = 0; position < row_count; ++position) {
-        if (uncategorised[position] == 0) {
-            group_has_categorised[group_of_row[position]] = 1;
+        std::uint32_t& kept = kept_row[group_of_row[position]];
+        if (uncategorised[position] == 0 && kept == NONE_YET) {
+            kept = static_cast<std::uint32_t>(position);
         }
     }
 
-    // Walking in row order yields the positions already ascending over the whole table.
-    std::vector<std::size_t> delete_positions;
-    std::vector<char> group_kept_first(group_size.size(), 0);
+    // Walking in row order yields the positions already ascending over the whole table; a
+    // group without a categorised row keeps the first it meets.
+    Duplicates duplicates;
     for (std::size_t position = 0; position < row_count; ++position) {
         const std::size_t group = group_of_row[position];
         if (group_size[group] < 2 || uncategorised[position] == 0) {
             continue;
         }
-        if (group_has_categorised[group] != 0 || group_kept_first[group] != 0) {
-            delete_positions.push_back(position);
+        if (kept_row[group] == NONE_YET) {
+            kept_row[group] = static_cast<std::uint32_t>(position);
         } else {
-            group_kept_first[group] = 1;
+            duplicates.delete_positions.push_back(position);
+            duplicates.kept_positions.push_back(kept_row[group]);
         }
     }
-    return delete_positions;
+    return duplicates;
 }
 
 }  // namespace dedupe

@@ -67,10 +67,14 @@ void print_line(std::ostream& out, const TransactionTable& table, std::size_t po
 
 void print_capped_listing(std::ostream& out, const TransactionTable& table,
                           const std::vector<std::size_t>& order,
-                          std::optional<std::string_view> description_column) {
+                          std::optional<std::string_view> description_column,
+                          const std::optional<std::string>& list_note) {
     out << "(Over " << format_count(DISPLAY_ROW_CAP)
         << " rows \u2014 per-month totals are above; showing the first " << OVER_CAP_LISTED_ROWS
         << " below.)\n";
+    if (list_note) {
+        out << *list_note << "\n";
+    }
     const std::size_t listed = std::min(OVER_CAP_LISTED_ROWS, order.size());
     for (std::size_t index = 0; index < listed; ++index) {
         print_line(out, table, order[index], description_column);
@@ -95,27 +99,35 @@ void print_full_listing(std::ostream& out, const TransactionTable& table,
 
 void print_listing(std::ostream& out, const TransactionTable& table,
                    const std::vector<std::string>& texts, const std::vector<std::size_t>& order,
-                   std::optional<std::string_view> description_column) {
+                   std::optional<std::string_view> description_column,
+                   const std::optional<std::string>& list_note) {
     out << "\n--- Deleted transactions (" << format_count(table.row_count()) << ") ---\n";
     if (table.row_count() > DISPLAY_ROW_CAP) {
-        print_capped_listing(out, table, order, description_column);
-    } else {
-        print_full_listing(out, table, texts, order, description_column);
+        print_capped_listing(out, table, order, description_column, list_note);
+        return;
+    }
+    print_full_listing(out, table, texts, order, description_column);
+    if (list_note) {
+        out << *list_note << "\n";
     }
 }
 
 }  // namespace
 
 void print_report(std::ostream& out, const TransactionTable& deleted_rows, std::size_t total_rows,
-                  std::optional<std::string_view> description_column) {
+                  std::optional<std::string_view> description_column,
+                  const std::optional<std::string>& list_note) {
     print_summary(out, total_rows, deleted_rows.row_count());
     if (deleted_rows.row_count() == 0) {
+        if (list_note) {
+            out << *list_note << "\n";
+        }
         return;
     }
     const std::vector<std::string> texts = date_texts(deleted_rows);
     const std::vector<std::size_t> order = date_order(texts);
     print_month_counts(out, texts);
-    print_listing(out, deleted_rows, texts, order, description_column);
+    print_listing(out, deleted_rows, texts, order, description_column, list_note);
 }
 
 }  // namespace dedupe

@@ -23,7 +23,7 @@ bool yields_nothing(const std::vector<CellValue>& cells, std::size_t width) {
 }  // namespace
 
 TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t width,
-                                   std::ostream& out) {
+                                   std::ostream& out, std::vector<std::size_t>* blank_rows) {
     if (yields_nothing(cells, width)) {
         return {};
     }
@@ -38,6 +38,9 @@ TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t wid
     for (std::size_t start = width; start < cells.size(); start += width) {
         const auto row = cells.begin() + static_cast<std::ptrdiff_t>(start);
         if (is_blank_row(std::span<const CellValue>(&*row, width))) {
+            if (blank_rows != nullptr) {
+                blank_rows->push_back(start / width - 1);
+            }
             continue;
         }
         if (kept != start) {

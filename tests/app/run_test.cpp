@@ -79,16 +79,18 @@ struct Scenario {
     bool own_console = false;
     std::string transcript;
     std::vector<std::string> events;
+    RunOutcome outcome = RunOutcome::failed;
 };
 
 struct Outcome {
     std::string transcript;
     FakeBook book;
     bool interrupted = false;
+    RunOutcome outcome = RunOutcome::failed;
 };
 
 Outcome run_scenario(
-    const Scenario& scenario, std::optional<std::string_view> path_argument,
+    const Scenario& scenario, const Options& options,
     std::function<void()> check_interrupt = [] {}) {
     Outcome outcome;
     FakeBook& book = outcome.book;
@@ -125,7 +127,7 @@ Outcome run_scenario(
     };
     std::ostringstream out;
     try {
-        run(out, platform, path_argument);
+        outcome.outcome = run(out, platform, options);
     } catch (const Interrupted&) {
         outcome.interrupted = true;
     }
@@ -159,32 +161,39 @@ std::vector<Scenario> scenarios() {
         {.name = "y removes and saves",
          .input = {"/data/Budget.xlsm", "y", ""},
          .transcript = asked + SAVED,
-         .events = REMOVED},
+         .events = REMOVED,
+         .outcome = RunOutcome::removed},
         {.name = "Y between spaces and no-break spaces counts as y",
          .input = {"  /data/Budget.xlsm ", " \u00a0Y\u00a0\t", ""},
          .transcript = asked + SAVED,
-         .events = REMOVED},
+         .events = REMOVED,
+         .outcome = RunOutcome::removed},
         {.name = "PowerShell drag form",
          .input = {"& '/data/Budget.xlsm'", "y", ""},
          .transcript = asked + SAVED,
-         .events = REMOVED},
+         .events = REMOVED,
+         .outcome = RunOutcome::removed},
         {.name = "n",
          .input = {"/data/Budget.xlsm", "n"},
          .transcript = asked + "No changes saved.\n",
-         .events = DECLINED},
+         .events = DECLINED,
+         .outcome = RunOutcome::not_removed},
         {.name = "yes",
          .input = {"/data/Budget.xlsm", "yes"},
          .transcript = asked + "No changes saved.\n",
-         .events = DECLINED},
+         .events = DECLINED,
+         .outcome = RunOutcome::not_removed},
         {.name = "empty answer",
          .input = {"/data/Budget.xlsm", ""},
          .transcript = asked + "No changes saved.\n",
-         .events = DECLINED},
+         .events = DECLINED,
+         .outcome = RunOutcome::not_removed},
         {.name = "input ends at the question",
          .input = {"/data/Budget.xlsm"},
          .transcript = asked + "An error occurred: console input ended\nPress enter to continue..."
                                "Press enter to close the window...",
-         .events = events_after_opening({"clock", "input", "input", "close", "quit", "input"})},
+         .events = events_after_opening({"clock", "input", "input", "close", "quit", "input"}),
+         .outcome = RunOutcome::failed},
         {.name = "backup fails, then y",
          .input = {"/data/Budget.xlsm", "y", " y ", ""},
          .backup_fails = true,
@@ -192,13 +201,15 @@ std::vector<Scenario> scenarios() {
                        "Done. Removed 1 duplicate rows.\nPress enter to close the window...",
          .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
                                          "input", "clear R2C1:R4C5", "write R2C1 2x5", "save",
-                                         "close", "quit", "input"})},
+                                         "close", "quit", "input"}),
+         .outcome = RunOutcome::removed},
         {.name = "backup fails, then n",
          .input = {"/data/Budget.xlsm", "y", "n"},
          .backup_fails = true,
          .transcript = asked + BACKUP_WARNING + "No changes saved.\n",
          .events = events_after_opening(
-             {"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP, "input", "close", "quit"})},
+             {"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP, "input", "close", "quit"}),
+         .outcome = RunOutcome::not_removed},
         {.name = "backup fails, then input ends",
          .input = {"/data/Budget.xlsm", "y"},
          .backup_fails = true,
@@ -206,7 +217,8 @@ std::vector<Scenario> scenarios() {
                        "An error occurred: console input ended\nPress enter to continue..."
                        "Press enter to close the window...",
          .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
-                                         "input", "input", "close", "quit", "input"})},
+                                         "input", "input", "close", "quit", "input"}),
+         .outcome = RunOutcome::failed},
         {.name = "save fails",
          .input = {"/data/Budget.xlsm", "y", "", ""},
          .setup = [](FakeBook& book) { book.save_fails = true; },
@@ -215,7 +227,8 @@ std::vector<Scenario> scenarios() {
                        "Press enter to close the window...",
          .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
                                          "clear R2C1:R4C5", "write R2C1 2x5", "save", "input",
-                                         "close", "quit", "input"})},
+                                         "close", "quit", "input"}),
+         .outcome = RunOutcome::failed},
         {.name = "the saved file does not read back",
          .input = {"/data/Budget.xlsm", "y", "", ""},
          .setup = [](FakeBook& book) { book.save_not_read_back = true; },
@@ -225,7 +238,8 @@ std::vector<Scenario> scenarios() {
                        BACKUP + ".\nPress enter to continue...Press enter to close the window...",
          .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
                                          "clear R2C1:R4C5", "write R2C1 2x5", "save", "input",
-                                         "close", "quit", "input"})},
+                                         "close", "quit", "input"}),
+         .outcome = RunOutcome::failed},
         {.name = "nothing to delete",
          .input = {"/data/Budget.xlsm"},
          .grid = no_duplicates,
@@ -235,52 +249,61 @@ std::vector<Scenario> scenarios() {
                        "Duplicate rows to delete:  0\n"
                        "\nNo uncategorised duplicates found \u2014 leaving the workbook "
                        "unchanged.\n",
-         .events = events_after_opening({"close", "quit"})},
+         .events = events_after_opening({"close", "quit"}),
+         .outcome = RunOutcome::nothing_to_remove},
         {.name = "no Category column",
          .input = {"/data/Budget.xlsm"},
          .grid = no_category,
          .transcript = PATH_PROMPT +
                        "No 'Category' column found, so duplicates can't be resolved by "
                        "category.\n",
-         .events = events_after_opening({"close", "quit"})},
+         .events = events_after_opening({"close", "quit"}),
+         .outcome = RunOutcome::failed},
         {.name = "empty sheet",
          .input = {"/data/Budget.xlsm"},
          .grid = {},
          .transcript = PATH_PROMPT + "No transactions found \u2014 nothing to do.\n",
-         .events = events_after_opening({"close", "quit"})},
+         .events = events_after_opening({"close", "quit"}),
+         .outcome = RunOutcome::nothing_to_remove},
         {.name = "header only",
          .input = {"/data/Budget.xlsm"},
          .grid = {header({"Date", "Category"})},
          .transcript = PATH_PROMPT + "No transactions found \u2014 nothing to do.\n",
-         .events = events_after_opening({"close", "quit"})},
+         .events = events_after_opening({"close", "quit"}),
+         .outcome = RunOutcome::nothing_to_remove},
         {.name = "no Transactions sheet",
          .input = {"/data/Budget.xlsm"},
          .setup = [](FakeBook& book) { book.has_sheet = false; },
          .transcript = PATH_PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n",
          .events = {"input", "start", "open /data/Budget.xlsm", "sheet Transactions", "close",
-                    "quit"}},
+                    "quit"},
+         .outcome = RunOutcome::failed},
         {.name = "opening fails: the started instance is quit",
          .input = {"/data/Budget.xlsm", ""},
          .setup = [](FakeBook& book) { book.open_fails = true; },
          .transcript = PATH_PROMPT + "An error occurred opening the workbook: not a workbook\n"
                                      "Press enter to quit...",
-         .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"}},
+         .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"},
+         .outcome = RunOutcome::failed},
         {.name = "starting fails",
          .input = {"/data/Budget.xlsm"},
          .setup = [](FakeBook& book) { book.start_fails = true; },
          .transcript = PATH_PROMPT +
                        "An error occurred opening the workbook: no spreadsheet application\n"
                        "Press enter to quit...",
-         .events = {"input", "start", "input"}},
+         .events = {"input", "start", "input"},
+         .outcome = RunOutcome::failed},
         {.name = "input ends at the path prompt",
          .input = {},
          .transcript = PATH_PROMPT,
-         .events = {"input"}},
+         .events = {"input"},
+         .outcome = RunOutcome::failed},
         {.name = "own console: n pauses before the window closes",
          .input = {"/data/Budget.xlsm", "n", ""},
          .own_console = true,
          .transcript = asked + "No changes saved.\nPress enter to close the window...",
-         .events = events_after_opening({"clock", "input", "close", "quit", "input"})},
+         .events = events_after_opening({"clock", "input", "close", "quit", "input"}),
+         .outcome = RunOutcome::not_removed},
         {.name = "own console: a missing sheet pauses",
          .input = {"/data/Budget.xlsm", ""},
          .setup = [](FakeBook& book) { book.has_sheet = false; },
@@ -288,25 +311,29 @@ std::vector<Scenario> scenarios() {
          .transcript = PATH_PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n"
                                      "Press enter to close the window...",
          .events = {"input", "start", "open /data/Budget.xlsm", "sheet Transactions", "close",
-                    "quit", "input"}},
+                    "quit", "input"},
+         .outcome = RunOutcome::failed},
         {.name = "own console: a completed removal pauses once",
          .input = {"/data/Budget.xlsm", "y", ""},
          .own_console = true,
          .transcript = asked + SAVED,
-         .events = REMOVED},
+         .events = REMOVED,
+         .outcome = RunOutcome::removed},
         {.name = "closing fails: quit still runs, then the message and the closing pause",
          .input = {"/data/Budget.xlsm", "n", ""},
          .setup = [](FakeBook& book) { book.close_fails = true; },
          .transcript = asked + "No changes saved.\nAn error occurred: Close failed\n"
                                "Press enter to close the window...",
-         .events = events_after_opening({"clock", "input", "close", "quit", "input"})},
+         .events = events_after_opening({"clock", "input", "close", "quit", "input"}),
+         .outcome = RunOutcome::failed},
         {.name = "quitting fails after a removal: one closing pause",
          .input = {"/data/Budget.xlsm", "y", ""},
          .setup = [](FakeBook& book) { book.quit_fails = true; },
          .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
                        "\nDone. Removed 1 duplicate rows.\nAn error occurred: Quit failed\n"
                        "Press enter to close the window...",
-         .events = REMOVED},
+         .events = REMOVED,
+         .outcome = RunOutcome::removed},
         {.name = "quitting fails after a failed opening",
          .input = {"/data/Budget.xlsm", ""},
          .setup =
@@ -316,22 +343,24 @@ std::vector<Scenario> scenarios() {
              },
          .transcript = PATH_PROMPT + "An error occurred opening the workbook: not a workbook\n"
                                      "An error occurred: Quit failed\nPress enter to quit...",
-         .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"}},
+         .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"},
+         .outcome = RunOutcome::failed},
     };
 }
 
 TEST(RunTest, EveryEndingHasItsDialogueAndCleanup) {
     for (const Scenario& scenario : scenarios()) {
         SCOPED_TRACE(scenario.name);
-        const Outcome outcome = run_scenario(scenario, std::nullopt);
+        const Outcome outcome = run_scenario(scenario, {});
         EXPECT_EQ(outcome.transcript, scenario.transcript);
         EXPECT_EQ(outcome.book.events, scenario.events);
+        EXPECT_EQ(outcome.outcome, scenario.outcome);
         EXPECT_FALSE(outcome.interrupted);
     }
 }
 
 TEST(RunTest, WritesTheKeptRowsInTableOrder) {
-    const Outcome outcome = run_scenario(scenarios().front(), std::nullopt);
+    const Outcome outcome = run_scenario(scenarios().front(), {});
     const std::vector<GridRow> grid = budget_grid();
     std::vector<CellValue> expected = grid[1];
     const GridRow& second = grid[2];
@@ -347,7 +376,7 @@ TEST(RunTest, WritesTheKeptRowsInTableOrder) {
 TEST(RunTest, PathArgumentSkipsThePrompt) {
     Scenario scenario = scenarios().front();
     scenario.input = {"y", ""};
-    const Outcome outcome = run_scenario(scenario, "/data/Budget.xlsm");
+    const Outcome outcome = run_scenario(scenario, {.workbook_path = "/data/Budget.xlsm"});
     EXPECT_EQ(outcome.transcript, KEYS + REPORT + QUESTION + SAVED);
     std::vector<std::string> events = REMOVED;
     events.erase(events.begin());
@@ -361,7 +390,7 @@ TEST(RunTest, TableAwayFromA1IsWrittenBackAtItsOrigin) {
         book.range.first_column = 2;
         book.last_used_row = 6;
     };
-    const Outcome outcome = run_scenario(scenario, std::nullopt);
+    const Outcome outcome = run_scenario(scenario, {});
     EXPECT_NE(std::find(outcome.book.events.begin(), outcome.book.events.end(), "clear R4C2:R6C6"),
               outcome.book.events.end());
     EXPECT_NE(std::find(outcome.book.events.begin(), outcome.book.events.end(), "write R4C2 2x5"),
@@ -443,7 +472,7 @@ TEST(RunTest, InterruptRunsTheCleanupAndAfterTheYesTellsWhatBecameOfTheWorkbook)
                 }
             };
         };
-        const Outcome outcome = run_scenario(scenario, std::nullopt, [&pressed] {
+        const Outcome outcome = run_scenario(scenario, {}, [&pressed] {
             if (pressed) {
                 throw Interrupted();
             }
@@ -464,7 +493,7 @@ TEST(RunTest, InAWindowOfItsOwnAnInterruptedRunWaitsBeforeTheWindowCloses) {
             pressed = pressed || event == "read";
         };
     };
-    const Outcome outcome = run_scenario(scenario, std::nullopt, [&pressed] {
+    const Outcome outcome = run_scenario(scenario, {}, [&pressed] {
         if (pressed) {
             throw Interrupted();
         }

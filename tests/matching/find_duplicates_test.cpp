@@ -20,7 +20,7 @@ TransactionTable table_of(std::vector<std::vector<CellValue>> rows) {
 }
 
 Positions duplicates_in(const TransactionTable& table) {
-    return find_duplicates(table, build_key_columns(table.columns()));
+    return find_duplicates(table, build_key_columns(table.columns())).delete_positions;
 }
 
 struct SelectionCase {
@@ -101,6 +101,22 @@ TEST(FindDuplicates, ResultIsAscendingOverTheWholeTable) {
         table_of({row("x", text("Food")), row("y", text("Fun")), row("p", CellValue()),
                   row("y", CellValue()), row("q", CellValue()), row("x", CellValue())});
     EXPECT_EQ(duplicates_in(table), (Positions{3, 5}));
+}
+
+// Each copy names the row it duplicates: its group's topmost categorised row, even below the
+// copy, or else the group's topmost row.
+TEST(FindDuplicates, NamesTheRowEachCopyDuplicates) {
+    const auto row = [](const char* key, CellValue category) {
+        return std::vector<CellValue>{text("2024-01-05"), number(1), text("a"), text(key),
+                                      std::move(category)};
+    };
+    const auto table = table_of({row("x", CellValue()), row("x", text("Food")),
+                                 row("x", text("Fun")), row("x", CellValue()),
+                                 row("y", CellValue()), row("y", CellValue()),
+                                 row("y", CellValue())});
+    const Duplicates duplicates = find_duplicates(table, build_key_columns(table.columns()));
+    EXPECT_EQ(duplicates.delete_positions, (Positions{0, 3, 5, 6}));
+    EXPECT_EQ(duplicates.kept_positions, (Positions{1, 1, 4, 4}));
 }
 
 // A big table has its keys made on two threads, each over one half, and its rows grouped on
