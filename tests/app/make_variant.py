@@ -9,7 +9,9 @@ Amount and Full Description named as a bank names them), no-amount, no-account (
 renamed), title-row (a title row above the header), hostile-text (a listed description holding
 terminal escapes and a bidirectional override), table-in-rows (a table whose header lies among
 the data rows), array-reaching-out (an array formula whose range reaches past the sheet's used
-columns)."""
+columns), tricky-texts (after a blank row, four pairs of a categorised row and its uncategorised
+copy, whose descriptions hold a comma, quotes, a line break and a leading =), many-copies (600
+more uncategorised copies of the second row, so the listing is cut)."""
 
 import sys
 
@@ -74,6 +76,25 @@ def main():
         sheet.merge_cells("B10:C10")
     elif kind == "protected":
         sheet.protection.sheet = True
+    elif kind == "tricky-texts":
+        category = header.index("Category")
+        description = header.index("Full Description")
+        model = [cell.value for cell in sheet[2]]
+        row = sheet.max_row + 2
+        for text in ("Deli, Main St", 'Say "cheese"', "Two\nlines", "=1+2"):
+            for filled in (True, False):
+                values = list(model)
+                values[description] = text
+                values[category] = values[category] if filled else None
+                for column, value in enumerate(values, start=1):
+                    cell = sheet.cell(row=row, column=column, value=value)
+                    if column == description + 1:
+                        cell.data_type = "s"  # a text, even the one that looks like a formula
+                row += 1
+    elif kind == "many-copies":
+        copy = [cell.value for cell in sheet[7]]
+        for _ in range(600):
+            sheet.append(copy)
     else:
         raise SystemExit("unknown variant " + kind)
     workbook.save(target)

@@ -58,6 +58,13 @@ const std::string QUESTION = "\nDelete these 7 uncategorised duplicate rows and 
 const std::string BACKED_UP = "Backup of the original saved to:\n  {dir}/Budget.backup-{ts}.xlsx\n";
 const std::string DONE = "Done. Removed 7 duplicate rows.\nPress enter to close the window...";
 const std::string DECLINED = "No changes saved.\n";
+const std::string DONE_SCRIPTED = "Done. Removed 7 duplicate rows.\n";
+const std::string DRY_RUN = "\nDry run: no changes saved.\n";
+const std::string NOTHING_TO_DELETE =
+    "\n=== Duplicate removal summary ===\n"
+    "Transactions scanned:      300\n"
+    "Duplicate rows to delete:  0\n"
+    "\nNo uncategorised duplicates found \u2014 leaving the workbook unchanged.\n";
 const std::string INPUT_ENDED =
     "An error occurred: console input ended\nPress enter to continue..."
     "Press enter to close the window...";
@@ -220,8 +227,9 @@ class WholeProgramTest : public ::testing::Test {
         return replace_all(replace_all(pattern, "{dir}", folder()), "{ts}", timestamp);
     }
 
-    void expect_normal_end(const ProgramRun& result) const {
-        EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) << result.status;
+    void expect_normal_end(const ProgramRun& result, int status) const {
+        EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == status)
+            << result.status;
         EXPECT_EQ(result.errors, "");
     }
 
@@ -265,6 +273,8 @@ struct DialogueCase {
     std::string transcript = "";
     Afterwards afterwards = Afterwards::unchanged;
     bool backup = false;
+    int status = 0;
+    std::vector<std::string> others = {};  // files left beside the workbook, besides a backup
 };
 
 TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
@@ -290,17 +300,23 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
          .transcript = REPORT + QUESTION + BACKED_UP + DONE,
          .afterwards = Afterwards::removed,
          .backup = true},
-        {.name = "n", .input = "{path}\nn\n", .transcript = PROMPT + REPORT + QUESTION + DECLINED},
+        {.name = "n",
+         .input = "{path}\nn\n",
+         .transcript = PROMPT + REPORT + QUESTION + DECLINED,
+         .status = 3},
         {.name = "yes",
          .input = "{path}\nyes\n",
-         .transcript = PROMPT + REPORT + QUESTION + DECLINED},
+         .transcript = PROMPT + REPORT + QUESTION + DECLINED,
+         .status = 3},
         {.name = "an empty answer",
          .input = "{path}\n\n",
-         .transcript = PROMPT + REPORT + QUESTION + DECLINED},
+         .transcript = PROMPT + REPORT + QUESTION + DECLINED,
+         .status = 3},
         {.name = "input ends at the question",
          .input = "{path}\n",
-         .transcript = PROMPT + REPORT + QUESTION + INPUT_ENDED},
-        {.name = "input ends at the path prompt", .input = "", .transcript = PROMPT},
+         .transcript = PROMPT + REPORT + QUESTION + INPUT_ENDED,
+         .status = 1},
+        {.name = "input ends at the path prompt", .input = "", .transcript = PROMPT, .status = 1},
         {.name = "nothing to delete",
          .variant = "all-categorised",
          .input = "{path}\n",
@@ -313,12 +329,14 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
         {.name = "no Transactions sheet",
          .variant = "no-sheet",
          .input = "{path}\n",
-         .transcript = PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n"},
+         .transcript = PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n",
+         .status = 1},
         {.name = "no Category column",
          .variant = "no-category",
          .input = "{path}\n",
          .transcript = PROMPT + "No 'Category' column found, so duplicates can't be resolved by "
-                                "category.\n"},
+                                "category.\n",
+         .status = 1},
         {.name = "an empty sheet",
          .variant = "empty-sheet",
          .input = "{path}\n",
@@ -330,7 +348,8 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
                        "An error occurred: The Transactions sheet has merged cells at B10:C10, "
                        "among the rows to rewrite; a value moved into them would be hidden. "
                        "Unmerge the cells of the transaction rows and run again. Nothing was "
-                       "changed.\nPress enter to continue...Press enter to close the window..."},
+                       "changed.\nPress enter to continue...Press enter to close the window...",
+         .status = 1},
         {.name = "a protected sheet",
          .variant = "protected",
          .input = "{path}\n\n\n",
@@ -338,7 +357,8 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
                        "An error occurred: The Transactions sheet is protected and cells of its "
                        "transaction rows are locked. Unprotect the sheet (Review > Unprotect "
                        "Sheet), run again, and protect it afterwards. Nothing was changed.\n"
-                       "Press enter to continue...Press enter to close the window..."},
+                       "Press enter to continue...Press enter to close the window...",
+         .status = 1},
         {.name = "headers a bank would use are no key columns",
          .variant = "bank-headers",
          .input = "{path}\n",
@@ -347,7 +367,8 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
                        "Key columns missing: Date, Amount, Full Description (or Description)\n"
                        "The header was read from row 1, which begins: \"Posted\", \"Memo\", "
                        "\"Category\", \"Value\", \"Account\", \"Account #\", ...\n" +
-                       NO_KEYS_END},
+                       NO_KEYS_END,
+         .status = 1},
         {.name = "no Amount column",
          .variant = "no-amount",
          .input = "{path}\n",
@@ -356,7 +377,8 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
                        "Key columns missing: Amount\n"
                        "The header was read from row 1, which begins: \"Date\", \"Description\", "
                        "\"Category\", \"Amt\", \"Account\", \"Account #\", ...\n" +
-                       NO_KEYS_END},
+                       NO_KEYS_END,
+         .status = 1},
         {.name = "a title row above the header",
          .variant = "title-row",
          .input = "{path}\n",
@@ -365,7 +387,8 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
                        "Key columns missing: Date, Amount, Full Description (or Description)\n"
                        "The header was read from row 1, which begins: \"Budget 2024\", \"\", "
                        "\"\", \"\", \"\", \"\", ...\n" +
-                       NO_KEYS_END},
+                       NO_KEYS_END,
+         .status = 1},
         {.name = "a table header among the rows is refused before the question",
          .variant = "table-in-rows",
          .input = "{path}\n\n\n",
@@ -373,7 +396,8 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
                        "An error occurred: The header row of the table 'Checks' (row 10) lies "
                        "among the rows to rewrite, which would rename its columns; nothing was "
                        "saved." +
-                       CONTINUE_AND_CLOSE},
+                       CONTINUE_AND_CLOSE,
+         .status = 1},
         {.name = "an array formula reaching out is refused before the question",
          .variant = "array-reaching-out",
          .input = "{path}\n\n\n",
@@ -381,29 +405,93 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
                        "An error occurred: The array formula at O5 would be changed in part, "
                        "which the spreadsheet application does not allow either; nothing was "
                        "saved." +
-                       CONTINUE_AND_CLOSE},
+                       CONTINUE_AND_CLOSE,
+         .status = 1},
         {.name = "terminal escapes and a bidirectional override in a description",
          .variant = "hostile-text",
          .input = "{path}\nn\n",
          .transcript = PROMPT +
                        replace_all(REPORT, "VZWRLSS*APOCC VISB #0020 CHICAGO IL   ",
                                    "\\u202ERTL \\x1B]0;PWNED\\x07\\x1B[31mRED\\") +
-                       QUESTION + DECLINED},
+                       QUESTION + DECLINED,
+         .status = 3},
         {.name = "control characters in a typed path",
          .input = "{dir}/no\x1b[31m\x7f.xlsx\n\n",
          .transcript = PROMPT +
                        "An error occurred opening the workbook: The file "
-                       "'{dir}/no\\x1B[31m\\x7F.xlsx' does not exist.\nPress enter to quit..."},
+                       "'{dir}/no\\x1B[31m\\x7F.xlsx' does not exist.\nPress enter to quit...",
+         .status = 1},
         {.name = "a line end in a path argument",
          .input = "\n",
          .arguments = {"{dir}/no\nsuch\r.xlsx"},
          .transcript = "An error occurred opening the workbook: The file "
-                       "'{dir}/no\\x0Asuch\\x0D.xlsx' does not exist.\nPress enter to quit..."},
+                       "'{dir}/no\\x0Asuch\\x0D.xlsx' does not exist.\nPress enter to quit...",
+         .status = 1},
+        // Options, each with its outcome: no pause is waited for, and only a removal reports 0.
+        {.name = "--dry-run shows the rows and changes nothing",
+         .arguments = {"--dry-run", "{path}"},
+         .transcript = REPORT + DRY_RUN,
+         .status = 3},
+        {.name = "-n asks for the path and nothing else",
+         .input = "{path}\n",
+         .arguments = {"-n"},
+         .transcript = PROMPT + REPORT + DRY_RUN,
+         .status = 3},
+        {.name = "--dry-run with nothing to delete",
+         .variant = "all-categorised",
+         .arguments = {"--dry-run", "{path}"},
+         .transcript = KEYS + NOTHING_TO_DELETE},
+        {.name = "--yes removes the copies after the backup",
+         .arguments = {"--yes", "{path}"},
+         .transcript = REPORT + QUESTION + "y (--yes)\n" + BACKED_UP + DONE_SCRIPTED,
+         .afterwards = Afterwards::removed,
+         .backup = true},
+        {.name = "-y after the path prompt",
+         .input = "{path}\n",
+         .arguments = {"-y"},
+         .transcript = PROMPT + REPORT + QUESTION + "y (--yes)\n" + BACKED_UP + DONE_SCRIPTED,
+         .afterwards = Afterwards::removed,
+         .backup = true},
+        {.name = "--yes with nothing to delete",
+         .variant = "all-categorised",
+         .arguments = {"-y", "{path}"},
+         .transcript = KEYS + NOTHING_TO_DELETE},
+        {.name = "--yes on a workbook that does not exist: no pause",
+         .arguments = {"--yes", "{dir}/Missing.xlsx"},
+         .transcript = "An error occurred opening the workbook: The file '{dir}/Missing.xlsx' "
+                       "does not exist.\n",
+         .status = 1},
+        {.name = "--dry-run without a Category column",
+         .variant = "no-category",
+         .arguments = {"-n", "{path}"},
+         .transcript = "No 'Category' column found, so duplicates can't be resolved by "
+                       "category.\n",
+         .status = 1},
+        {.name = "--list writes every row, then the question is asked",
+         .input = "n\n",
+         .arguments = {"--list", "{dir}/list.csv", "{path}"},
+         .transcript =
+             REPORT + "Every row to delete is listed in: {dir}/list.csv\n" + QUESTION + DECLINED,
+         .status = 3,
+         .others = {"list.csv"}},
+        {.name = "--list=FILE with --yes",
+         .arguments = {"--yes", "--list={dir}/list.csv", "{path}"},
+         .transcript = REPORT + "Every row to delete is listed in: {dir}/list.csv\n" + QUESTION +
+                       "y (--yes)\n" + BACKED_UP + DONE_SCRIPTED,
+         .afterwards = Afterwards::removed,
+         .backup = true,
+         .others = {"list.csv"}},
+        {.name = "--dry-run and --yes together",
+         .arguments = {"--dry-run", "--yes", "{path}"},
+         .status = 2},
+        {.name = "--list without its file", .arguments = {"{path}", "--list"}, .status = 2},
+        {.name = "two paths", .arguments = {"{path}", "{path}"}, .status = 2},
         {.name = "a workbook that does not exist",
          .input = "{dir}/Missing.xlsx\n\n",
          .transcript = PROMPT +
                        "An error occurred opening the workbook: The file '{dir}/Missing.xlsx' "
-                       "does not exist.\nPress enter to quit..."},
+                       "does not exist.\nPress enter to quit...",
+         .status = 1},
     };
     for (const DialogueCase& test_case : cases) {
         SCOPED_TRACE(test_case.name);
@@ -420,12 +508,20 @@ TEST_F(WholeProgramTest, EveryEndingOfTheDialogue) {
             replace_all(expected(test_case.input, ""), "{path}", workbook_.string()), arguments);
         const std::string timestamp = backup_timestamp(result);
         EXPECT_EQ(result.transcript, expected(test_case.transcript, timestamp));
-        expect_normal_end(result);
+        if (test_case.status == 2) {
+            EXPECT_TRUE(result.errors.starts_with("dedupe-transactions: ")) << result.errors;
+            EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 2);
+        } else {
+            expect_normal_end(result, test_case.status);
+        }
         expect_workbook(test_case.afterwards);
-        expect_folder(test_case.backup ? timestamp : "");
+        expect_folder(test_case.backup ? timestamp : "", test_case.others);
         std::error_code ignored;
         if (!timestamp.empty()) {
             fs::remove(folder_.path() / ("Budget.backup-" + timestamp + ".xlsx"), ignored);
+        }
+        for (const std::string& other : test_case.others) {
+            fs::remove(folder_.path() / other, ignored);
         }
     }
 }
@@ -446,15 +542,13 @@ TEST_F(WholeProgramTest, PowerShellDragForm) {
                      "Backup of the original saved to:\n  {dir}/Bob's Budget.backup-{ts}.xlsx\n" +
                      DONE,
                  timestamp));
-    expect_normal_end(result);
+    expect_normal_end(result, 0);
     EXPECT_EQ(first_difference(sheet_rows(workbook), sheet_rows(original(), DELETED_ROWS)), "");
     EXPECT_CONSISTENT(workbook);
     EXPECT_EQ(read_file_bytes(folder_.path() / ("Bob's Budget.backup-" + timestamp + ".xlsx")),
               read_file_bytes(original()));
 }
 
-// A backup that cannot be written: a folder already stands at every name the backup could
-// get during the run, so the copy fails for real.
 // A workbook whose name is close to the file system's limit: the backup's longer name cannot
 // be made, while the save file's name is cut to fit, so going on without a backup still saves.
 TEST_F(WholeProgramTest, FailedBackupThenYesOrNo) {
@@ -464,27 +558,37 @@ TEST_F(WholeProgramTest, FailedBackupThenYesOrNo) {
         std::string answer;
         std::string ending;
         Afterwards afterwards;
+        int status;
+        std::vector<std::string> arguments = {};
+        std::string answer_line = "";
     } cases[] = {
-        {" y \n\n", DONE, Afterwards::removed},
-        {"n\n", DECLINED, Afterwards::unchanged},
-        {"", INPUT_ENDED, Afterwards::unchanged},
+        {" y \n\n", "Proceed without a backup? (y/n): " + DONE, Afterwards::removed, 0},
+        {"n\n", "Proceed without a backup? (y/n): " + DECLINED, Afterwards::unchanged, 3},
+        {"", "Proceed without a backup? (y/n): " + INPUT_ENDED, Afterwards::unchanged, 1},
+        // --yes answers the removal question only: without a backup the run stops.
+        {"",
+         "--yes does not go on without a backup. " + DECLINED,
+         Afterwards::unchanged,
+         1,
+         {"--yes"},
+         "y (--yes)\n"},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.answer);
         use_workbook(fixture());
         fs::rename(workbook_, long_named);
-        const ProgramRun result = run_program(long_named.string() + "\ny\n" + test_case.answer);
+        const std::string answer = test_case.arguments.empty() ? "y\n" : "";
+        const ProgramRun result = run_program(
+            long_named.string() + "\n" + answer + test_case.answer, test_case.arguments);
         const std::string timestamp = backup_timestamp(result, stem);
-        EXPECT_EQ(result.transcript,
-                  expected(PROMPT + REPORT + QUESTION +
-                               "Warning: couldn't create a backup (cannot copy the workbook to "
-                               "{dir}/" +
-                               stem +
-                               ".backup-{ts}.xlsx: File name too long).\n"
-                               "Proceed without a backup? (y/n): " +
-                               test_case.ending,
-                           timestamp));
-        expect_normal_end(result);
+        EXPECT_EQ(
+            result.transcript,
+            expected(PROMPT + REPORT + QUESTION + test_case.answer_line +
+                         "Warning: couldn't create a backup (cannot copy the workbook to "
+                         "{dir}/" +
+                         stem + ".backup-{ts}.xlsx: File name too long).\n" + test_case.ending,
+                     timestamp));
+        expect_normal_end(result, test_case.status);
         fs::rename(long_named, workbook_);
         expect_workbook(test_case.afterwards);
         expect_folder("");
@@ -510,7 +614,7 @@ TEST_F(WholeProgramTest, BackupsTakeAFreeNameAndTheWorkbooksExtension) {
         expected(PROMPT + REPORT + QUESTION +
                      "Backup of the original saved to:\n  {dir}/Budget.backup-{ts}-2.xlsm\n" + DONE,
                  timestamp));
-    expect_normal_end(result);
+    expect_normal_end(result, 0);
     const fs::path backup = folder_.path() / ("Budget.backup-" + timestamp + "-2.xlsm");
     EXPECT_EQ(read_file_bytes(backup), read_file_bytes(original()));
     for (const std::string& name : taken) {
@@ -548,7 +652,7 @@ TEST_F(WholeProgramTest, FolderThatTakesNoNewFileIsRefusedBeforeTheQuestion) {
                   "workbook. The workbook is unchanged; copy it to a folder you can write to and "
                   "run the tool on the copy." +
                   CONTINUE_AND_CLOSE);
-    expect_normal_end(result);
+    expect_normal_end(result, 1);
     EXPECT_EQ(read_file_bytes(workbook), read_file_bytes(original()));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     if (mount.mounted()) {
@@ -573,7 +677,7 @@ TEST_F(WholeProgramTest, FailedSaveGoesThroughTheRunGuard) {
                      "An error occurred: The workbook could not be written (File too large).\n"
                      "Press enter to continue...Press enter to close the window...",
                  timestamp));
-    expect_normal_end(result);
+    expect_normal_end(result, 1);
     expect_workbook(Afterwards::unchanged);
     expect_folder("");
 }
@@ -595,7 +699,7 @@ TEST_F(WholeProgramTest, SavesThroughASymbolicLink) {
         expected(PROMPT + REPORT + QUESTION +
                      "Backup of the original saved to:\n  {dir}/Link.backup-{ts}.xlsx\n" + DONE,
                  timestamp));
-    expect_normal_end(result);
+    expect_normal_end(result, 0);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(fs::read_symlink(link), "real/Budget.xlsx");
     EXPECT_EQ(first_difference(sheet_rows(link), sheet_rows(original(), DELETED_ROWS)), "");
@@ -621,7 +725,7 @@ TEST_F(WholeProgramTest, ReadOnlyWorkbookIsLeftAlone) {
                   "An error occurred: The workbook file is read-only, so it cannot be saved; "
                   "clear its read-only setting (file properties, or chmod u+w) and run the tool "
                   "again.\nPress enter to continue...Press enter to close the window...");
-    expect_normal_end(result);
+    expect_normal_end(result, 1);
     expect_workbook(Afterwards::unchanged);
     EXPECT_EQ(fs::status(workbook_).permissions(), read_only);
     expect_folder("");
@@ -644,7 +748,7 @@ TEST_F(WholeProgramTest, WorkbookOpenInASpreadsheetApplication) {
                                "that file is left over from a crash and may be deleted.\n"
                                "Press enter to quit...",
                            ""));
-        expect_normal_end(result);
+        expect_normal_end(result, 1);
         expect_workbook(Afterwards::unchanged);
         expect_folder("", {lock});
         fs::remove(folder_.path() / lock);
@@ -770,21 +874,130 @@ Delete these 6 uncategorised duplicate rows and save? (y/n): )" +
                                               "Done. Removed 6 duplicate rows.\n"
                                               "Press enter to close the window...",
                                           timestamp));
-    expect_normal_end(result);
+    expect_normal_end(result, 0);
     EXPECT_EQ(first_difference(sheet_rows(workbook_), sheet_rows(original(), "5,11,14,16,17,19")),
               "");
     EXPECT_CONSISTENT(workbook_);
     expect_folder(timestamp);
 }
 
+// The list of every row to delete, read back by Python's CSV reader: a byte-order mark, every
+// column under its heading, each row's sheet row (past a blank row too) and the row it
+// duplicates, and descriptions with a comma, quotes, a line break and a leading = as they are,
+// that last one kept from running as a formula. The list is never written over a file.
+TEST_F(WholeProgramTest, ListReadsBackAsCsv) {
+    use_variant("tricky-texts");
+    const fs::path list = folder_.path() / "list.csv";
+    const ProgramRun result =
+        run_program("", {"--dry-run", "--list", list.string(), workbook_.string()});
+    expect_normal_end(result, 3);
+    expect_workbook(Afterwards::unchanged);
+    EXPECT_EQ(run_python({helper_script("read_csv.py"), list.string(), "Sheet row",
+                          "Full Description", "Amount", "Category", "Duplicate of sheet row"}),
+              "byte-order mark\n"
+              "[\"Sheet row\", \"Date\", \"Description\", \"Category\", \"Amount\", \"Account\", "
+              "\"Account #\", \"Institution\", \"Month\", \"Week\", \"Transaction ID\", "
+              "\"Account ID\", \"Check Number\", \"Full Description\", \"Date Added\", "
+              "\"Duplicate of sheet row\"]\n"
+              "[\"7\", \"Spotify USA #0006 CHICAGO IL\", \"-13.22\", \"\", \"2\"]\n"
+              "[\"57\", \"TARGET #0026 OAKLAND CA\", \"-8.83\", \"\", \"8\"]\n"
+              "[\"177\", \"TARGET #0031 CHICAGO IL\", \"-150.31\", \"\", \"142\"]\n"
+              "[\"215\", \"GEICO *AUTO #0019 NEW YORK NY\", \"-193.28\", \"\", \"207\"]\n"
+              "[\"248\", \"TRADER JOE S #0033 AUSTIN TX\", \"-40.7\", \"\", \"141\"]\n"
+              "[\"283\", \"VZWRLSS*APOCC VISB #0020 CHICAGO IL\", \"-113.77\", \"\", \"282\"]\n"
+              "[\"288\", \"DD *DOORDASH #0008 SEATTLE WA\", \"-19.45\", \"\", \"269\"]\n"
+              "[\"304\", \"Deli, Main St\", \"-13.22\", \"\", \"303\"]\n"
+              "[\"306\", \"Say \\\"cheese\\\"\", \"-13.22\", \"\", \"305\"]\n"
+              "[\"308\", \"Two\\nlines\", \"-13.22\", \"\", \"307\"]\n"
+              "[\"310\", \"'=1+2\", \"-13.22\", \"\", \"309\"]\n");
+
+    const std::string written = read_file_bytes(list);
+    const ProgramRun again =
+        run_program("", {"--dry-run", "--list", list.string(), workbook_.string()});
+    EXPECT_EQ(again.transcript, KEYS + "An error occurred: cannot create the list " +
+                                    list.string() + ": File exists\n");
+    expect_normal_end(again, 1);
+    EXPECT_EQ(read_file_bytes(list), written);
+    expect_workbook(Afterwards::unchanged);
+}
+
+// Past 500 rows the listing is cut, so the list of every row is written before the question,
+// named like the backup, and its path follows the over-cap line; when the workbook's folder
+// cannot take it, the temporary folder does.
+TEST_F(WholeProgramTest, CutListingWritesTheListBeforeTheQuestion) {
+    const std::string cap_line =
+        "(Over 500 rows \u2014 per-month totals are above; showing the first 50 below.)\n";
+    const auto listed_at = [&](const ProgramRun& result) {
+        const std::string marker = cap_line + "Every row to delete is listed in: ";
+        const std::size_t at = result.transcript.find(marker);
+        EXPECT_NE(at, std::string::npos) << result.transcript;
+        const std::size_t start = at + marker.size();
+        return at == std::string::npos ? fs::path()
+                                       : fs::path(result.transcript.substr(
+                                             start, result.transcript.find('\n', start) - start));
+    };
+    const auto expect_every_row = [&](const fs::path& list) {
+        const std::string rows = run_python(
+            {helper_script("read_csv.py"), list.string(), "Sheet row", "Duplicate of sheet row"});
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2 + 607);
+        EXPECT_TRUE(rows.ends_with("[\"901\", \"2\"]\n")) << rows.substr(rows.size() - 100);
+    };
+    use_variant("many-copies");
+    const ProgramRun beside = run_program(workbook_.string() + "\nn\n");
+    expect_normal_end(beside, 3);
+    const fs::path list = listed_at(beside);
+    const std::string stamp =
+        list.filename().string().substr(std::string("Budget.duplicates-").size(), 15);
+    EXPECT_EQ(list, folder_.path() / ("Budget.duplicates-" + stamp + ".csv"));
+    std::set<std::string> possible;
+    for (std::time_t moment = beside.started; moment <= beside.ended; ++moment) {
+        possible.insert(zone_timestamp(moment));
+    }
+    EXPECT_TRUE(possible.contains(stamp)) << stamp;
+    EXPECT_TRUE(beside.transcript.ends_with(
+        "\nDelete these 607 uncategorised duplicate rows and save? (y/n): " + DECLINED));
+    expect_every_row(list);
+    expect_workbook(Afterwards::unchanged);
+    fs::remove(list);
+
+    // A folder that takes no new file (a read-only mount, or no write permission).
+    std::string mount_error;
+    faults::TmpfsMount mount(std::size_t{64} << 20, mount_error);
+    const fs::path folder = mount.mounted() ? mount.path() : folder_.path() / "locked";
+    fs::create_directories(folder);
+    const fs::path locked = folder / "Budget.xlsx";
+    fs::copy_file(workbook_, locked);
+    if (mount.mounted()) {
+        ASSERT_TRUE(mount.set_read_only(true));
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    TemporaryFolder temporary;
+    const ProgramRun elsewhere =
+        run_program("", {"--dry-run", locked.string()},
+                    ChildOptions{.environment = {"TMPDIR=" + temporary.path().string()}});
+    expect_normal_end(elsewhere, 3);
+    const fs::path moved = listed_at(elsewhere);
+    EXPECT_EQ(moved.parent_path(), temporary.path());
+    expect_every_row(moved);
+    EXPECT_TRUE(elsewhere.transcript.ends_with(DRY_RUN));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    if (mount.mounted()) {
+        mount.set_read_only(false);
+    } else {
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+}
+
 TEST_F(WholeProgramTest, HelpAndVersion) {
     const ProgramRun version = run_program("", {"--version"});
     EXPECT_EQ(version.transcript, std::string("dedupe-transactions ") + DEDUPE_VERSION + "\n");
-    expect_normal_end(version);
+    expect_normal_end(version, 0);
     const ProgramRun help = run_program("", {"--help"});
-    EXPECT_TRUE(help.transcript.starts_with("Usage: dedupe-transactions [PATH]\n"))
+    EXPECT_TRUE(help.transcript.starts_with(
+        "Usage: dedupe-transactions [--dry-run | --yes] [--list FILE] [PATH]\n"))
         << help.transcript;
-    expect_normal_end(help);
+    expect_normal_end(help, 0);
     const ProgramRun wrong = run_program("", {"--frobnicate"});
     EXPECT_EQ(wrong.transcript, "");
     EXPECT_TRUE(wrong.errors.starts_with("dedupe-transactions: unknown option --frobnicate\n"));
