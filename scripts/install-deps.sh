@@ -7,8 +7,8 @@ packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev
   libreoffice-calc-nogui)
 tool_packages=(build-essential cmake ninja-build pkg-config libzip-dev libexpat1-dev libisal-dev)
 # CPack's .deb takes its Depends from dpkg-shlibdeps (dpkg-dev), which it runs on the files that
-# file(1) finds to be ELF programs.
-package_packages=(dpkg-dev file)
+# file(1) finds to be ELF programs; lintian checks the package as Debian would.
+package_packages=(dpkg-dev file lintian)
 packages+=("${package_packages[@]}")
 case "${1:-}" in
   --tool-only) packages=("${tool_packages[@]}") ;;

@@ -11,6 +11,8 @@ deb=$(realpath "$1")
 zip=$(realpath "$2")
 version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "no project(VERSION) in CMakeLists.txt" >&2; exit 2; }
+release=$(sed -n 's/^set(DEDUPE_DEBIAN_RELEASE \([0-9]*\))$/\1/p' "$root/cmake/packaging.cmake")
+[ -n "$release" ] || { echo "no DEDUPE_DEBIAN_RELEASE in cmake/packaging.cmake" >&2; exit 2; }
 example="$root/examples/budget-example.xlsx"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -88,7 +90,7 @@ same_as_test_build() {
 deb_metadata() {
   local field value
   [ "$(dpkg-deb -f "$deb" Package)" = dedupe-transactions ] || { dpkg-deb -f "$deb"; return 1; }
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { dpkg-deb -f "$deb"; return 1; }
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version-$release" ] || { dpkg-deb -f "$deb"; return 1; }
   for field in Maintainer Section Description Architecture; do
     value=$(dpkg-deb -f "$deb" "$field")
     [ -n "$value" ] || { echo "no $field"; dpkg-deb -f "$deb"; return 1; }
@@ -98,11 +100,42 @@ deb_metadata() {
     { dpkg-deb -f "$deb"; return 1; }
   local listing
   listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-  for file in ./usr/bin/dedupe-transactions ./usr/share/doc/dedupe-transactions/README.md \
-    ./usr/share/doc/dedupe-transactions/LICENSE \
-    ./usr/share/doc/dedupe-transactions/budget-example.xlsx; do
+  local doc=./usr/share/doc/dedupe-transactions
+  for file in ./usr/bin/dedupe-transactions "$doc/README.md" "$doc/copyright" \
+    "$doc/changelog.Debian.gz" "$doc/budget-example.xlsx" \
+    ./usr/share/man/man1/dedupe-transactions.1.gz; do
     grep -qxF "$file" <<<"$listing" || { echo "missing $file in:"; echo "$listing"; return 1; }
   done
+}
+
+# Debian's own checker finds no error and no warning (it shows both as E: and W: lines).
+deb_lintian() {
+  local output
+  output=$(lintian "$deb" 2>&1) || { echo "$output"; return 1; }
+  if grep -E '^[EW]: ' <<<"$output"; then
+    return 1
+  fi
+}
+
+# The manual page renders without a complaint and has every section a user looks for; the
+# read-me beside it is the user's, not the developer's.
+deb_manual_and_readme() {
+  local unpacked="$scratch/docs" page rendered
+  dpkg-deb -x "$deb" "$unpacked"
+  page="$unpacked/usr/share/man/man1/dedupe-transactions.1.gz"
+  rendered=$(MANWIDTH=80 man --warnings -l "$page" 2>"$scratch/man.errors") || return 1
+  [ ! -s "$scratch/man.errors" ] || { cat "$scratch/man.errors"; return 1; }
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES; do
+    grep -qx "$section" <<<"$rendered" || { echo "no $section in:"; echo "$rendered"; return 1; }
+  done
+  grep -qF -- "--dry-run" <<<"$rendered" && grep -qE '^ +130 ' <<<"$rendered" ||
+    { echo "$rendered"; return 1; }
+  local readme="$unpacked/usr/share/doc/dedupe-transactions/README.md"
+  grep -q '^## Exit status' "$readme" || { echo "no exit statuses in the read-me"; return 1; }
+  if grep -qE 'scripts/|Benchmarks' "$readme"; then
+    echo "the read-me is the developer's"
+    return 1
+  fi
 }
 
 # As root the package goes into the machine, as a user would install it, and comes out again
@@ -119,6 +152,8 @@ else
 fi
 
 check "deb: control fields, dependencies and files" deb_metadata
+check "deb: lintian reports no error and no warning" deb_lintian
+check "deb: manual page and user's read-me" deb_manual_and_readme
 check "deb: installs" install_deb
 check "deb: --version prints $version" \
   bash -c '"$1" --version | expect_line "dedupe-transactions $2"' _ "$program" "$version"
@@ -136,7 +171,8 @@ zip_contents() {
   mkdir -p "$unzipped"
   (cd "$unzipped" && cmake -E tar xf "$zip") || return 1
   local expected actual
-  expected=$(printf '%s\n' LICENSE.txt README.txt budget-example.xlsx dedupe-transactions.exe)
+  expected=$(printf '%s\n' LICENSE.txt README.txt budget-example.xlsx dedupe-transactions.1 \
+    dedupe-transactions.exe)
   actual=$(cd "$unzipped" && find . -type f | sort | sed "s|^\./$(basename "$folder")/||")
   [ "$actual" = "$expected" ] || { echo "contents:"; echo "$actual"; return 1; }
   [[ "$(basename "$zip")" == *"-$version-win64.zip" ]] || { echo "name lacks version"; return 1; }
