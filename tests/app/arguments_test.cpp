@@ -13,9 +13,9 @@ struct ParseCase {
 };
 
 bool same(const Options& left, const Options& right) {
-    return left.help == right.help && left.version == right.version &&
-           left.excel == right.excel && left.mode == right.mode &&
-           left.workbook_path == right.workbook_path && left.list_path == right.list_path;
+    return left.help == right.help && left.version == right.version && left.excel == right.excel &&
+           left.mode == right.mode && left.workbook_path == right.workbook_path &&
+           left.list_path == right.list_path;
 }
 
 TEST(ParseArguments, EveryOptionInEitherSpelling) {

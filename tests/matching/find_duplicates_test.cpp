@@ -110,10 +110,10 @@ TEST(FindDuplicates, NamesTheRowEachCopyDuplicates) {
         return std::vector<CellValue>{text("2024-01-05"), number(1), text("a"), text(key),
                                       std::move(category)};
     };
-    const auto table = table_of({row("x", CellValue()), row("x", text("Food")),
-                                 row("x", text("Fun")), row("x", CellValue()),
-                                 row("y", CellValue()), row("y", CellValue()),
-                                 row("y", CellValue())});
+    const auto table =
+        table_of({row("x", CellValue()), row("x", text("Food")), row("x", text("Fun")),
+                  row("x", CellValue()), row("y", CellValue()), row("y", CellValue()),
+                  row("y", CellValue())});
     const Duplicates duplicates = find_duplicates(table, build_key_columns(table.columns()));
     EXPECT_EQ(duplicates.delete_positions, (Positions{0, 3, 5, 6}));
     EXPECT_EQ(duplicates.kept_positions, (Positions{1, 1, 4, 4}));
