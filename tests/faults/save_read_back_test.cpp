@@ -49,7 +49,7 @@ void run_tool(ToolRun& run) {
         .files = run.files,
     };
     std::ostringstream out;
-    dedupe::run(out, platform, WORKBOOK.string());
+    dedupe::run(out, platform, {.workbook_path = WORKBOOK.string()});
     run.transcript = out.str();
 }
 
