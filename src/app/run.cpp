@@ -122,6 +122,14 @@ std::optional<std::string_view> description_column_of(const TransactionTable& ta
     return std::nullopt;
 }
 
+// Notes and links of deleted rows go with them; the user hears it before the question.
+void print_notes_that_go(std::ostream& out, std::size_t rows) {
+    if (rows != 0) {
+        out << format_count(rows) << " of the rows to delete " << (rows == 1 ? "carries" : "carry")
+            << " notes or links; the backup keeps them.\n";
+    }
+}
+
 // What the file alone decides against a save is said before the question, so that the user's
 // answer is not asked in vain and no backup is written for a run that cannot save.
 void refuse_unsavable_run(Workbook& workbook, Worksheet& sheet, const UsedRange& range,
@@ -395,6 +403,8 @@ RunOutcome remove_duplicates(Workbook& workbook, std::string_view workbook_path,
         return RunOutcome::not_removed;
     }
     refuse_unsavable_run(workbook, *sheet, range, table.column_count(), workbook_path, platform);
+    print_notes_that_go(out, rows_with_notes_or_links(*sheet, table, delete_positions,
+                                                      range.first_row, range.first_column));
     // The backup's name carries the time the question was put (or the list was written), not
     // the time of the copy.
     if (timestamp.empty()) {

@@ -1,6 +1,8 @@
 #include "sheet/read_transactions.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -34,6 +36,8 @@ TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t wid
     }
     // The header stays where it is, ahead of the rows (a million rows moved up over it would
     // cost the user a wait); a kept row moves up over the blank rows before it.
+    // Where the kept rows were read from, noted once a blank row is left out before them.
+    std::vector<std::uint32_t> origins;
     std::size_t kept = width;
     for (std::size_t start = width; start < cells.size(); start += width) {
         const auto row = cells.begin() + static_cast<std::ptrdiff_t>(start);
@@ -42,6 +46,13 @@ TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t wid
                 blank_rows->push_back(start / width - 1);
             }
             continue;
+        }
+        if (kept != start || !origins.empty()) {
+            if (origins.empty()) {
+                origins.resize(kept / width - 1);
+                std::iota(origins.begin(), origins.end(), 1U);
+            }
+            origins.push_back(static_cast<std::uint32_t>(start / width));
         }
         if (kept != start) {
             std::move(row, row + static_cast<std::ptrdiff_t>(width),
@@ -54,7 +65,11 @@ TransactionTable read_transactions(std::vector<CellValue> cells, std::size_t wid
     if (cells.capacity() > 2 * kept) {
         cells.shrink_to_fit();
     }
-    return TransactionTable(std::move(columns), std::move(cells), width);
+    TransactionTable table(std::move(columns), std::move(cells), width);
+    if (!origins.empty()) {
+        table.set_origins(std::move(origins));
+    }
+    return table;
 }
 
 }  // namespace dedupe

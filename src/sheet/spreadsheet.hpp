@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -58,6 +59,19 @@ class Worksheet {
     virtual void write_block(std::size_t top_row, std::size_t left_column,
                              std::vector<CellValue>&& cells, std::size_t width) {
         write_block(top_row, left_column, std::span<const CellValue>(cells), width);
+    }
+    // Before a block write: the sheet row each row of the block was read from, top to bottom,
+    // so that an engine that writes the cells itself moves each row's formats and properties
+    // with its values. An engine that drives the spreadsheet application leaves formats where
+    // they stand.
+    virtual void move_formats_with_rows(std::vector<std::uint32_t>&& /*source_rows*/) {}
+    // How many of rows (sheet rows, ascending) have notes, threaded comments or links anchored
+    // to their cells in columns first_column to last_column. An engine that cannot tell knows
+    // of none.
+    virtual std::size_t rows_with_notes_or_links(std::span<const std::size_t> /*rows*/,
+                                                 std::size_t /*first_column*/,
+                                                 std::size_t /*last_column*/) {
+        return 0;
     }
     // Throws, with a message that names the cause and the way out, when the cells of area
     // cannot be rewritten as a write-back would (merged cells or a pivot table among them, a

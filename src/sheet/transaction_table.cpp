@@ -1,6 +1,7 @@
 #include "sheet/transaction_table.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace dedupe {
@@ -50,6 +51,13 @@ std::vector<CellValue> TransactionTable::take_cells() && {
     return std::move(cells_);
 }
 
+void TransactionTable::set_origins(std::vector<std::uint32_t> origins) {
+    if (origins.size() != row_count_) {
+        throw std::invalid_argument("a table needs one origin per row");
+    }
+    origins_ = std::move(origins);
+}
+
 std::optional<std::size_t> TransactionTable::column_index(std::string_view name) const {
     for (std::size_t index = 0; index < columns_.size(); ++index) {
         if (columns_[index] == name) {
@@ -94,6 +102,10 @@ TransactionTable TransactionTable::take_rows(std::span<const std::size_t> positi
     }
     TransactionTable result(columns_, std::move(taken));
     result.row_count_ = positions.size();
+    result.origins_.reserve(positions.size());
+    for (const std::size_t position : positions) {
+        result.origins_.push_back(origin(position));
+    }
     return result;
 }
 
@@ -116,6 +128,10 @@ TransactionTable TransactionTable::drop_rows(std::span<const std::size_t> positi
 TransactionTable TransactionTable::drop_rows(std::span<const std::size_t> positions) && {
     const std::vector<bool> dropped = rows_at(positions);
     const std::size_t width = columns_.size();
+    if (origins_.empty() && !positions.empty()) {
+        origins_.resize(row_count_);
+        std::iota(origins_.begin(), origins_.end(), 1U);
+    }
     std::size_t kept_rows = 0;
     // The kept rows move up over the dropped ones and the leading cells.
     for (std::size_t position = 0; position < row_count_; ++position) {
@@ -128,9 +144,15 @@ TransactionTable TransactionTable::drop_rows(std::span<const std::size_t> positi
             std::move(from, from + static_cast<std::ptrdiff_t>(width),
                       cells_.begin() + static_cast<std::ptrdiff_t>(kept_rows * width));
         }
+        if (!origins_.empty()) {
+            origins_[kept_rows] = origins_[position];
+        }
         ++kept_rows;
     }
     cells_.resize(kept_rows * width);
+    if (!origins_.empty()) {
+        origins_.resize(kept_rows);
+    }
     leading_ = 0;
     row_count_ = kept_rows;
     return std::move(*this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +49,13 @@ class TransactionTable {
     std::span<const CellValue> cells() const { return std::span(cells_).subspan(leading_); }
     // The cells, row after row, given up by the table.
     std::vector<CellValue> take_cells() &&;
+    // Where each row was read from: 1 for the first row under the header, counting the blank
+    // rows the table left out. Rows of a table made otherwise count from 1 without gaps.
+    std::uint32_t origin(std::size_t position) const {
+        return origins_.empty() ? static_cast<std::uint32_t>(position + 1) : origins_[position];
+    }
+    // Sets every row's origin, one per row in table order.
+    void set_origins(std::vector<std::uint32_t> origins);
 
     // The rows at positions, in the order given.
     TransactionTable take_rows(std::span<const std::size_t> positions) const;
@@ -64,6 +72,7 @@ class TransactionTable {
     std::vector<CellValue> cells_;
     std::size_t leading_ = 0;  // cells before the first row's
     std::size_t row_count_ = 0;
+    std::vector<std::uint32_t> origins_;  // empty: each row's origin is its position + 1
 };
 
 }  // namespace dedupe

@@ -989,6 +989,63 @@ TEST_F(WholeProgramTest, CutListingWritesTheListBeforeTheQuestion) {
     }
 }
 
+// The six-row sheet of a user's report: the payroll deposit (row 5) takes its fill, its amount's
+// format, its note (text and shape) and its link up to row 4 when the copy in row 4 goes, and
+// the hidden transfer stays hidden in row 5; a note and a link of the copy go with it, which the
+// report says before the question. Read back by openpyxl and by LibreOffice.
+TEST_F(WholeProgramTest, ARowMovesAsAWhole) {
+    const std::string report = KEYS + R"(
+=== Duplicate removal summary ===
+Transactions scanned:      5
+Duplicate rows to delete:  1
+
+--- Deleted per month ---
+  2024-05: 1
+
+--- Deleted transactions (1) ---
+2024-05
+  2024-05-02        -40.00  SHELL OIL 123                           Checking
+)";
+    const std::string rows =
+        "2 Groceries amount:#,##0.00 plain shown note:None link:None\n"
+        "3 Gas amount:#,##0.00 plain shown note:None link:None\n"
+        "4 Payroll amount:#,##0.00 yellow shown note:'Check this payroll amount with HR' "
+        "link:'https://bank.example/payroll'\n"
+        "5 Transfer amount:#,##0.00 plain hidden note:None link:None\n";
+    const fs::path script = helper_script("moved_rows.py");
+    for (const bool copy_annotated : {false, true}) {
+        SCOPED_TRACE(copy_annotated ? "the copy with a note and a link" : "the plain copy");
+        const fs::path book = reference_.path() / "six-rows.xlsx";
+        std::vector<std::string> make = {script.string(), "make", book.string()};
+        if (copy_annotated) {
+            make.emplace_back("--copy-annotated");
+        }
+        run_python(make);
+        use_workbook(book);
+        const ProgramRun result = run_program(workbook_.string() + "\ny\n\n");
+        const std::string timestamp = backup_timestamp(result);
+        EXPECT_EQ(result.transcript,
+                  expected(PROMPT + report +
+                               (copy_annotated ? "1 of the rows to delete carries notes or links; "
+                                                 "the backup keeps them.\n"
+                                               : "") +
+                               "\nDelete these 1 uncategorised duplicate rows and save? (y/n): " +
+                               BACKED_UP +
+                               "Done. Removed 1 duplicate rows.\n"
+                               "Press enter to close the window...",
+                           timestamp));
+        expect_normal_end(result, 0);
+        EXPECT_CONSISTENT(workbook_);
+        EXPECT_EQ(run_python({script.string(), "describe", workbook_.string()}), rows);
+        TemporaryFolder libreoffice;
+        EXPECT_EQ(run_python({script.string(), "describe-libreoffice", workbook_.string(),
+                              libreoffice.path().string()}),
+                  rows);
+        expect_folder(timestamp);
+        fs::remove(folder_.path() / ("Budget.backup-" + timestamp + ".xlsx"));
+    }
+}
+
 TEST_F(WholeProgramTest, HelpAndVersion) {
     const ProgramRun version = run_program("", {"--version"});
     EXPECT_EQ(version.transcript, std::string("dedupe-transactions ") + DEDUPE_VERSION + "\n");

@@ -20,9 +20,8 @@ except ImportError:
     print("openpyxl is missing: install python3-openpyxl, or run this with /usr/bin/python3")
     sys.exit(1)
 
-# openpyxl gives an empty cell under a hyperlink the link's target as its value. Hyperlinks stay
-# at their cells like formatting while the rows move, so that invented value would show up as a
-# changed cell; the check compares cell values only.
+# openpyxl gives an empty cell under a hyperlink the link's target as its value, which would show
+# up as a changed cell where a link stands on an empty cell; the check compares cell values only.
 WorksheetReader.bind_hyperlinks = lambda self: None
 
 # Fixtures openpyxl 3.0.9 itself cannot load (backslash or differently cased part names, Strict

@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -172,6 +173,9 @@ class ClearRecordingSheet : public dedupe::Worksheet {
                      std::size_t width) override {
         sheet_.write_block(top_row, left_column, cells, width);
     }
+    void move_formats_with_rows(std::vector<std::uint32_t>&& source_rows) override {
+        sheet_.move_formats_with_rows(std::move(source_rows));
+    }
 
     std::optional<dedupe::CellRectangle> cleared() const { return cleared_; }
 
@@ -198,7 +202,12 @@ void rewrite_sheet(dedupe::Worksheet& sheet, std::string_view drop_text) {
     }
     rewrite.last_used_row = sheet.last_used_row();
     ClearRecordingSheet recording(sheet);
-    dedupe::test::write_rows_back(recording, rewrite.range, rewrite.kept_rows);
+    // Each kept row takes its formats, notes and links along, as in the run.
+    std::vector<std::uint32_t> origins;
+    for (const std::size_t p : rewrite.kept) {
+        origins.push_back(static_cast<std::uint32_t>(p + 1));
+    }
+    dedupe::test::write_rows_back(recording, rewrite.range, rewrite.kept_rows, std::move(origins));
     if (const auto cleared = recording.cleared()) {
         rewrite.cleared_last_row = cleared->last_row;
     }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <utility>
+
+#include "sheet/read_transactions.hpp"
 #include "support/cell_values.hpp"
 
 namespace dedupe {
@@ -18,6 +21,7 @@ class MapSheet : public Worksheet {
     std::map<std::pair<std::size_t, std::size_t>, CellValue> cells;
     int clears = 0;
     int writes = 0;
+    std::vector<std::uint32_t> source_rows;
 
     UsedRange read_used_range() override { return {}; }
     std::size_t last_used_row() override {
@@ -34,6 +38,9 @@ class MapSheet : public Worksheet {
             return row >= r.first_row && row <= r.last_row && column >= r.first_column &&
                    column <= r.last_column;
         });
+    }
+    void move_formats_with_rows(std::vector<std::uint32_t>&& rows) override {
+        source_rows = std::move(rows);
     }
     void write_block(std::size_t top, std::size_t left, std::span<const CellValue> values,
                      std::size_t width) override {
@@ -70,6 +77,23 @@ TEST(WriteBack, KeptRowsMoveUpAndTheRestIsCleared) {
     EXPECT_FALSE(sheet.cells.contains({11, 2}));
     EXPECT_EQ(sheet.cells.at({11, 4}), CellValue::text("right of the table"));
     EXPECT_EQ(sheet.cells.at({1, 1}), CellValue::text("h"));
+}
+
+// Each kept row's sheet row goes to the sheet with the block, counting the blank rows that the
+// table left out and the header's own row, so that formats can move with their rows.
+TEST(WriteBack, TheSheetHearsWhereEachKeptRowWasRead) {
+    std::vector<CellValue> cells;
+    for (const char* text : {"A", "1", "", "3", "4", "5"}) {
+        cells.push_back(std::string_view(text).empty() ? CellValue() : CellValue::text(text));
+    }
+    std::ostringstream warnings;
+    TransactionTable table = read_transactions(std::move(cells), 1, warnings);
+    const std::vector<std::size_t> dropped = {2};  // "4", in sheet row 7
+    MapSheet sheet;
+    write_back(sheet, std::move(table).drop_rows(dropped), 3, 2);
+    EXPECT_EQ(sheet.source_rows, (std::vector<std::uint32_t>{4, 6, 8}));
+    EXPECT_EQ(sheet.cells.at({4, 2}), CellValue::text("1"));
+    EXPECT_EQ(sheet.cells.at({6, 2}), CellValue::text("5"));
 }
 
 TEST(WriteBack, HeaderOnlySheetClearsRowTwoAndAnEmptyTableWritesNothing) {

@@ -51,6 +51,7 @@ enum class Check {
     content_type,
     relationship,
     table_header,
+    annotation,
 };
 
 std::string_view check_summary(Check check) {
@@ -79,6 +80,8 @@ std::string_view check_summary(Check check) {
             return "relationships to missing parts";
         case Check::table_header:
             return "table header cells unlike their column names";
+        case Check::annotation:
+            return "notes, note shapes and links anchored to no cell or naming no relationship";
     }
     return "faults";
 }
@@ -632,6 +635,11 @@ struct SheetFacts {
     // Text of the wanted (table header) cells; "" for an absent cell, nullopt when it cannot be
     // told (a shared-string index already reported).
     std::map<CellKey, std::optional<std::string>> header_texts;
+    // Every cell written, and what is anchored to cells: links (their r:id, "" without one) and
+    // the legacy drawing's r:id.
+    std::set<CellKey> cells;
+    std::vector<std::pair<CellPosition, std::string>> links;
+    std::optional<std::string> legacy_drawing;
 };
 
 bool is_formula_cell(const SheetFacts& facts, const CellPosition& cell) {
@@ -737,6 +745,7 @@ void start_cell(WorksheetReader& reader, const char** attributes) {
                   " (cells must strictly increase within their row)");
     }
     reader.previous_column = cell.column;
+    reader.facts->cells.insert(key_of(cell));
     if (reader.dimension && !contains(*reader.dimension, cell)) {
         const std::string subject = "cell " + reference(cell) + " lies outside the dimension";
         fault(reader, Check::dimension, subject + " " + reader.dimension->text, subject);
@@ -824,6 +833,18 @@ void finish_cell(WorksheetReader& reader) {
     }
 }
 
+void note_link(WorksheetReader& reader, const char** attributes) {
+    const char* ref = xlsx::find_attribute(attributes, "ref");
+    const auto range = parse_range(ref != nullptr ? ref : "");
+    if (!range) {
+        fault(reader, Check::annotation,
+              "link with the unreadable ref=" + in_quotes(ref != nullptr ? ref : ""));
+        return;
+    }
+    const char* id = xlsx::find_relationship_attribute(attributes, "id");
+    reader.facts->links.emplace_back(range->first, id != nullptr ? id : "");
+}
+
 void worksheet_start(WorksheetReader& reader, const char* name, const char** attributes) {
     ++reader.depth;
     const xlsx::XmlName element = xlsx::split_name(name);
@@ -839,8 +860,14 @@ void worksheet_start(WorksheetReader& reader, const char* name, const char** att
             read_dimension(reader, attributes);
         } else if (element.local == "sheetData") {
             reader.in_sheet_data = true;
+        } else if (element.local == "legacyDrawing") {
+            const char* id = xlsx::find_relationship_attribute(attributes, "id");
+            reader.facts->legacy_drawing = id != nullptr ? id : "";
         }
     } else if (!reader.in_sheet_data) {
+        if (reader.depth == 3 && element.local == "hyperlink") {
+            note_link(reader, attributes);
+        }
         return;
     } else if (reader.depth == 3 && element.local == "row") {
         start_row(reader, attributes);
@@ -899,7 +926,9 @@ void check_table_headers(Package& package, const std::vector<TableHeader>& heade
     }
 }
 
-// Checks one worksheet and its tables; nullopt when the sheet could not be read.
+void check_annotations(Package& package, const std::string& sheet_part, const SheetFacts& facts);
+
+// Checks one worksheet, its tables, notes and links; nullopt when the sheet could not be read.
 std::optional<SheetFacts> check_worksheet(Package& package, const std::string& part,
                                           const SheetLimits& limits) {
     const std::vector<TableHeader> headers = table_headers(package, part);
@@ -919,7 +948,156 @@ std::optional<SheetFacts> check_worksheet(Package& package, const std::string& p
         return std::nullopt;
     }
     check_table_headers(package, headers, facts);
+    check_annotations(package, part, facts);
     return facts;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notes, threaded comments and links
+
+// The cells an element called element (at any depth) is anchored to by its ref.
+struct AnchorReader {
+    std::string_view element;
+    std::vector<std::pair<CellPosition, std::string>> anchors;  // and the ref as written
+};
+
+void anchor_start(AnchorReader& reader, const char* name, const char** attributes) {
+    if (xlsx::split_name(name).local != reader.element) {
+        return;
+    }
+    const char* ref = xlsx::find_attribute(attributes, "ref");
+    const std::string text = ref != nullptr ? ref : "";
+    const auto range = parse_range(text);
+    reader.anchors.emplace_back(range ? range->first : CellPosition{}, text);
+}
+
+void anchor_end(AnchorReader&, const char*) {}
+
+// The cells a legacy drawing's note shapes stand for (client data Row and Column, from 0).
+struct NoteShapeReader {
+    std::vector<CellPosition> shapes;
+    bool in_note = false;
+    std::string field;  // "Row" or "Column" while inside one
+    std::string text;
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+};
+
+constexpr std::string_view EXCEL_VML_NAMESPACE = "urn:schemas-microsoft-com:office:excel";
+
+void shape_start(NoteShapeReader& reader, const char* name, const char** attributes) {
+    const xlsx::XmlName element = xlsx::split_name(name);
+    if (element.uri != EXCEL_VML_NAMESPACE) {
+        return;
+    }
+    if (element.local == "ClientData") {
+        const char* type = xlsx::find_attribute(attributes, "ObjectType");
+        reader.in_note = type != nullptr && std::string_view(type) == "Note";
+        reader.row = reader.column = UINT32_MAX;
+    } else if (reader.in_note && (element.local == "Row" || element.local == "Column")) {
+        reader.field = element.local;
+        reader.text.clear();
+    }
+}
+
+void shape_end(NoteShapeReader& reader, const char* name) {
+    const xlsx::XmlName element = xlsx::split_name(name);
+    if (element.uri != EXCEL_VML_NAMESPACE || !reader.in_note) {
+        return;
+    }
+    if (!reader.field.empty()) {
+        const auto number = parse_number(reader.text);
+        (reader.field == "Row" ? reader.row : reader.column) = number ? *number : UINT32_MAX;
+        reader.field.clear();
+    } else if (element.local == "ClientData") {
+        reader.in_note = false;
+        if (reader.row != UINT32_MAX && reader.column != UINT32_MAX) {
+            reader.shapes.push_back({reader.row + 1, reader.column + 1});
+        }
+    }
+}
+
+void shape_text(NoteShapeReader& reader, std::string_view text) {
+    if (!reader.field.empty()) {
+        reader.text.append(text);
+    }
+}
+
+std::vector<std::pair<CellPosition, std::string>> anchors_in(Package& package,
+                                                             const std::string& part,
+                                                             std::string_view element) {
+    AnchorReader reader;
+    reader.element = element;
+    parse_part<AnchorReader, anchor_start, anchor_end>(package, part, reader);
+    return std::move(reader.anchors);
+}
+
+bool has_relationship(const Package& package, std::string_view part, std::string_view id) {
+    const auto& items = relationships_of(package, part).items;
+    return std::any_of(items.begin(), items.end(), [&](const xlsx::Relationship& relationship) {
+        return relationship.id == id;
+    });
+}
+
+// Every note, threaded comment and link stands on a cell the sheet writes; every note has its
+// shape in the legacy drawing at its cell, and every shape its note; their relationships are
+// there.
+void check_annotations(Package& package, const std::string& sheet_part, const SheetFacts& facts) {
+    const auto on_cell = [&](const std::string& part, const CellPosition& cell,
+                             const std::string& what) {
+        if (!facts.cells.contains(key_of(cell))) {
+            report(package, part, Check::annotation,
+                   what + " is anchored to " + reference(cell) + ", a cell the sheet lacks");
+        }
+    };
+    for (const auto& [cell, id] : facts.links) {
+        on_cell(sheet_part, cell, "the link at " + reference(cell));
+        if (!id.empty() && !has_relationship(package, sheet_part, id)) {
+            report(package, sheet_part, Check::annotation,
+                   "the link at " + reference(cell) + " names the missing relationship " + id);
+        }
+    }
+    std::set<CellKey> notes;
+    if (const auto comments = target_of_kind(package, sheet_part, "comments")) {
+        for (const auto& [cell, ref] : anchors_in(package, *comments, "comment")) {
+            on_cell(*comments, cell, "the note " + in_quotes(ref));
+            notes.insert(key_of(cell));
+        }
+    }
+    for (const std::string& threaded : targets_of_kind(package, sheet_part, "threadedComment")) {
+        for (const auto& [cell, ref] : anchors_in(package, threaded, "threadedComment")) {
+            on_cell(threaded, cell, "the threaded comment " + in_quotes(ref));
+        }
+    }
+    if (facts.legacy_drawing && !facts.legacy_drawing->empty() &&
+        !has_relationship(package, sheet_part, *facts.legacy_drawing)) {
+        report(package, sheet_part, Check::annotation,
+               "the legacy drawing names the missing relationship " + *facts.legacy_drawing);
+    }
+    const auto drawing = target_of_kind(package, sheet_part, "vmlDrawing");
+    if (!drawing || notes.empty()) {
+        return;
+    }
+    NoteShapeReader shapes;
+    if (!parse_part<NoteShapeReader, shape_start, shape_end, shape_text>(package, *drawing,
+                                                                         shapes)) {
+        return;
+    }
+    std::set<CellKey> shown;
+    for (const CellPosition& cell : shapes.shapes) {
+        shown.insert(key_of(cell));
+        if (!notes.contains(key_of(cell))) {
+            report(package, *drawing, Check::annotation,
+                   "a note's shape stands at " + reference(cell) + ", where there is no note");
+        }
+    }
+    for (const CellKey& note : notes) {
+        if (!shown.contains(note)) {
+            report(package, *drawing, Check::annotation,
+                   "the note at " + xlsx::cell_reference(note.first, note.second) +
+                       " has no shape there");
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

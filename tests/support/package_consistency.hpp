@@ -9,7 +9,9 @@
 // repair: rows and cells out of order, a dimension that misses cells, shared formulas without
 // their master, calculation-chain entries naming no formula, style and shared-string indices
 // past their tables, parts without a content type, relationships to missing parts and table
-// headers that differ from their column names. Sheets are found through the workbook's
+// headers that differ from their column names, notes, threaded comments and links anchored to
+// cells the sheet lacks, note shapes of the legacy drawing away from their notes, and links or
+// drawings naming relationships the sheet lacks. Sheets are found through the workbook's
 // relationships; Strict and transitional namespaces are both read.
 namespace dedupe::test {
 

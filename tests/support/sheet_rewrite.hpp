@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -19,8 +20,10 @@ namespace dedupe::test {
 // rows as the table the run writes back over range: as wide as the range, each row padded with
 // empty cells to that width (a wider row is a mistake of the test). Blank rows stay where they are
 // (the run would have dropped them on reading), so that rows written back unchanged keep their
-// places.
-inline TransactionTable table_over(const UsedRange& range, std::vector<GridRow> rows) {
+// places. origins, when given, says where each row was read from (1 for the row under the
+// header), so that its formats, notes and links move with it as the run's rows do.
+inline TransactionTable table_over(const UsedRange& range, std::vector<GridRow> rows,
+                                   std::vector<std::uint32_t> origins = {}) {
     const std::size_t width = range.width;
     std::vector<std::string> columns;
     for (std::size_t column = 0; column < width; ++column) {
@@ -32,14 +35,20 @@ inline TransactionTable table_over(const UsedRange& range, std::vector<GridRow> 
         }
         row.resize(width);
     }
-    return TransactionTable(std::move(columns), std::move(rows));
+    TransactionTable table(std::move(columns), std::move(rows));
+    if (!origins.empty()) {
+        table.set_origins(std::move(origins));
+    }
+    return table;
 }
 
 // Writes rows below the header of range, which was read from sheet, through the run's
 // write_back: the data rows cleared down to the sheet's last used row, rows written from the
 // row under the header at the range's own origin. Not saved.
-inline void write_rows_back(Worksheet& sheet, const UsedRange& range, std::vector<GridRow> rows) {
-    write_back(sheet, table_over(range, std::move(rows)), range.first_row, range.first_column);
+inline void write_rows_back(Worksheet& sheet, const UsedRange& range, std::vector<GridRow> rows,
+                            std::vector<std::uint32_t> origins = {}) {
+    write_back(sheet, table_over(range, std::move(rows), std::move(origins)), range.first_row,
+               range.first_column);
 }
 
 // The data rows of range, below its header.

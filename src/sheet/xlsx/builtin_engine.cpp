@@ -1,10 +1,13 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "sheet/xlsx/package/sheet_name_match.hpp"
+#include "sheet/xlsx/save/moved_notes.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
 #include "sheet/xlsx/save/pivot_table_part.hpp"
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
@@ -33,6 +36,12 @@ class BuiltinWorksheet final : public Worksheet {
     void write_block(std::size_t top_row, std::size_t left_column, std::vector<CellValue>&& cells,
                      std::size_t width) override;
     void check_rewrite(const CellRectangle& area) override;
+    std::size_t rows_with_notes_or_links(std::span<const std::size_t> rows,
+                                         std::size_t first_column,
+                                         std::size_t last_column) override;
+    void move_formats_with_rows(std::vector<std::uint32_t>&& source_rows) override {
+        source_rows_ = std::move(source_rows);
+    }
 
     const PendingEdits& edits() const { return edits_; }
     const std::optional<SheetBounds>& bounds() const { return bounds_; }
@@ -48,6 +57,7 @@ class BuiltinWorksheet final : public Worksheet {
     std::size_t sheet_index_;
     std::optional<SheetBounds> bounds_;
     xlsx::RewriteObstacles obstacles_;
+    std::vector<std::uint32_t> source_rows_;  // of the next block written
     PendingEdits edits_;
 };
 
@@ -123,6 +133,11 @@ xlsx::SheetContents BuiltinWorksheet::read(bool with_values) {
     xlsx::SheetContents contents = xlsx::read_sheet(source, with_values);
     bounds_ = contents.bounds;
     obstacles_ = std::move(contents.obstacles);
+    if (with_values) {
+        edits_.row_formats = std::move(contents.row_formats);
+        edits_.last_data_row = contents.bounds.last_value_row;
+    }
+    edits_.hyperlinks = contents.hyperlinks;
     return contents;
 }
 
@@ -160,7 +175,7 @@ void BuiltinWorksheet::write_block(std::size_t top_row, std::size_t left_column,
                                    std::vector<CellValue>&& cells, std::size_t width) {
     workbook_.state();
     xlsx::record_write(edits_, workbook_.string_index(), top_row, left_column, std::move(cells),
-                       width);
+                       width, std::exchange(source_rows_, {}));
 }
 
 void BuiltinWorksheet::check_rewrite(const CellRectangle& area) {
@@ -174,6 +189,30 @@ void BuiltinWorksheet::check_rewrite(const CellRectangle& area) {
     PendingEdits planned;
     planned.edits.push_back({area, std::nullopt});
     xlsx::refuse_unsavable_edits(state, sheet_index_, planned, obstacles_.arrays);
+}
+
+std::size_t BuiltinWorksheet::rows_with_notes_or_links(std::span<const std::size_t> rows,
+                                                       std::size_t first_column,
+                                                       std::size_t last_column) {
+    const WorkbookState& state = workbook_.state();
+    const std::string& part = state.info.sheets[sheet_index_].part;
+    std::vector<std::size_t> anchored;
+    const auto note = [&](const xlsx::CellPosition& cell) {
+        if (cell.column >= first_column && cell.column <= last_column) {
+            anchored.push_back(cell.row);
+        }
+    };
+    for (const xlsx::CellPosition& cell :
+         xlsx::note_cells(state.package, xlsx::note_parts_of_sheet(state.package, part))) {
+        note(cell);
+    }
+    for (const xlsx::CellBox& link : edits_.hyperlinks) {
+        note(link.first);
+    }
+    std::sort(anchored.begin(), anchored.end());
+    return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](std::size_t row) {
+        return std::binary_search(anchored.begin(), anchored.end(), row);
+    }));
 }
 
 Worksheet& BuiltinWorkbook::sheet(std::string_view name) {

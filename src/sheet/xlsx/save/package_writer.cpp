@@ -16,6 +16,7 @@
 #include "sheet/xlsx/package/deflated_entry_source.hpp"
 #include "sheet/xlsx/package/parallel_deflate.hpp"
 #include "sheet/xlsx/save/full_calculation.hpp"
+#include "sheet/xlsx/save/moved_notes.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "sheet/xlsx/save/pivot_refresh.hpp"
 #include "sheet/xlsx/save/save_plan.hpp"
@@ -356,6 +357,41 @@ void plan_styles(SavePlan& plan, const WorkbookState& state,
     styles.content = add_date_styles(styles.content, state.styles, requests);
 }
 
+// --- notes ---
+
+// The notes, their shapes and the threaded comments of a sheet whose rows a write moved go
+// with those rows, or with the rows that are not kept.
+void plan_moved_notes(SavePlan& plan, const WorkbookState& state, const std::string& sheet_part,
+                      const PendingEdits& edits) {
+    const std::optional<RowMove> move = row_move_of(edits);
+    if (!move) {
+        return;
+    }
+    const NoteParts parts = note_parts_of_sheet(state.package, sheet_part);
+    const auto edit = [&](const std::string& name, const auto& moved_text) {
+        bool changed = false;
+        std::string text = moved_text(as_utf8_xml(read_part(state.package, name), name), changed);
+        if (changed) {
+            part_to_edit(plan, state.package, name).content = std::move(text);
+        }
+    };
+    if (!parts.comments.empty()) {
+        edit(parts.comments, [&](const std::string& xml, bool& changed) {
+            return move_anchored_refs(xml, parts.comments, "comment", *move, changed);
+        });
+    }
+    for (const std::string& threaded : parts.threaded) {
+        edit(threaded, [&](const std::string& xml, bool& changed) {
+            return move_anchored_refs(xml, threaded, "threadedComment", *move, changed);
+        });
+    }
+    if (!parts.drawing.empty()) {
+        edit(parts.drawing, [&](const std::string& vml, bool& changed) {
+            return move_note_shapes(vml, parts.drawing, *move, changed);
+        });
+    }
+}
+
 // --- writing the package ---
 
 }  // namespace
@@ -524,6 +560,7 @@ void save_workbook(FileSystem& files, const WorkbookState& state, const Workbook
             areas.push_back(edit.area);
         }
         edited_areas.emplace_back(sheet.sheet_id, std::move(areas));
+        plan_moved_notes(plan, state, sheet.part, *sheet_edits.edits);
     }
     plan.first_date_style = first_new_style(state.styles);
     plan.date_styles_added = static_cast<std::uint32_t>(date_styles.size());

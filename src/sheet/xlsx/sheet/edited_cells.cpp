@@ -85,6 +85,29 @@ std::uint32_t next_written_row(const PendingEdits& edits, std::uint32_t from) {
     return best;
 }
 
+MovedRow moved_row(const PendingEdits& edits, std::uint32_t row, MovedRowCursors& cursors) {
+    for (auto it = edits.blocks.rbegin(); it != edits.blocks.rend(); ++it) {
+        const WriteBlock& block = *it;
+        if (row < block.top_row || row >= block.top_row + block.height) {
+            continue;
+        }
+        if (block.source_rows.empty()) {
+            return {};
+        }
+        const std::uint32_t source = block.source_rows[row - block.top_row];
+        if (source == row) {
+            return {};
+        }
+        const RowFormat* from = find_row_format(edits.row_formats, source, cursors.source);
+        if (same_formats(edits.row_formats, from,
+                         find_row_format(edits.row_formats, row, cursors.row))) {
+            return {};
+        }
+        return {true, from, block.left_column, block.left_column + block.width - 1};
+    }
+    return {};
+}
+
 bool any_write_has_values(const PendingEdits& edits) {
     return std::any_of(edits.blocks.begin(), edits.blocks.end(),
                        [](const WriteBlock& block) { return last_row_with_value(block) != 0; });

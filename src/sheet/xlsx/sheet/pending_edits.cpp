@@ -1,5 +1,6 @@
 #include "sheet/xlsx/sheet/pending_edits.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -198,7 +199,8 @@ void record_clear(PendingEdits& edits, const CellRectangle& rectangle) {
 }
 
 void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top_row,
-                  std::size_t left_column, std::vector<CellValue> cells, std::size_t width) {
+                  std::size_t left_column, std::vector<CellValue> cells, std::size_t width,
+                  std::vector<std::uint32_t> source_rows) {
     if (cells.empty()) {
         return;
     }
@@ -206,6 +208,12 @@ void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top
         throw std::invalid_argument("The block to write is not a whole number of rows.");
     }
     const std::size_t height = cells.size() / width;
+    if (!source_rows.empty() &&
+        (source_rows.size() != height ||
+         std::any_of(source_rows.begin(), source_rows.end(),
+                     [](std::uint32_t row) { return row < 1 || row > MAX_ROWS; }))) {
+        throw std::invalid_argument("The rows a block was read from are not one sheet row each.");
+    }
     check_cell(top_row, left_column);
     check_cell(top_row + height - 1, left_column + width - 1);
     WriteBlock block;
@@ -214,6 +222,7 @@ void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top
     block.width = static_cast<std::uint32_t>(width);
     block.height = static_cast<std::uint32_t>(height);
     block.cells = std::move(cells);
+    block.source_rows = std::move(source_rows);
     block.row_has_value.assign(height, 0);
     for (std::size_t i = 0; i < block.cells.size(); ++i) {
         if (settle_cell(index, block, i) != PendingKind::empty) {

@@ -11,6 +11,8 @@
 
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/package/shared_strings.hpp"
+#include "sheet/xlsx/sheet/rewrite_obstacles.hpp"
+#include "sheet/xlsx/sheet/row_formats.hpp"
 
 // Clears and block writes recorded in memory until the workbook is saved. A written block is
 // a rectangle and the very cells the caller gave up (no copy: a million-row block is hundreds
@@ -49,6 +51,9 @@ struct WriteBlock {
     // Texts read from the table know their index themselves.
     std::unordered_map<std::size_t, std::uint32_t> matched_strings;
     std::vector<std::uint8_t> row_has_value;
+    // The sheet row each row of the block was read from, whose formats it takes; empty when the
+    // formats stay where they are.
+    std::vector<std::uint32_t> source_rows;
 };
 
 // The cell of the block at the sheet's row and column, which the block covers.
@@ -70,6 +75,12 @@ struct SheetEdit {
 struct PendingEdits {
     std::vector<SheetEdit> edits;
     std::vector<WriteBlock> blocks;
+    // The formats of the sheet's rows as read, which rows moved by a write take along, and
+    // the last row read with a value.
+    RowFormats row_formats;
+    std::uint32_t last_data_row = 0;
+    // The cells the sheet's links are anchored to, as read.
+    std::vector<CellBox> hyperlinks;
 };
 
 // Text lookup for reusing shared-string indices: the table itself, and a map from content to
@@ -84,9 +95,11 @@ struct SharedStringIndex {
 void record_clear(PendingEdits& edits, const CellRectangle& rectangle);
 
 // Checks the block (texts must be valid UTF-8 within a cell's length, numbers finite or NaN)
-// and records the write, keeping cells. An empty block records nothing.
+// and records the write, keeping cells. An empty block records nothing. source_rows, when not
+// empty, names the sheet row each row of the block was read from (one per row).
 void record_write(PendingEdits& edits, SharedStringIndex& index, std::size_t top_row,
-                  std::size_t left_column, std::vector<CellValue> cells, std::size_t width);
+                  std::size_t left_column, std::vector<CellValue> cells, std::size_t width,
+                  std::vector<std::uint32_t> source_rows = {});
 
 bool covers(const CellRectangle& area, std::uint32_t row, std::uint32_t column);
 

@@ -53,6 +53,8 @@ struct SheetReader {
     RewriteObstacles obstacles;
     // Where the batches go: the grid, or another sink that takes the cells as they come.
     CellBatchSink* sink = &grid;
+    RowFormatCapture row_formats;
+    std::vector<CellBox> hyperlinks;
 };
 
 // How many valued cells the whole read gathers before it places them in its block.
@@ -84,8 +86,12 @@ void finish_cell(SheetReader& reader) {
     const std::uint32_t column = reader.walker.column;
     CellValue value = decode_cell(reader.cell, reader.decoding, row_number, column);
     const bool valued = !value.is_empty() || reader.cell.has_formula;
-    if (!valued && reader.cell.style == 0) {
-        return;
+    if (reader.cell.style == 0) {
+        if (!valued) {
+            return;
+        }
+    } else if (reader.with_values) {
+        note_cell_style(reader.row_formats, column, reader.cell.style);
     }
     SheetBounds& bounds = reader.bounds;
     if (reader.decoding.styles != nullptr) {
@@ -136,7 +142,8 @@ bool is_true(std::optional<std::string_view> flag) {
     return flag && (*flag == "1" || *flag == "true");
 }
 
-// Merged cells, the sheet's protection and the columns' formats, for RewriteObstacles.
+// Merged cells, the sheet's protection and the columns' formats, for RewriteObstacles, and
+// the cells links are anchored to.
 void note_outside(SheetReader& reader, const XmlName& element, const char** attributes, int depth) {
     RewriteObstacles& obstacles = reader.obstacles;
     if (depth == 2 && element.local == "sheetProtection") {
@@ -146,6 +153,12 @@ void note_outside(SheetReader& reader, const XmlName& element, const char** attr
         const auto ref = plain_attribute(attributes, "ref");
         if (ref && parse_range_reference(*ref, box.first, box.last)) {
             obstacles.merges.push_back(box);
+        }
+    } else if (depth == 3 && element.local == "hyperlink") {
+        CellBox box;
+        const auto ref = plain_attribute(attributes, "ref");
+        if (ref && parse_range_reference(*ref, box.first, box.last)) {
+            reader.hyperlinks.push_back(box);
         }
     } else if (depth == 3 && element.local == "col") {
         const auto first = parse_xml_unsigned(plain_attribute(attributes, "min"));
@@ -200,6 +213,9 @@ void sheet_start(SheetReader& reader, const XmlName& element, const char** attri
                 reader.first_row = reader.walker.row;
                 reader.first_row_numbered = reader.walker.row_has_reference;
             }
+            if (reader.with_values) {
+                begin_row_formats(reader.row_formats, reader.walker.row, attributes);
+            }
             break;
         case SheetPlace::cell:
             begin_cell_content(reader.cell, attributes);
@@ -232,6 +248,11 @@ void sheet_end(SheetReader& reader, const XmlName& element) {
             break;
         case SheetPlace::cell:
             finish_cell(reader);
+            break;
+        case SheetPlace::row:
+            if (reader.with_values) {
+                end_row_formats(reader.row_formats);
+            }
             break;
         default:
             break;
@@ -353,6 +374,8 @@ SheetContents finish_read(SheetReader& reader) {
     contents.bounds = reader.bounds;
     contents.range = build_range(reader);
     contents.obstacles = std::move(reader.obstacles);
+    contents.row_formats = std::move(reader.row_formats.formats);
+    contents.hyperlinks = std::move(reader.hyperlinks);
     return contents;
 }
 
@@ -428,6 +451,9 @@ bool join_piece(SheetReader& whole, std::uint32_t& last_row, SheetReader& piece)
         {piece.values, piece.value_columns, piece.row_starts, piece.string_positions, piece.bounds},
         whole.decoding.strings);
     join_obstacles(whole.obstacles, piece.obstacles);
+    join_row_formats(whole.row_formats.formats, piece.row_formats.formats);
+    whole.hyperlinks.insert(whole.hyperlinks.end(), piece.hyperlinks.begin(),
+                            piece.hyperlinks.end());
     const SheetBounds& part = piece.bounds;
     SheetBounds& bounds = whole.bounds;
     if (part.last_row != 0) {

@@ -8,6 +8,7 @@
 #include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/sheet/rewrite_obstacles.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
+#include "sheet/xlsx/sheet/row_formats.hpp"
 
 // One streaming pass over a worksheet part: inflate, tokenize, cells. No document tree is built;
 // values are converted as their cells end and go in batches, in sheet order, to their places in
@@ -35,6 +36,11 @@ struct SheetContents {
     // to read. last_row still counts them, so the write-back clears down to them.
     UsedRange range;
     RewriteObstacles obstacles;
+    // Each row's properties and its cells' formats (with values only), for a rewrite that
+    // moves rows.
+    RowFormats row_formats;
+    // The cells the sheet's links are anchored to.
+    std::vector<CellBox> hyperlinks;
 };
 
 struct SheetSource {

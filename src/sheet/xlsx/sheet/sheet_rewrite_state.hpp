@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/edited_cells.hpp"
 #include "sheet/xlsx/sheet/rewrite_window.hpp"
+#include "sheet/xlsx/sheet/row_formats.hpp"
+#include "sheet/xlsx/sheet/row_move.hpp"
 #include "sheet/xlsx/sheet/shared_formula_splice.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
@@ -55,6 +58,15 @@ struct RowRewrite {
     std::vector<WrittenCell> written;  // its new cells in column order
     std::size_t next_written = 0;
     std::uint32_t first = 0;  // the first row the rewrite entered
+    // Where a write moved the row's values from: the source's cell formats, which its cells
+    // take, and its properties, which the row element takes.
+    MovedRow moved;
+    MovedRowCursors cursors;
+    std::span<const CellStyle> source_styles;
+    std::size_t next_source_style = 0;  // where new_cell_style's walk along them stands
+    RowPropertyEdits properties;
+    std::vector<AttributeEdit> tag_edits;
+    std::vector<WrittenCell> merged;  // scratch for the formatted blanks of a moved row
 };
 
 // A cell of the original, copied or regenerated.
@@ -67,6 +79,14 @@ struct CellRewrite {
     std::string original_value;
     bool in_value = false;
     EditedCell edited;
+};
+
+// The sheet's links, which go with the rows they are anchored to: dropping, the depth of an
+// element being left out (its bytes skipped at its end).
+struct LinksRewrite {
+    std::optional<RowMove> move;
+    bool drop_all = false;  // every link goes: their container goes too
+    int dropping = 0;
 };
 
 struct RewritePieces;
@@ -85,6 +105,7 @@ struct SheetRewrite {  // NOLINT(clang-analyzer-optin.performance.Padding)
     RowRewrite row;
     CellRewrite cell;
     SharedFormulaSplice splice;
+    LinksRewrite links;
     CellEncoding encoding;
     RewriteResult result;
     // Only where the part is rewritten in pieces; last, so that the pieces go first.

@@ -29,7 +29,8 @@ void SheetRewriteDelete::operator()(SheetRewrite* rewrite) const noexcept {
 }
 
 bool can_flush(const SheetRewrite& rw) {
-    return !(rw.walker.in_cell && rw.cell.regenerate) && !rw.splice.splicing;
+    return !(rw.walker.in_cell && rw.cell.regenerate) && !rw.splice.splicing &&
+           rw.links.dropping == 0;
 }
 
 namespace {
@@ -59,7 +60,20 @@ void close_element(std::string& out, std::string_view name) {
 
 // --- new cells and rows ---
 
-std::optional<std::uint32_t> new_cell_style(const SheetRewrite& rw, std::uint32_t column) {
+// The format a new cell takes: a moved row's cell that of its source cell, else the row's
+// format, else its column's.
+// Asked in column order along the row, so a moved row's source formats are walked once.
+std::optional<std::uint32_t> new_cell_style(SheetRewrite& rw, std::uint32_t column) {
+    if (rw.row.moved.moved) {
+        const std::span<const CellStyle> styles = rw.row.source_styles;
+        std::size_t& next = rw.row.next_source_style;
+        while (next < styles.size() && styles[next].column < column) {
+            ++next;
+        }
+        if (next < styles.size() && styles[next].column == column) {
+            return styles[next].style;
+        }
+    }
     if (rw.row.style) {
         return rw.row.style;
     }
@@ -93,6 +107,33 @@ void emit_all_written(SheetRewrite& rw, std::uint32_t row) {
     emit_written_before(rw, row, MAX_COLUMNS + 1);
 }
 
+// A moved row's source cells that have a format but get no value: formatted blanks among its
+// new cells, so that the format moves too.
+void add_formatted_blanks(RowRewrite& current) {
+    const MovedRow& moved = current.moved;
+    current.merged.clear();
+    std::size_t next = 0;
+    for (const CellStyle& source : current.source_styles) {
+        if (source.column < moved.first_column || source.column > moved.last_column) {
+            continue;
+        }
+        while (next < current.written.size() && current.written[next].column < source.column) {
+            current.merged.push_back(current.written[next++]);
+        }
+        if (next < current.written.size() && current.written[next].column == source.column) {
+            continue;
+        }
+        current.merged.push_back({source.column, {}, nullptr});
+    }
+    if (current.merged.empty()) {
+        return;
+    }
+    current.merged.insert(current.merged.end(),
+                          current.written.begin() + static_cast<std::ptrdiff_t>(next),
+                          current.written.end());
+    std::swap(current.merged, current.written);
+}
+
 void start_row_rewrite(SheetRewrite& rw, std::uint32_t row, std::string_view name) {
     RowRewrite& current = rw.row;
     current.name = std::string(name);
@@ -101,9 +142,25 @@ void start_row_rewrite(SheetRewrite& rw, std::uint32_t row, std::string_view nam
     current.style.reset();
     current.written.clear();
     current.next_written = 0;
-    if (current.edited) {
-        collect_written_cells(edits_of(rw), row, current.written);
+    current.moved = {};
+    current.source_styles = {};
+    current.next_source_style = 0;
+    if (!current.edited) {
+        return;
     }
+    collect_written_cells(edits_of(rw), row, current.written);
+    current.moved = moved_row(edits_of(rw), row, current.cursors);
+    if (!current.moved.moved) {
+        return;
+    }
+    if (const RowFormat* source = current.moved.source) {
+        current.source_styles = cell_styles_of(edits_of(rw).row_formats, *source);
+        if ((source->flags & ROW_CUSTOM_FORMAT) != 0 && (source->flags & ROW_HAS_STYLE) != 0) {
+            current.style = source->style;
+        }
+    }
+    add_formatted_blanks(current);
+    row_property_edits(edits_of(rw).row_formats, current.moved.source, current.properties);
 }
 
 // Rows that the original lacks but the writes fill, before the original row limit.
@@ -124,7 +181,15 @@ void emit_new_rows_before(SheetRewrite& rw, std::uint32_t limit) {
         out.append(row_name);
         out.append(" r=\"");
         append_unsigned(out, row);
-        out.append("\">");
+        out.push_back('"');
+        if (rw.row.moved.moved) {
+            for (const AttributeEdit& property : rw.row.properties.edits) {
+                if (property.value) {
+                    append_attribute(out, property.name, *property.value);
+                }
+            }
+        }
+        out.push_back('>');
         emit_all_written(rw, row);
         close_element(out, row_name);
     }
@@ -161,6 +226,46 @@ void handle_column(SheetRewrite& rw, const char** attributes) {
     }
 }
 
+// --- links ---
+
+// Leaves out the element the current event starts: an empty one at once, another at its end.
+void drop_element(SheetRewrite& rw) {
+    copy_to(rw.window, rw.reading.event_begin);
+    if (is_self_closing(event_bytes(rw))) {
+        skip_to(rw.window, rw.reading.event_end);
+    } else {
+        rw.links.dropping = rw.walker.depth;
+    }
+}
+
+// A link goes with the row it is anchored to, or goes when that row is not kept.
+void handle_hyperlink(SheetRewrite& rw) {
+    const auto ref = raw_attribute(event_bytes(rw), "ref");
+    CellPosition first;
+    CellPosition last;
+    if (!ref || !parse_range_reference(*ref, first, last)) {
+        return;
+    }
+    const MovedBox moved = move_of(*rw.links.move, first, last);
+    if (moved.fate == CellFate::goes) {
+        drop_element(rw);
+    } else if (moved.fate == CellFate::moves) {
+        std::string box = cell_reference(moved.first.row, moved.first.column);
+        if (moved.first.column != moved.last.column) {
+            box += ':' + cell_reference(moved.last.row, moved.last.column);
+        }
+        const AttributeEdit edit{"ref", box};
+        replace_tag(rw, std::span(&edit, 1));
+    }
+}
+
+bool all_links_go(const PendingEdits& edits, const RowMove& move) {
+    return !edits.hyperlinks.empty() &&
+           std::all_of(edits.hyperlinks.begin(), edits.hyperlinks.end(), [&](const CellBox& box) {
+               return move_of(move, box.first, box.last).fate == CellFate::goes;
+           });
+}
+
 // --- the cell table ---
 
 void start_sheet_data(SheetRewrite& rw) {
@@ -191,25 +296,30 @@ void start_row(SheetRewrite& rw, const char** attributes) {
     rw.sheet_data.next_new_row = std::max(rw.sheet_data.next_new_row, number + 1);
     start_row_rewrite(rw, number, raw_tag_name(event_bytes(rw)));
     const auto custom_format = plain_attribute(attributes, "customFormat");
-    if (custom_format && (*custom_format == "1" || *custom_format == "true")) {
+    if (!rw.row.moved.moved && custom_format &&
+        (*custom_format == "1" || *custom_format == "true")) {
         rw.row.style = parse_xml_unsigned(plain_attribute(attributes, "s"));
     }
     // Spans only hint at the cells of a row; they go where the cells change. A row without r
-    // gets one, since rows inserted before it would otherwise move it.
+    // gets one, since rows inserted before it would otherwise move it. A moved row takes its
+    // source's own attributes.
     const std::string number_text = std::to_string(number);
-    AttributeEdit edits[2];
-    std::size_t edit_count = 0;
+    std::vector<AttributeEdit>& edits = rw.row.tag_edits;
+    edits.clear();
     if (!rw.walker.row_has_reference) {
-        edits[edit_count++] = {"r", number_text};
+        edits.push_back({"r", number_text});
     }
     if (rw.row.edited) {
-        edits[edit_count++] = {"spans", std::nullopt};
+        edits.push_back({"spans", std::nullopt});
+    }
+    if (rw.row.moved.moved) {
+        edits.insert(edits.end(), rw.row.properties.edits.begin(), rw.row.properties.edits.end());
     }
     const bool open = is_self_closing(event_bytes(rw)) && !rw.row.written.empty();
-    if (edit_count == 0 && !open) {
+    if (edits.empty() && !open) {
         return;
     }
-    replace_tag(rw, std::span(edits, edit_count), open ? TagEnding::open : TagEnding::keep);
+    replace_tag(rw, edits, open ? TagEnding::open : TagEnding::keep);
     rw.row.opened = open;
 }
 
@@ -258,6 +368,9 @@ void start_cell(SheetRewrite& rw, const char** attributes) {
     copy_to(rw.window, rw.reading.event_begin);
     cell.regenerate = true;
     keep_original_attributes(cell, attributes);
+    if (rw.row.moved.moved) {
+        cell.style = new_cell_style(rw, column);
+    }
 }
 
 void end_cell(SheetRewrite& rw) {
@@ -333,6 +446,12 @@ void start_outside(SheetRewrite& rw, const XmlName& element, const char** attrib
         handle_dimension(rw);
     } else if (rw.walker.depth == 3 && element.local == "col") {
         handle_column(rw, attributes);
+    } else if (rw.links.move && rw.links.dropping == 0) {
+        if (rw.walker.depth == 2 && element.local == "hyperlinks" && rw.links.drop_all) {
+            drop_element(rw);
+        } else if (rw.walker.depth == 3 && element.local == "hyperlink") {
+            handle_hyperlink(rw);
+        }
     }
 }
 
@@ -366,6 +485,10 @@ void element_start(SheetRewrite& rw, const XmlName& element, const char** attrib
 }
 
 void element_end(SheetRewrite& rw) {
+    if (rw.links.dropping != 0 && rw.walker.depth == rw.links.dropping) {
+        skip_to(rw.window, rw.reading.event_end);
+        rw.links.dropping = 0;
+    }
     if (can_flush(rw)) {
         copy_to(rw.window, rw.reading.event_begin);
     }
@@ -461,6 +584,8 @@ SheetRewriteHandle new_sheet_rewrite(const RewriteInput& input) {
     rw.encoding.can_add_date_styles = input.can_add_date_styles;
     rw.encoding.date_styles.first_new_xf = input.first_new_xf;
     rw.reading.tokenizer.handlers = rewrite_handlers(rw);
+    rw.links.move = row_move_of(*input.edits);
+    rw.links.drop_all = rw.links.move && all_links_go(*input.edits, *rw.links.move);
     return rewrite;
 }
 
