@@ -3,6 +3,9 @@
 #include "sheet/write_back.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/save/moved_notes.hpp"
+#include "sheet/xlsx/save/package_writer.hpp"
+#include "sheet/xlsx/save/save_plan.hpp"
+#include "sheet/xlsx/workbook_state.hpp"
 #include "support/package_consistency.hpp"
 #include "support/real_file_system.hpp"
 #include "support/sheet_rewrite.hpp"
@@ -161,6 +164,42 @@ TEST(XlsxMovedNotes, ThreadedCommentsNotesAndLinksGoWithTheirRows) {
                          "\" ref=\"C4\" r:id=\"rId2\"/></hyperlinks>"),
               std::string::npos)
         << sheet;
+}
+
+// The save's read-back knows where the notes went: a plan that leaves them where they stood is
+// caught before the workbook is replaced.
+TEST(XlsxMovedNotes, NotesLeftBehindAreCaughtBeforeTheReplace) {
+    test::TemporaryFolder folder;
+    const fs::path path = folder.path() / "book.xlsx";
+    const test::WorkbookLayout layout = annotated_book();
+    test::write_zip(path, test::workbook_parts(layout));
+    const std::string before = dedupe::read_file_bytes(path);
+    const WorkbookState state = load_workbook(real_files(), path);
+    PendingEdits edits;
+    edits.last_data_row = 5;
+    record_clear(edits, {2, 1, 5, 3});
+    SharedStringIndex index;
+    index.strings = &state.strings;
+    std::vector<CellValue> kept;
+    for (const int row : {2, 4, 5}) {
+        kept.insert(kept.end(),
+                    {test::number(row), CellValue::text("kept"), CellValue::text("link")});
+    }
+    record_write(edits, index, 2, 1, std::move(kept), 3, {2, 4, 5});
+    const std::string message = test::failure_of([&] {
+        save_workbook(real_files(), state, {{0, &edits, {}}},
+                      {.before_replace = {}, .before_write = [&](SavePlan& plan) {
+                           for (NewPart& part : plan.parts) {
+                               if (part.name == "xl/comments1.xml") {
+                                   part.content = layout.extra[1].second;
+                               }
+                           }
+                       }});
+    });
+    EXPECT_NE(message.find("xl/comments1.xml holds notes away from the rows they moved with"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(dedupe::read_file_bytes(path), before);
 }
 
 }  // namespace

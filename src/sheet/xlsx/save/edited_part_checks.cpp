@@ -1,13 +1,17 @@
 #include "sheet/xlsx/save/edited_part_checks.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/save/full_calculation.hpp"
+#include "sheet/xlsx/save/moved_notes.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "sheet/xlsx/save/pivot_refresh.hpp"
+#include "sheet/xlsx/sheet/row_move.hpp"
 #include "sheet/xlsx/xml/xml_encoding.hpp"
 #include "sheet/xlsx/xml/xml_parser.hpp"
 
@@ -29,9 +33,57 @@ bool names(std::string_view part, std::string_view name) {
     return !part.empty() && normalize_part_name(part) == normalize_part_name(name);
 }
 
+// A notes part (comments, threaded comments, legacy drawing) of a sheet whose rows the save
+// moved: that move and the part's kind.
+struct NotePart {
+    RowMove move;
+    NoteKind kind = NoteKind::notes;
+};
+
+std::optional<NotePart> note_part_of(const SaveIntent& intent, std::string_view name) {
+    for (const SheetEdits& sheet : intent.edits) {
+        const std::optional<RowMove> move = row_move_of(*sheet.edits);
+        if (!move) {
+            continue;
+        }
+        const NoteParts parts = note_parts_of_sheet(intent.state.package,
+                                                    intent.state.info.sheets.at(sheet.sheet).part);
+        if (names(parts.comments, name)) {
+            return NotePart{*move, NoteKind::notes};
+        }
+        if (names(parts.drawing, name)) {
+            return NotePart{*move, NoteKind::shapes};
+        }
+        for (const std::string& threaded : parts.threaded) {
+            if (names(threaded, name)) {
+                return NotePart{*move, NoteKind::threaded_comments};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Each note stands where its row went, and none is left on a row that went.
+void check_notes(const SaveIntent& intent, std::string_view name, std::string_view xml) {
+    const std::optional<NotePart> part = note_part_of(intent, name);
+    const Package& loaded = intent.state.package;
+    const std::string loaded_xml = as_utf8_xml(
+        read_zip_entry_text(loaded.zip.get(), require_part(loaded, name), MAX_SMALL_PART_BYTES),
+        std::string(name));
+    const std::vector<CellPosition> meant =
+        cells_after(anchored_cells(loaded_xml, name, part->kind), part->move);
+    const std::vector<CellPosition> saved = anchored_cells(xml, name, part->kind);
+    const auto same = [](const CellPosition& a, const CellPosition& b) {
+        return a.row == b.row && a.column == b.column;
+    };
+    if (!std::equal(meant.begin(), meant.end(), saved.begin(), saved.end(), same)) {
+        not_as_meant(name, "holds notes away from the rows they moved with");
+    }
+}
+
 // The kinds of small part a save edits, told by what the loaded workbook's directory calls
 // them (a styles part the save added goes by the name the saved directory gives it).
-enum class EditedPart { workbook, styles, calc_chain, pivot_cache, directory, other };
+enum class EditedPart { workbook, styles, calc_chain, pivot_cache, directory, notes, other };
 
 EditedPart kind_of(const SaveIntent& intent, const SavedPackage& saved, std::string_view name) {
     const WorkbookInfo& info = intent.state.info;
@@ -50,6 +102,9 @@ EditedPart kind_of(const SaveIntent& intent, const SavedPackage& saved, std::str
     }
     if (names(info.content_types_part, name) || names(info.workbook_relationships_part, name)) {
         return EditedPart::directory;
+    }
+    if (note_part_of(intent, name)) {
+        return EditedPart::notes;
     }
     return EditedPart::other;
 }
@@ -118,6 +173,9 @@ void check_edited_part(const SaveIntent& intent, const SavedPackage& saved, std:
             break;
         case EditedPart::directory:
             check_directory(intent, saved);
+            break;
+        case EditedPart::notes:
+            check_notes(intent, name, xml);
             break;
         case EditedPart::styles:  // see saved_styles, which the sheets are read with
         case EditedPart::other:

@@ -91,6 +91,7 @@ struct NoteShapes {
     XmlRun* run = nullptr;
     std::string_view vml;
     const RowMove* move = nullptr;
+    std::vector<CellPosition>* cells = nullptr;  // when only listing
     std::vector<Splice> splices;
     int depth = 0;
     int shape_depth = 0;  // of the shape being read
@@ -183,6 +184,10 @@ void move_note_shape(NoteShapes& reader, std::size_t end) {
     if (!shape.is_note || !row || !column || *row >= MAX_ROWS || *column >= MAX_COLUMNS) {
         return;
     }
+    if (reader.cells != nullptr) {
+        reader.cells->push_back({*row + 1, *column + 1});
+        return;
+    }
     const MovedCell moved = move_of(*reader.move, {*row + 1, *column + 1});
     if (moved.fate == CellFate::goes) {
         reader.splices.push_back({{shape.begin, end}, {}});
@@ -243,20 +248,48 @@ NoteParts note_parts_of_sheet(const Package& package, const std::string& sheet_p
 
 std::vector<CellPosition> note_cells(const Package& package, const NoteParts& parts) {
     std::vector<CellPosition> cells;
-    const auto list = [&](const std::string& part, std::string_view element) {
-        AnchoredRefs reader;
-        reader.element = element;
-        reader.cells = &cells;
-        parse_xml_part<AnchoredRefs, anchored_start, anchored_end>(
-            reader, read_text_part(package, part), part);
+    const auto list = [&](const std::string& part, NoteKind kind) {
+        const std::vector<CellPosition> more =
+            anchored_cells(read_text_part(package, part), part, kind);
+        cells.insert(cells.end(), more.begin(), more.end());
     };
     if (!parts.comments.empty()) {
-        list(parts.comments, "comment");
+        list(parts.comments, NoteKind::notes);
     }
     for (const std::string& part : parts.threaded) {
-        list(part, "threadedComment");
+        list(part, NoteKind::threaded_comments);
     }
     return cells;
+}
+
+std::vector<CellPosition> anchored_cells(std::string_view xml, std::string_view part_name,
+                                         NoteKind kind) {
+    std::vector<CellPosition> cells;
+    if (kind == NoteKind::shapes) {
+        NoteShapes reader;
+        reader.vml = xml;
+        reader.cells = &cells;
+        parse_xml_part<NoteShapes, shape_start, shape_end>(reader, xml, part_name);
+        return cells;
+    }
+    AnchoredRefs reader;
+    reader.element = kind == NoteKind::notes ? "comment" : "threadedComment";
+    reader.cells = &cells;
+    parse_xml_part<AnchoredRefs, anchored_start, anchored_end>(reader, xml, part_name);
+    return cells;
+}
+
+std::vector<CellPosition> cells_after(const std::vector<CellPosition>& cells, const RowMove& move) {
+    std::vector<CellPosition> after;
+    for (const CellPosition& cell : cells) {
+        const MovedCell moved = move_of(move, cell);
+        if (moved.fate == CellFate::moves) {
+            after.push_back({moved.row, cell.column});
+        } else if (moved.fate == CellFate::stays) {
+            after.push_back(cell);
+        }
+    }
+    return after;
 }
 
 std::string move_anchored_refs(std::string_view xml, std::string_view part_name,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,16 @@ NoteParts note_parts_of_sheet(const Package& package, const std::string& sheet_p
 
 // The cells the sheet's notes and threaded comments are anchored to.
 std::vector<CellPosition> note_cells(const Package& package, const NoteParts& parts);
+
+enum class NoteKind : std::uint8_t { notes, threaded_comments, shapes };
+
+// The cells a part's notes, threaded comments or note shapes (a legacy drawing) stand for, in
+// the part's order.
+std::vector<CellPosition> anchored_cells(std::string_view xml, std::string_view part_name,
+                                         NoteKind kind);
+
+// Where cells are after move: moved, kept, or left out when their row goes; in order.
+std::vector<CellPosition> cells_after(const std::vector<CellPosition>& cells, const RowMove& move);
 
 // xml with the ref of each element called element moved as move says, or the element left out
 // when its row goes; changed tells whether anything changed.
