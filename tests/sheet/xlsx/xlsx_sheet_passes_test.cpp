@@ -29,8 +29,9 @@ std::string rewritten(const RewriteInput& input) {
     return out;
 }
 
-// The run's edit: the data rows cleared and written back without the second one.
-PendingEdits run_edits(const WorkbookState& state, zip_uint64_t entry) {
+// The run's edit: the data rows cleared and written back without the second one; with moving,
+// each kept row takes its formats, notes and links along, as in the run.
+PendingEdits run_edits(const WorkbookState& state, zip_uint64_t entry, bool moving = false) {
     const SheetSource source{state.package.zip.get(), entry, &state.styles, &state.strings,
                              state.info.date1904};
     const SheetContents contents = read_sheet(source, true);
@@ -45,14 +46,22 @@ PendingEdits run_edits(const WorkbookState& state, zip_uint64_t entry) {
     record_clear(edits, {top + 1, left, std::max<std::size_t>(contents.bounds.last_row, top + 1),
                          left + width - 1});
     std::vector<CellValue> cells;
+    std::vector<std::uint32_t> source_rows;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         if (i != 2) {
             cells.insert(cells.end(), rows[i].begin(), rows[i].end());
+            source_rows.push_back(static_cast<std::uint32_t>(top + i));
         }
     }
     SharedStringIndex index;
     index.strings = &state.strings;
-    record_write(edits, index, top + 1, left, cells, width);
+    if (!moving) {
+        source_rows.clear();
+    }
+    edits.row_formats = contents.row_formats;
+    edits.last_data_row = contents.bounds.last_value_row;
+    edits.hyperlinks = contents.hyperlinks;
+    record_write(edits, index, top + 1, left, cells, width, std::move(source_rows));
     return edits;
 }
 
@@ -313,7 +322,7 @@ constexpr SplitReading ONE_PASS{.smallest_part = UINT64_MAX};
 // The run's edit where the sheet reads; a single written cell where it does not.
 PendingEdits edits_for(const WorkbookState& state, const WorksheetPart& sheet) {
     try {
-        return run_edits(state, sheet.entry);
+        return run_edits(state, sheet.entry, true);
     } catch (const std::runtime_error&) {
         PendingEdits edits;
         SharedStringIndex index;
