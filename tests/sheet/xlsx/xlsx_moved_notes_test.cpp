@@ -166,6 +166,41 @@ TEST(XlsxMovedNotes, ThreadedCommentsNotesAndLinksGoWithTheirRows) {
         << sheet;
 }
 
+// When every link goes with the rows not kept, their container goes too (an empty one is not
+// allowed); the links that are left keep their container.
+TEST(XlsxMovedNotes, TheLastLinkTakesItsContainerAlong) {
+    const std::string header = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    for (const bool kept_link : {false, true}) {
+        SCOPED_TRACE(kept_link ? "a link on a kept row" : "links on the row that goes only");
+        test::WorkbookLayout layout;
+        layout.shared_strings = {"Amount"};
+        const std::string links =
+            std::string("<hyperlinks><hyperlink ref=\"A3\" ") + "location=\"Sheet2!A1\"/>" +
+            (kept_link ? "<hyperlink ref=\"A4\" location=\"Sheet2!A2\"/>" : "") + "</hyperlinks>";
+        layout.sheets = {
+            {"Transactions", test::sheet_xml(header + "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                                                      "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+                                                      "<row r=\"4\"><c r=\"A4\"><v>4</v></c></row>",
+                                             "",
+                                             links + "<pageMargins left=\"0.7\" right=\"0.7\" "
+                                                     "top=\"0.75\" bottom=\"0.75\" "
+                                                     "header=\"0.3\" footer=\"0.3\"/>")}};
+        test::TemporaryFolder folder;
+        const fs::path path = folder.path() / "book.xlsx";
+        test::write_zip(path, test::workbook_parts(layout));
+        dedupe::test::rewrite_sheet(path, "Transactions", {1});
+        EXPECT_CONSISTENT(path);
+        const std::string sheet = zip_text(path, "xl/worksheets/sheet1.xml");
+        EXPECT_NE(sheet.find(std::string("</sheetData>") +
+                             (kept_link ? "<hyperlinks><hyperlink ref=\"A3\" "
+                                          "location=\"Sheet2!A2\"/></hyperlinks>"
+                                        : "") +
+                             "<pageMargins"),
+                  std::string::npos)
+            << sheet;
+    }
+}
+
 // The save's read-back knows where the notes went: a plan that leaves them where they stood is
 // caught before the workbook is replaced.
 TEST(XlsxMovedNotes, NotesLeftBehindAreCaughtBeforeTheReplace) {
