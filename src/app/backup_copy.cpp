@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/backup_path.hpp"
 #include "platform/file_comparison.hpp"
 #include "platform/file_replacement.hpp"
 #include "platform/utf8_path.hpp"
@@ -17,15 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view PARTIAL_SUFFIX = ".partial";
-// What the backups of one workbook share: the file name up to and including its last
-// ".backup-", or the whole name when it has none.
-fs::path backup_name_prefix(const fs::path& backup) {
-    const fs::path::string_type name = backup.filename().native();
-    const fs::path::string_type marker = fs::path(".backup-").native();
-    const std::size_t at = name.rfind(marker);
-    return at == fs::path::string_type::npos ? name : name.substr(0, at + marker.size());
-}
-
 void copy_into(FileSystem& files, const fs::path& from, FileReplacement& copy) {
     // Piece by piece, so that the copy never holds a second whole workbook in memory beside the
     // one the engine has open.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,9 @@ std::string timestamped_path_beside(std::string_view workbook_path, std::string_
 // spreadsheet application opens the backup as what it is (".xlsx" for a path without one).
 std::string backup_path(std::string_view workbook_path, std::string_view timestamp,
                         unsigned attempt = 1);
+
+// What the backups of one workbook share: the file name of backup up to and including its last
+// ".backup-", or the whole name when it has none.
+std::filesystem::path backup_name_prefix(const std::filesystem::path& backup);
 
 }  // namespace dedupe

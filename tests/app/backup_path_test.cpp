@@ -62,5 +62,28 @@ TEST(BackupPathTest, EndsInTheTimestampTheCounterAndTheWorkbooksExtension) {
     }
 }
 
+// The prefix is what the save's leftover clean-up matches, so it must be the same for every
+// timestamp and attempt of one workbook and cover its whole name.
+TEST(BackupPathTest, EveryBackupOfAWorkbookSharesItsNamePrefix) {
+    const struct {
+        std::string_view path;
+        std::string_view prefix;
+    } cases[] = {
+        {"/data/Budget.xlsx", "Budget.backup-"},
+        {"/data/Budget", "Budget.backup-"},
+        {"/data/Budget.backup-20240101-000000.xlsm", "Budget.backup-20240101-000000.backup-"},
+    };
+    for (const auto& test_case : cases) {
+        for (const unsigned attempt : {1U, 2U, 12U}) {
+            for (const std::string_view timestamp : {"20240131-235959", "20991231-000000"}) {
+                EXPECT_EQ(backup_name_prefix(backup_path(test_case.path, timestamp, attempt)),
+                          test_case.prefix)
+                    << test_case.path << " " << attempt << " " << timestamp;
+            }
+        }
+    }
+    EXPECT_EQ(backup_name_prefix("/data/Budget.xlsx"), "Budget.xlsx");
+}
+
 }  // namespace
 }  // namespace dedupe
