@@ -140,11 +140,11 @@ void for_each_readable_fixture(
 RewriteInput rewrite_input(const WorkbookState& state, const WorksheetPart& sheet,
                            const PendingEdits& edits) {
     RewriteInput input;
-    input.archive = state.package.zip.get();
-    input.entry = sheet.entry;
+    input.sheet = {.archive = state.package.zip.get(),
+                   .entry = sheet.entry,
+                   .styles = &state.styles,
+                   .date1904 = state.info.date1904};
     input.edits = &edits;
-    input.styles = &state.styles;
-    input.date1904 = state.info.date1904;
     input.can_add_date_styles = true;
     input.first_new_xf = static_cast<std::uint32_t>(state.styles.xf_elements.size());
     return input;

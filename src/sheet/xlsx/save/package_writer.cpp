@@ -545,15 +545,15 @@ void save_workbook(FileSystem& files, const WorkbookState& state, const Workbook
         rewritten_sheets.emplace_back(sheet.name, tables_on_sheet(package, sheet.part));
         refuse_table_header_changes(rewritten_sheets.back().second, *sheet_edits.edits);
         RewriteInput input;
-        input.archive = package.zip.get();
-        input.entry = require_part(package, sheet.part);
+        input.sheet = {.archive = package.zip.get(),
+                       .entry = require_part(package, sheet.part),
+                       .styles = &state.styles,
+                       .date1904 = state.info.date1904};
         input.edits = sheet_edits.edits;
-        input.styles = &state.styles;
-        input.date1904 = state.info.date1904;
         input.can_add_date_styles = can_add_date_styles(state);
         input.first_new_xf = next_style;
         const std::size_t styles_before = date_styles.size();
-        plan.sheets.emplace_back(input.entry, rewritten_sheet(input, date_styles));
+        plan.sheets.emplace_back(input.sheet.entry, rewritten_sheet(input, date_styles));
         next_style += static_cast<std::uint32_t>(date_styles.size() - styles_before);
         std::vector<CellRectangle> areas;
         for (const SheetEdit& edit : sheet_edits.edits->edits) {

@@ -3,12 +3,10 @@
 #include <cstdint>
 
 #include "sheet/spreadsheet.hpp"
-#include "sheet/xlsx/package/shared_strings.hpp"
-#include "sheet/xlsx/package/styles.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/sheet/rewrite_obstacles.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 #include "sheet/xlsx/sheet/row_formats.hpp"
+#include "sheet/xlsx/sheet/sheet_source.hpp"
 
 // One streaming pass over a worksheet part: inflate, tokenize, cells. No document tree is built;
 // values are converted as their cells end and go in batches, in sheet order, to their places in
@@ -41,14 +39,6 @@ struct SheetContents {
     RowFormats row_formats;
     // The cells the sheet's links are anchored to.
     std::vector<CellBox> hyperlinks;
-};
-
-struct SheetSource {
-    zip_t* archive = nullptr;
-    zip_uint64_t entry = 0;
-    const StyleTable* styles = nullptr;
-    const SharedStrings* strings = nullptr;
-    bool date1904 = false;
 };
 
 // with_values false computes only the bounds (always in one pass).

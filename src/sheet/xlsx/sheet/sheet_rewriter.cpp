@@ -559,7 +559,8 @@ SheetXmlHandlers rewrite_handlers(SheetRewrite& rw) {
 
 void start_reading(SheetRewrite& rw) {
     PartReading& reading = rw.reading;
-    reading.stream = open_zip_entry_stream(rw.input.archive, rw.input.entry, MAX_SHEET_PART_BYTES);
+    reading.stream =
+        open_zip_entry_stream(rw.input.sheet.archive, rw.input.sheet.entry, MAX_SHEET_PART_BYTES);
     reading.tokenizer.part_name = reading.stream->entry.name;
 }
 
@@ -579,8 +580,8 @@ SheetRewriteHandle new_sheet_rewrite(const RewriteInput& input) {
     SheetRewriteHandle rewrite(new SheetRewrite());
     SheetRewrite& rw = *rewrite;
     rw.input = input;
-    rw.encoding.styles = input.styles;
-    rw.encoding.date1904 = input.date1904;
+    rw.encoding.styles = input.sheet.styles;
+    rw.encoding.date1904 = input.sheet.date1904;
     rw.encoding.can_add_date_styles = input.can_add_date_styles;
     rw.encoding.date_styles.first_new_xf = input.first_new_xf;
     rw.reading.tokenizer.handlers = rewrite_handlers(rw);
@@ -593,7 +594,7 @@ SheetRewriteHandle start_sheet_rewrite(const RewriteInput& input) {
     SheetRewriteHandle rewrite = new_sheet_rewrite(input);
     SheetRewrite& rw = *rewrite;
     start_reading(rw);
-    const std::uint64_t part_size = zip_entry_info(input.archive, input.entry).size;
+    const std::uint64_t part_size = zip_entry_info(input.sheet.archive, input.sheet.entry).size;
     if (part_size >= input.split.smallest_part && usable_cores() >= 2) {
         start_rewrite_in_pieces(rw);
     } else {

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "sheet/xlsx/package/styles.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/sheet/date_styles.hpp"
 #include "sheet/xlsx/sheet/pending_edits.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
+#include "sheet/xlsx/sheet/sheet_source.hpp"
 
 // The second streaming pass: the original worksheet XML goes through the sheet tokenizer once
 // more and comes out with the edited cells regenerated. Bytes outside the edited cells are copied
@@ -18,11 +17,9 @@
 namespace dedupe::xlsx {
 
 struct RewriteInput {
-    zip_t* archive = nullptr;
-    zip_uint64_t entry = 0;
+    // Its shared strings are not needed: cells that stay are copied as they are.
+    SheetSource sheet;
     const PendingEdits* edits = nullptr;
-    const StyleTable* styles = nullptr;
-    bool date1904 = false;
     // When false, dates keep the cell's own format (no cellXfs table to add to).
     bool can_add_date_styles = false;
     std::uint32_t first_new_xf = 0;
