@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "faults/tmpfs_mount.hpp"
 #include "support/child_process.hpp"
 #include "support/file_bytes.hpp"
 #include "support/package_consistency.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace dedupe {
 namespace {
@@ -630,7 +630,7 @@ TEST_F(WholeProgramTest, BackupsTakeAFreeNameAndTheWorkbooksExtension) {
 // save file either: refused before the question, nothing written.
 TEST_F(WholeProgramTest, FolderThatTakesNoNewFileIsRefusedBeforeTheQuestion) {
     std::string mount_error;
-    faults::TmpfsMount mount(std::size_t{16} << 20, mount_error);
+    test::TmpfsMount mount(std::size_t{16} << 20, mount_error);
     const fs::path folder = mount.mounted() ? mount.path() : folder_.path() / "locked";
     fs::create_directories(folder);
     const fs::path workbook = folder / "Budget.xlsx";
@@ -962,7 +962,7 @@ TEST_F(WholeProgramTest, CutListingWritesTheListBeforeTheQuestion) {
 
     // A folder that takes no new file (a read-only mount, or no write permission).
     std::string mount_error;
-    faults::TmpfsMount mount(std::size_t{64} << 20, mount_error);
+    test::TmpfsMount mount(std::size_t{64} << 20, mount_error);
     const fs::path folder = mount.mounted() ? mount.path() : folder_.path() / "locked";
     fs::create_directories(folder);
     const fs::path locked = folder / "Budget.xlsx";

@@ -12,9 +12,9 @@
 
 #include "app/backup_copy.hpp"
 #include "faults/fault_workbook.hpp"
-#include "faults/tmpfs_mount.hpp"
 #include "faults/traced_child.hpp"
 #include "support/real_file_system.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace dedupe::faults {
 namespace {
@@ -24,32 +24,29 @@ constexpr std::string_view BACKUP_NAME = "book.backup-20240229-134510.xlsx";
 
 TEST(FaultBackup, DiskFullAtEveryFillLevelLeavesNoPartialBackup) {
     const std::string original = read_file_bytes(BUDGET_WORKBOOK);
-    const std::size_t first = (original.size() / PAGE + 1) * PAGE;
+    const std::size_t first = test::pages_above(original.size(), PAGE);
     int failed = 0;
     int copied = 0;
-    for (std::size_t size = first; size <= first * 2 + 8 * PAGE; size += PAGE) {
-        std::string mount_error;
-        TmpfsMount disk(size, mount_error);
-        if (!disk.mounted()) {
-            GTEST_SKIP() << mount_error;
-        }
-        SCOPED_TRACE("tmpfs of " + std::to_string(size) + " bytes");
-        const fs::path path = disk.path() / "book.xlsx";
-        const fs::path backup = disk.path() / BACKUP_NAME;
-        fs::copy_file(BUDGET_WORKBOOK, path);
-        try {
-            copy_backup(real_files(), path, backup);
-            ++copied;
-            EXPECT_EQ(read_file_bytes(backup), original);
-            EXPECT_EQ(stray_files(disk.path(), {"book.xlsx", std::string(BACKUP_NAME)}),
-                      std::vector<std::string>{});
-        } catch (const std::runtime_error& error) {
-            ++failed;
-            EXPECT_STRNE(error.what(), "");
-            EXPECT_FALSE(fs::exists(backup)) << "a partial backup was left";
-            EXPECT_EQ(stray_files(disk.path(), {"book.xlsx"}), std::vector<std::string>{});
-        }
-        EXPECT_EQ(read_file_bytes(path), original);
+    const std::string skip = test::on_each_disk_size(
+        {.first = first, .last = first * 2 + 8 * PAGE, .step = PAGE}, BUDGET_WORKBOOK,
+        [&](const test::TmpfsMount& disk, const fs::path& path) {
+            const fs::path backup = disk.path() / BACKUP_NAME;
+            try {
+                copy_backup(real_files(), path, backup);
+                ++copied;
+                EXPECT_EQ(read_file_bytes(backup), original);
+                EXPECT_EQ(stray_files(disk.path(), {"book.xlsx", std::string(BACKUP_NAME)}),
+                          std::vector<std::string>{});
+            } catch (const std::runtime_error& error) {
+                ++failed;
+                EXPECT_STRNE(error.what(), "");
+                EXPECT_FALSE(fs::exists(backup)) << "a partial backup was left";
+                EXPECT_EQ(stray_files(disk.path(), {"book.xlsx"}), std::vector<std::string>{});
+            }
+            EXPECT_EQ(read_file_bytes(path), original);
+        });
+    if (!skip.empty()) {
+        GTEST_SKIP() << skip;
     }
     std::printf("backup on a full disk: %d copies failed cleanly, %d succeeded\n", failed, copied);
     EXPECT_GT(failed, 0);
@@ -82,37 +79,38 @@ TEST(FaultBackup, ToolOnAFullDiskKeepsTheWorkbook) {
                          std::chrono::seconds(60));
         return read_range(path);
     }();
-    const std::size_t first = (original.size() / PAGE + 1) * PAGE;
+    const std::size_t first = test::pages_above(original.size(), PAGE);
     int kept = 0;
     int rewritten = 0;
     for (const char* answers : {"y\nn\n\n\n", "y\ny\n\n\n"}) {
-        for (std::size_t size = first; size <= first * 3 + 8 * PAGE; size += 2 * PAGE) {
-            std::string mount_error;
-            TmpfsMount disk(size, mount_error);
-            if (!disk.mounted()) {
-                GTEST_SKIP() << mount_error;
-            }
-            const fs::path path = disk.path() / "book.xlsx";
-            fs::copy_file(BUDGET_WORKBOOK, path);
-            const ChildResult run = run_killed_after(DEDUPE_BINARY, {"book.xlsx"}, answers,
-                                                     disk.path(), std::chrono::seconds(60));
-            SCOPED_TRACE(std::string("answers ") + (answers[2] == 'n' ? "y,n" : "y,y") +
-                         ", tmpfs of " + std::to_string(size) + " bytes\n" + run.output);
-            std::string detail;
-            const Verdict verdict = judge(path, original, expected, &detail);
-            EXPECT_NE(verdict, Verdict::damaged) << detail;
-            (verdict == Verdict::original ? kept : rewritten) += 1;
-            const bool no_backup = run.output.find("couldn't create a backup") != std::string::npos;
-            if (no_backup && answers[2] == 'n') {
-                EXPECT_EQ(verdict, Verdict::original) << "saved although the user said no";
-            }
-            for (const std::string& name : stray_files(disk.path(), {"book.xlsx"})) {
-                const bool is_backup = name.starts_with("book.backup-") && name.ends_with(".xlsx");
-                EXPECT_TRUE(is_backup) << "left behind: " << name;
-                if (is_backup) {
-                    EXPECT_EQ(read_file_bytes(disk.path() / name), original) << "backup differs";
+        const std::string skip = test::on_each_disk_size(
+            {.first = first, .last = first * 3 + 8 * PAGE, .step = 2 * PAGE}, BUDGET_WORKBOOK,
+            [&](const test::TmpfsMount& disk, const fs::path& path) {
+                const ChildResult run = run_killed_after(DEDUPE_BINARY, {"book.xlsx"}, answers,
+                                                         disk.path(), std::chrono::seconds(60));
+                SCOPED_TRACE(std::string("answers ") + (answers[2] == 'n' ? "y,n" : "y,y") + "\n" +
+                             run.output);
+                std::string detail;
+                const Verdict verdict = judge(path, original, expected, &detail);
+                EXPECT_NE(verdict, Verdict::damaged) << detail;
+                (verdict == Verdict::original ? kept : rewritten) += 1;
+                const bool no_backup =
+                    run.output.find("couldn't create a backup") != std::string::npos;
+                if (no_backup && answers[2] == 'n') {
+                    EXPECT_EQ(verdict, Verdict::original) << "saved although the user said no";
                 }
-            }
+                for (const std::string& name : stray_files(disk.path(), {"book.xlsx"})) {
+                    const bool is_backup =
+                        name.starts_with("book.backup-") && name.ends_with(".xlsx");
+                    EXPECT_TRUE(is_backup) << "left behind: " << name;
+                    if (is_backup) {
+                        EXPECT_EQ(read_file_bytes(disk.path() / name), original)
+                            << "backup differs";
+                    }
+                }
+            });
+        if (!skip.empty()) {
+            GTEST_SKIP() << skip;
         }
     }
     std::printf("tool on a full disk: workbook kept %d times, rewritten %d times\n", kept,

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "faults/fault_workbook.hpp"
-#include "faults/tmpfs_mount.hpp"
 #include "sheet/xlsx/package/sheet_name_match.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
 #include "sheet/xlsx/sheet/pending_edits.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "support/real_file_system.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace dedupe::faults {
 namespace {
@@ -54,33 +54,30 @@ std::string try_save(Workbook& workbook) {
 
 TEST(FaultSave, DiskFullAtEveryFillLevelLeavesOriginalOrRewritten) {
     const std::string original = read_file_bytes(BUDGET_WORKBOOK);
-    const std::size_t first = (original.size() / PAGE + 1) * PAGE;
+    const std::size_t first = test::pages_above(original.size(), PAGE);
     int failed = 0;
     int saved = 0;
     std::string first_message;
-    for (std::size_t size = first; size <= first * 3 + 32 * PAGE; size += PAGE) {
-        std::string mount_error;
-        TmpfsMount disk(size, mount_error);
-        if (!disk.mounted()) {
-            GTEST_SKIP() << mount_error;
-        }
-        SCOPED_TRACE("tmpfs of " + std::to_string(size) + " bytes");
-        const fs::path path = disk.path() / "book.xlsx";
-        fs::copy_file(BUDGET_WORKBOOK, path);
-        OpenRewrite opened = open_and_rewrite(path);
-        const std::string message = try_save(*opened.workbook);
-        opened.workbook->close();
-        std::string detail;
-        const Verdict verdict = judge(path, original, opened.expected, &detail);
-        if (message.empty()) {
-            ++saved;
-            EXPECT_EQ(verdict, Verdict::rewritten) << detail;
-        } else {
-            ++failed;
-            first_message = first_message.empty() ? message : first_message;
-            EXPECT_EQ(verdict, Verdict::original) << message << " / " << detail;
-        }
-        EXPECT_EQ(stray_files(disk.path(), {"book.xlsx"}), std::vector<std::string>{});
+    const std::string skip = test::on_each_disk_size(
+        {.first = first, .last = first * 3 + 32 * PAGE, .step = PAGE}, BUDGET_WORKBOOK,
+        [&](const test::TmpfsMount& disk, const fs::path& path) {
+            OpenRewrite opened = open_and_rewrite(path);
+            const std::string message = try_save(*opened.workbook);
+            opened.workbook->close();
+            std::string detail;
+            const Verdict verdict = judge(path, original, opened.expected, &detail);
+            if (message.empty()) {
+                ++saved;
+                EXPECT_EQ(verdict, Verdict::rewritten) << detail;
+            } else {
+                ++failed;
+                first_message = first_message.empty() ? message : first_message;
+                EXPECT_EQ(verdict, Verdict::original) << message << " / " << detail;
+            }
+            EXPECT_EQ(stray_files(disk.path(), {"book.xlsx"}), std::vector<std::string>{});
+        });
+    if (!skip.empty()) {
+        GTEST_SKIP() << skip;
     }
     std::printf("disk full: %d saves failed cleanly, %d succeeded; message: %s\n", failed, saved,
                 first_message.c_str());
@@ -90,7 +87,7 @@ TEST(FaultSave, DiskFullAtEveryFillLevelLeavesOriginalOrRewritten) {
 
 TEST(FaultSave, ReadOnlyFileSystemFailsCleanly) {
     std::string mount_error;
-    TmpfsMount disk(4 << 20, mount_error);
+    test::TmpfsMount disk(4 << 20, mount_error);
     if (!disk.mounted()) {
         GTEST_SKIP() << mount_error;
     }

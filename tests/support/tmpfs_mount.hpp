@@ -1,17 +1,19 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 // A small tmpfs mounted for one test, to make a disk fill up or turn read-only on demand.
 // Mounting needs privileges; where they are missing the caller skips with the reason.
-namespace dedupe::faults {
+namespace dedupe::test {
 
 class TmpfsMount {
   public:
@@ -56,4 +58,36 @@ class TmpfsMount {
     bool mounted_ = false;
 };
 
-}  // namespace dedupe::faults
+// The disk sizes a fill-level test walks through: from first to last in steps of step bytes.
+struct DiskSizes {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t step = 0;
+};
+
+// The first whole number of pages above bytes: the smallest disk worth trying for a copy.
+inline std::size_t pages_above(std::size_t bytes, std::size_t page) {
+    return (bytes / page + 1) * page;
+}
+
+// Runs check on a fresh tmpfs of each of sizes, holding a copy of workbook as book.xlsx (whose
+// path check gets), under a trace naming the size. Returns why mounting is not permitted here,
+// for the caller to skip with, or empty once every size has run.
+inline std::string on_each_disk_size(
+    const DiskSizes& sizes, const std::filesystem::path& workbook,
+    const std::function<void(const TmpfsMount& disk, const std::filesystem::path& book)>& check) {
+    for (std::size_t size = sizes.first; size <= sizes.last; size += sizes.step) {
+        std::string mount_error;
+        const TmpfsMount disk(size, mount_error);
+        if (!disk.mounted()) {
+            return mount_error;
+        }
+        SCOPED_TRACE("tmpfs of " + std::to_string(size) + " bytes");
+        const std::filesystem::path book = disk.path() / "book.xlsx";
+        std::filesystem::copy_file(workbook, book);
+        check(disk, book);
+    }
+    return "";
+}
+
+}  // namespace dedupe::test
