@@ -65,8 +65,6 @@ std::string read_answer(const RunPlatform& platform) {
 Worksheet* find_transactions_sheet(Workbook& workbook, std::ostream& out) {
     try {
         return &workbook.sheet(TRANSACTIONS_SHEET);
-    } catch (const Interrupted&) {
-        throw;
     } catch (const std::exception&) {
         out << "Could not find a '" << TRANSACTIONS_SHEET << "' sheet in this workbook.\n";
         return nullptr;
@@ -187,8 +185,6 @@ BackupStep back_up_or_waive(std::ostream& out, const RunPlatform& platform, cons
     std::optional<std::string> backup;
     try {
         backup = copy_to_free_backup_name(platform, workbook_path, timestamp);
-    } catch (const Interrupted&) {
-        throw;
     } catch (const std::exception& error) {
         platform.check_interrupt();
         out << "Warning: couldn't create a backup (" << visible_text(error.what()) << ").\n";
@@ -282,7 +278,8 @@ RunOutcome change_workbook(Workbook& workbook, Worksheet& sheet, TransactionTabl
                    range.first_column);
         platform.check_interrupt();
         save_pointing_to_backup(workbook, step.backup);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Ctrl+C itself, or a failure that came with it.
         if (!interrupt_came(platform)) {
             throw;
         }
@@ -310,8 +307,6 @@ std::string write_list_beside(const RunPlatform& platform, std::string_view work
         beside = write_list_to_free_name(platform.files, workbook_path, timestamp, table,
                                          duplicates, sheet_rows);
         return list_note(beside);
-    } catch (const Interrupted&) {
-        throw;
     } catch (const std::exception&) {
         // The workbook's folder may take no new files; the temporary folder will.
     }
@@ -321,8 +316,6 @@ std::string write_list_beside(const RunPlatform& platform, std::string_view work
             utf8_path(list_path_beside(workbook_path, timestamp)).filename();
         write_list_file(platform.files, elsewhere, table, duplicates, sheet_rows);
         return list_note(utf8_text(elsewhere));
-    } catch (const Interrupted&) {
-        throw;
     } catch (const std::exception& error) {
         return "Warning: couldn't write the list of every row to delete (" +
                visible_text(error.what()) + ").";
@@ -436,8 +429,6 @@ Ending guarded_removal(Workbook& workbook, std::string_view workbook_path, std::
         const RunOutcome outcome =
             remove_duplicates(workbook, workbook_path, out, platform, options);
         return {outcome, outcome == RunOutcome::removed};
-    } catch (const Interrupted&) {
-        throw;
     } catch (const std::exception& error) {
         // A failure that came with Ctrl+C (an interrupted step) is not reported either.
         platform.check_interrupt();
@@ -486,8 +477,6 @@ void pause_after_interrupt(std::ostream& out, const RunPlatform& platform, const
 void quit_after_failed_opening(std::ostream& out, SpreadsheetApplication& application) {
     try {
         application.quit();
-    } catch (const Interrupted&) {
-        throw;
     } catch (const std::exception& error) {
         out << "An error occurred: " << visible_text(error.what()) << "\n";
     }
@@ -530,7 +519,7 @@ RunOutcome run(std::ostream& out, const RunPlatform& platform, const Options& op
         if (application) {
             try {
                 application->quit();
-            } catch (const std::exception&) {
+            } catch (...) {
                 // Ctrl+C ends the run silently; the engine ends what it started all the same.
             }
         }

@@ -1,15 +1,12 @@
 #pragma once
 
-#include <stdexcept>
-
 namespace dedupe {
 
-// Raised where the run notices that the user pressed Ctrl+C. The run guard lets it pass, so
-// nothing is printed; the cleanup still runs on its way out.
-class Interrupted : public std::runtime_error {
-  public:
-    Interrupted() : std::runtime_error("interrupted by the user") {}
-};
+// Raised where the run notices that the user pressed Ctrl+C. It is no failure, so it belongs to
+// no std::exception family: a handler for failures (which reports them, or tries another way)
+// never takes it by accident, and it reaches the run guard, which lets it pass, so nothing is
+// printed; the cleanup still runs on its way out.
+class Interrupted {};
 
 // Called from the interrupt handler itself, so it may only do what is safe there (POSIX
 // async-signal-safe calls): removing a half-written save file, say.

@@ -190,8 +190,6 @@ class ExcelWorksheet final : public Worksheet {
         OwnedVariant rich;
         try {
             rich = calls().get_property(range, L"Range.HasRichDataType");
-        } catch (const Interrupted&) {
-            throw;
         } catch (const std::runtime_error&) {
             return;
         }
@@ -320,8 +318,6 @@ class ExcelApplication final : public SpreadsheetApplication {
                 {file.get(), excel::long_argument(NO_LINK_UPDATES), excel::bool_argument(false),
                  excel::missing_argument(), password.get(), password.get(),
                  excel::bool_argument(true)});
-        } catch (const Interrupted&) {
-            throw;
         } catch (const std::runtime_error& error) {
             throw open_failure(error);
         }
@@ -371,8 +367,6 @@ HWND main_window(const excel::Caller& calls, IDispatch* application) {
         // A 32-bit number even from a 64-bit Excel: window handles fit in 32 bits.
         const auto handle = static_cast<ULONG_PTR>(static_cast<ULONG>(number.get().lVal));
         return reinterpret_cast<HWND>(handle);
-    } catch (const Interrupted&) {
-        throw;
     } catch (const std::runtime_error&) {
         return nullptr;
     }
