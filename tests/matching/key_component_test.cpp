@@ -1,14 +1,14 @@
-#include "matching/normalise_key.hpp"
+#include "matching/key_component.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 
-#include "matching/key_columns.hpp"
 #include "support/cell_values.hpp"
 
 namespace dedupe {
@@ -18,13 +18,24 @@ using test::date_time_cell;
 
 using namespace std::chrono;
 
+// A key cell's component as the key builder appends it; no value (std::nullopt) is the fixed
+// component of an empty Date or Amount cell.
+std::optional<std::string> key_text(std::string_view column, const CellValue& value) {
+    std::string component;
+    std::string scratch;
+    if (!append_key_text(component, key_role(column), value, scratch)) {
+        return std::nullopt;
+    }
+    return component;
+}
+
 struct KeyCase {
     std::string column;
     CellValue value;
     std::optional<std::string> component;
 };
 
-TEST(NormaliseKeyValue, EachKindOfKeyColumn) {
+TEST(KeyComponent, EachKindOfKeyColumn) {
     const KeyCase cases[] = {
         {"Date", date_time_cell(2024, 1, 5, 13), "2024-01-05"},
         {"Date", CellValue::date(std::chrono::year(2024) / 1 / 5), "2024-01-05"},
@@ -68,14 +79,14 @@ TEST(NormaliseKeyValue, EachKindOfKeyColumn) {
         {"Description", CellValue::text("abcdefghijklmnop\u00e9"), "ABCDEFGHIJKLMNOP\u00c9"},
     };
     for (const auto& test_case : cases) {
-        EXPECT_EQ(normalise_key_value(test_case.column, test_case.value), test_case.component)
+        EXPECT_EQ(key_text(test_case.column, test_case.value), test_case.component)
             << test_case.column << ": " << text_form(test_case.value);
     }
 }
 
 // An ASCII text's key, made its own quick way, is the one the general way makes: with a
 // non-ASCII letter after it, the text goes the general way.
-TEST(NormaliseKeyValue, AsciiTextsGetTheGeneralKey) {
+TEST(KeyComponent, AsciiTextsGetTheGeneralKey) {
     constexpr std::string_view ALPHABET = "aZz` {@[~\t\x1c\x1f\x7f.#0";
     std::mt19937 random(7);
     for (int i = 0; i < 20000; ++i) {
@@ -86,23 +97,9 @@ TEST(NormaliseKeyValue, AsciiTextsGetTheGeneralKey) {
                 0, ALPHABET.size() - 1)(random)];
         }
         text += "x";
-        const auto ascii = normalise_key_value("Description", CellValue::text(text));
-        const auto general = normalise_key_value("Description", CellValue::text(text + "\u00e9"));
+        const auto ascii = key_text("Description", CellValue::text(text));
+        const auto general = key_text("Description", CellValue::text(text + "\u00e9"));
         ASSERT_EQ(*ascii + "\u00c9", *general) << text;
-    }
-}
-
-TEST(BuildKeyColumns, ChoosesDateAmountAccountAndOneDescription) {
-    using Names = std::vector<std::string>;
-    const std::pair<Names, Names> cases[] = {
-        {{"Description", "Amount", "Full Description", "Date", "Category"},
-         {"Date", "Amount", "Full Description"}},
-        {{"Account", "Description", "Date"}, {"Date", "Account", "Description"}},
-        {{"date", "Date ", "Amount.1", "Category"}, {}},
-        {{"Date.1", "Date", "Amount", "Amount.1"}, {"Date", "Amount"}},
-    };
-    for (const auto& [columns, expected] : cases) {
-        EXPECT_EQ(build_key_columns(columns), expected);
     }
 }
 
