@@ -3,7 +3,7 @@
 #include "sheet/write_back.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "support/real_file_system.hpp"
-#include "xlsx_test_package.hpp"
+#include "sheet/xlsx/xlsx_test_package.hpp"
 
 // What rows cannot be moved under is refused before anything is written: merged cells, a
 // pivot table on the sheet, a protected sheet with locked cells among the rows to rewrite.

@@ -4,7 +4,7 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
 #include "support/real_file_system.hpp"
-#include "xlsx_test_package.hpp"
+#include "sheet/xlsx/xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
 namespace {

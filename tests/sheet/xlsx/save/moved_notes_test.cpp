@@ -9,7 +9,7 @@
 #include "support/package_consistency.hpp"
 #include "support/real_file_system.hpp"
 #include "support/sheet_rewrite.hpp"
-#include "xlsx_test_package.hpp"
+#include "sheet/xlsx/xlsx_test_package.hpp"
 
 // Notes, their shapes, threaded comments and links go with the rows their cells move with, and
 // with the rows that are not kept.

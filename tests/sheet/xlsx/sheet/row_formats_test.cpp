@@ -2,7 +2,7 @@
 
 #include "support/package_consistency.hpp"
 #include "support/sheet_rewrite.hpp"
-#include "xlsx_test_package.hpp"
+#include "sheet/xlsx/xlsx_test_package.hpp"
 
 // A kept row takes its cells' formats and its own properties to the row where it lands; the
 // rows above the first one that goes stay as they were, and the rows freed at the end keep
