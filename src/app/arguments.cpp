@@ -1,15 +1,16 @@
 #include "app/arguments.hpp"
 
+#include "app/program_system.hpp"
+
 namespace dedupe {
 
 namespace {
 
-constexpr std::string_view USAGE =
-#ifdef _WIN32
-    "Usage: dedupe-transactions [--excel] [--dry-run | --yes] [--list FILE] [PATH]\n"
-#else
-    "Usage: dedupe-transactions [--dry-run | --yes] [--list FILE] [PATH]\n"
-#endif
+// The help text around what only the Windows build has: the option of the Excel engine.
+constexpr std::string_view USAGE_START = "Usage: dedupe-transactions ";
+constexpr std::string_view EXCEL_SYNOPSIS = "[--excel] ";
+constexpr std::string_view USAGE_OPTIONS =
+    "[--dry-run | --yes] [--list FILE] [PATH]\n"
     "\n"
     "Removes uncategorised duplicate bank transactions from the Transactions sheet of a\n"
     "Tiller workbook. It asks for the workbook's path unless PATH is given, shows the rows it\n"
@@ -21,10 +22,10 @@ constexpr std::string_view USAGE =
     "  -y, --yes      answer y to the removal question, with no pause; the run still stops,\n"
     "                 saving nothing, when the backup cannot be written\n"
     "  --list FILE    write every row to delete, as CSV, to FILE (a new file); it is written\n"
-    "                 beside the workbook anyway when there are too many rows to show\n"
-#ifdef _WIN32
-    "  --excel        work through the installed Microsoft Excel instead of the built-in engine\n"
-#endif
+    "                 beside the workbook anyway when there are too many rows to show\n";
+constexpr std::string_view EXCEL_HELP =
+    "  --excel        work through the installed Microsoft Excel instead of the built-in engine\n";
+constexpr std::string_view USAGE_END =
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -74,10 +75,8 @@ std::size_t take_option(Options& options, std::span<const std::string> arguments
         return 2;
     } else if (argument.starts_with("--list=")) {
         set_list_path(options, argument.substr(LIST_OPTION.size() + 1));
-#ifdef _WIN32
-    } else if (argument == "--excel") {
+    } else if (argument == "--excel" && excel_engine_built()) {
         options.excel = true;
-#endif
     } else {
         throw UsageError("unknown option " + std::string(argument));
     }
@@ -106,8 +105,14 @@ Options parse_arguments(std::span<const std::string> arguments) {
     return options;
 }
 
-std::string_view usage_text() {
-    return USAGE;
+std::string usage_text() {
+    const bool excel = excel_engine_built();
+    std::string text(USAGE_START);
+    text += excel ? EXCEL_SYNOPSIS : "";
+    text += USAGE_OPTIONS;
+    text += excel ? EXCEL_HELP : "";
+    text += USAGE_END;
+    return text;
 }
 
 }  // namespace dedupe

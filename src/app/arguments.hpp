@@ -36,6 +36,6 @@ class UsageError : public std::runtime_error {
 Options parse_arguments(std::span<const std::string> arguments);
 
 // What --help prints: every option and every exit status.
-std::string_view usage_text();
+std::string usage_text();
 
 }  // namespace dedupe

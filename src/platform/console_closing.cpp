@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "platform/console_closing.hpp"
 
 #include <algorithm>
@@ -52,5 +50,3 @@ void close_console(const std::function<void()>& interrupt, std::chrono::millisec
 }
 
 }  // namespace dedupe
-
-#endif

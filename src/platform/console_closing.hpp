@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <chrono>
@@ -27,6 +25,9 @@ void forget_ending_with_console(HANDLE process);
 // processes go, then end those it has not. Safe on the handler's own thread.
 void close_console(const std::function<void()>& interrupt, std::chrono::milliseconds grace);
 
-}  // namespace dedupe
+// What closing the console does, for the session ending (log-off, shut-down) as a window hears
+// it: the run is interrupted and gets a few seconds for its cleanup, then what it started and
+// has not let go is ended (interrupt_windows.cpp).
+void interrupt_for_session_end();
 
-#endif
+}  // namespace dedupe

@@ -1,7 +1,5 @@
 #include "platform/console_output.hpp"
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <array>
@@ -110,5 +108,3 @@ std::unique_ptr<std::streambuf> console_output_buffer(unsigned long standard_han
 }
 
 }  // namespace dedupe
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <memory>
 #include <streambuf>
 
@@ -14,5 +12,3 @@ namespace dedupe {
 std::unique_ptr<std::streambuf> console_output_buffer(unsigned long standard_handle);
 
 }  // namespace dedupe
-
-#endif

@@ -20,13 +20,6 @@ using InterruptAction = void (*)() noexcept;
 // ends what it started if the run does not clean up in time (see console_closing.hpp).
 void install_interrupt_handler(InterruptAction on_interrupt);
 
-#ifdef _WIN32
-// What closing the console does, for the session ending (log-off, shut-down) as a window hears
-// it: the run is interrupted and gets a few seconds for its cleanup, then what it started and
-// has not let go is ended.
-void interrupt_for_session_end();
-#endif
-
 bool interrupt_requested();
 
 // Throws Interrupted once Ctrl+C has been pressed.

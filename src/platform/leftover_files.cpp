@@ -3,16 +3,9 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <limits>
-#endif
+#include "platform/processes.hpp"
 
 namespace dedupe {
 
@@ -26,38 +19,13 @@ using NativeChar = fs::path::value_type;
 constexpr std::size_t HEX_DIGITS = 16;
 // The longest process id in decimal: 32 bits on Windows, pid_t on POSIX.
 constexpr std::size_t MAX_PID_DIGITS = 10;
-#ifdef _WIN32
-constexpr std::uint64_t MAX_PROCESS_ID = 0xFFFFFFFFU;
-#else
-constexpr auto MAX_PROCESS_ID = static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max());
-#endif
-
-std::uint64_t own_process_id() noexcept {
-#ifdef _WIN32
-    return GetCurrentProcessId();
-#else
-    return static_cast<std::uint64_t>(getpid());
-#endif
-}
 
 // Errs on the side of running: a file of a process that might be alive is never removed.
 bool is_running(std::uint64_t pid) noexcept {
     if (pid == own_process_id()) {
         return false;
     }
-#ifdef _WIN32
-    const HANDLE process =
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) {
-        return GetLastError() == ERROR_ACCESS_DENIED;
-    }
-    DWORD exit_code = 0;
-    const BOOL queried = GetExitCodeProcess(process, &exit_code);
-    CloseHandle(process);
-    return queried == 0 || exit_code == STILL_ACTIVE;
-#else
-    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-#endif
+    return process_may_be_running(pid);
 }
 
 bool is_digit(NativeChar c) {
@@ -100,7 +68,7 @@ std::uint64_t writer_of(const NativeString& name, const NativeString& prefix,
     for (std::size_t i = digits_start; i < digits_end; ++i) {
         pid = pid * 10 + static_cast<std::uint64_t>(name[i] - '0');
     }
-    return pid <= MAX_PROCESS_ID ? pid : 0;
+    return pid <= largest_process_id() ? pid : 0;
 }
 
 // The longest file name the usual file systems take, in native units: bytes on POSIX (NAME_MAX),
@@ -109,12 +77,13 @@ constexpr std::size_t MAX_NAME_UNITS = 255;
 
 // Whether c continues a character rather than starting one (a UTF-8 continuation byte, a
 // UTF-16 low surrogate), so that a name is never cut inside a character.
-bool continues_character(NativeChar c) {
-#ifdef _WIN32
-    return c >= 0xDC00 && c <= 0xDFFF;
-#else
-    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
-#endif
+template <typename Char>
+bool continues_character(Char c) {
+    if constexpr (std::is_same_v<Char, wchar_t>) {
+        return c >= 0xDC00 && c <= 0xDFFF;
+    } else {
+        return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+    }
 }
 
 // name cut to what leaves room for the longest tag and suffix within the name limit.

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "platform/session_end.hpp"
 
 #include <utility>
@@ -82,5 +80,3 @@ void SessionEndListener::listen(std::atomic<bool>& ready) {
 }
 
 }  // namespace dedupe
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <atomic>
@@ -39,5 +37,3 @@ class SessionEndListener {
 };
 
 }  // namespace dedupe
-
-#endif

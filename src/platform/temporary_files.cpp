@@ -2,22 +2,15 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/signal_safe_removal.hpp"
 
 namespace dedupe {
 
 namespace {
 
-#ifdef _WIN32
-using PathChar = wchar_t;
-#else
-using PathChar = char;
-#endif
+using PathChar = std::filesystem::path::value_type;
 
 constexpr std::size_t MAX_PENDING_PATH = 4096;
 
@@ -46,11 +39,7 @@ void remove_pending_temporary_files() noexcept {
     if (!pending.exchange(false)) {
         return;
     }
-#ifdef _WIN32
-    DeleteFileW(pending_path);
-#else
-    unlink(pending_path);
-#endif
+    remove_file_from_handler(pending_path);
 }
 
 }  // namespace dedupe

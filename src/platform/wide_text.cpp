@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "platform/wide_text.hpp"
 
 #include <windows.h>
@@ -58,5 +56,3 @@ std::string utf8_from_wide(std::wstring_view text) {
 }
 
 }  // namespace dedupe
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,5 +18,3 @@ std::size_t wide_length(std::string_view text);
 std::size_t write_wide(std::string_view text, wchar_t* out, std::size_t capacity);
 
 }  // namespace dedupe
-
-#endif

@@ -1,5 +1,7 @@
 #include "app/arguments.hpp"
 
+#include "app/program_system.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -54,9 +56,6 @@ TEST(ParseArguments, BadUsageSaysWhy) {
         {{"--list"}, "--list needs a file name"},
         {{"--list="}, "--list needs a file name"},
         {{"--list", "a.csv", "--list=b.csv"}, "only one --list can be given"},
-#ifndef _WIN32
-        {{"--excel"}, "unknown option --excel"},
-#endif
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(testing::PrintToString(test_case.arguments));
@@ -66,6 +65,22 @@ TEST(ParseArguments, BadUsageSaysWhy) {
         } catch (const UsageError& error) {
             EXPECT_EQ(error.what(), test_case.message);
         }
+    }
+}
+
+// --excel, and its line in the help, exist only in the build that has the Excel engine.
+TEST(ParseArguments, ExcelOptionOnlyWhereTheEngineIsBuilt) {
+    const bool help_names_it = usage_text().find("--excel") != std::string::npos;
+    EXPECT_EQ(help_names_it, excel_engine_built());
+    if (excel_engine_built()) {
+        EXPECT_TRUE(parse_arguments(std::vector<std::string>{"--excel"}).excel);
+        return;
+    }
+    try {
+        parse_arguments(std::vector<std::string>{"--excel"});
+        ADD_FAILURE() << "no usage error";
+    } catch (const UsageError& error) {
+        EXPECT_STREQ(error.what(), "unknown option --excel");
     }
 }
 

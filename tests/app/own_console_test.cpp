@@ -1,7 +1,6 @@
 // The built program in a console window of its own, as a double-click or a file dropped on it
 // starts it, and in one that it shares with a command shell: only the first pauses at an
 // early ending, so that its message can be read before the window closes.
-#ifdef _WIN32
 
 #include <windows.h>
 
@@ -106,5 +105,3 @@ TEST(OwnConsole, AnEarlyEndingInASharedConsoleEndsAtOnce) {
 
 }  // namespace
 }  // namespace dedupe
-
-#endif

@@ -1,6 +1,5 @@
 // What Explorer shows under the .exe's Properties > Details: the product, its version (the
 // project's one, as --version prints it) and the licence.
-#ifdef _WIN32
 
 #include <windows.h>
 
@@ -44,5 +43,3 @@ TEST(VersionResource, NamesTheProductItsVersionAndItsLicence) {
 
 }  // namespace
 }  // namespace dedupe
-
-#endif

@@ -1,7 +1,6 @@
 // The built program, run as a user runs it: lines typed on its standard input, the whole
 // console transcript compared, and the workbook read back afterwards by openpyxl. The child
 // process harness is POSIX only; the Windows build runs the in-process run tests.
-#ifndef _WIN32
 
 #include <gtest/gtest.h>
 
@@ -1064,5 +1063,3 @@ TEST_F(WholeProgramTest, HelpAndVersion) {
 
 }  // namespace
 }  // namespace dedupe
-
-#endif  // _WIN32

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "platform/session_end.hpp"
 
 #include <gtest/gtest.h>
@@ -33,5 +31,3 @@ TEST(SessionEnd, TheListenerComesAndGoesWithOrWithoutAWindow) {
 
 }  // namespace
 }  // namespace dedupe
-
-#endif

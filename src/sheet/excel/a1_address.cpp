@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/a1_address.hpp"
 
 #include <algorithm>
@@ -40,5 +38,3 @@ std::string a1_range(const CellRectangle& rectangle) {
 }
 
 }  // namespace dedupe::excel
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <cstddef>
 #include <string>
 
@@ -16,5 +14,3 @@ std::string a1_cell(std::size_t row, std::size_t column);
 std::string a1_range(const CellRectangle& rectangle);
 
 }  // namespace dedupe::excel
-
-#endif

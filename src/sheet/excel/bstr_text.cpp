@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/bstr_text.hpp"
 
 #include <new>
@@ -30,5 +28,3 @@ std::string utf8_from_bstr(BSTR text) {
 }
 
 }  // namespace dedupe::excel
-
-#endif

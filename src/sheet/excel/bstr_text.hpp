@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <string>
 #include <string_view>
 
@@ -17,5 +15,3 @@ BSTR bstr_from_utf8(std::string_view text, wchar_t prefix = 0);
 std::string utf8_from_bstr(BSTR text);
 
 }  // namespace dedupe::excel
-
-#endif

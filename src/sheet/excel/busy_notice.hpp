@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <chrono>
 #include <functional>
 #include <string_view>
@@ -40,5 +38,3 @@ class BusyNotice {
 };
 
 }  // namespace dedupe::excel
-
-#endif

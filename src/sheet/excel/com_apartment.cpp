@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/com_apartment.hpp"
 
 #include <atomic>
@@ -109,5 +107,3 @@ ComApartment::~ComApartment() {
 }
 
 }  // namespace dedupe::excel
-
-#endif

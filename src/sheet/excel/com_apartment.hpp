@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <functional>
 
 #include "sheet/excel/busy_notice.hpp"
@@ -31,5 +29,3 @@ class ComApartment {
 };
 
 }  // namespace dedupe::excel
-
-#endif

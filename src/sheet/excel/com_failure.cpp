@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/com_failure.hpp"
 
 #include <array>
@@ -87,5 +85,3 @@ std::string invoke_failure_message(std::string_view member, HRESULT result, EXCE
 }
 
 }  // namespace dedupe::excel
-
-#endif

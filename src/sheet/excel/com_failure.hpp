@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <string>
 #include <string_view>
 
@@ -25,5 +23,3 @@ std::string failure_message(std::string_view member, std::string_view descriptio
 std::string invoke_failure_message(std::string_view member, HRESULT result, EXCEPINFO& info);
 
 }  // namespace dedupe::excel
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/dispatch.hpp"
 
 #include <chrono>
@@ -267,5 +265,3 @@ OwnedVariant Caller::call_method(IDispatch* object, const wchar_t* member,
 }
 
 }  // namespace dedupe::excel
-
-#endif

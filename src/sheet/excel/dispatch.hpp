@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -104,5 +102,3 @@ class Caller {
 };
 
 }  // namespace dedupe::excel
-
-#endif

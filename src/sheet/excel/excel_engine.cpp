@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/excel_engine.hpp"
 
 #include <algorithm>
@@ -436,5 +434,3 @@ std::unique_ptr<SpreadsheetApplication> start_excel_engine(
 }
 
 }  // namespace dedupe
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -29,5 +27,3 @@ std::unique_ptr<SpreadsheetApplication> start_excel_engine(
     FileSystem& files, std::function<void(std::string_view)> say);
 
 }  // namespace dedupe
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/grid_array.hpp"
 
 #include <array>
@@ -216,5 +214,3 @@ std::vector<bool> texts_read_otherwise(const VARIANT& written, const VARIANT& st
 }
 
 }  // namespace dedupe::excel
-
-#endif

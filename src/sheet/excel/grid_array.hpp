@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -34,5 +32,3 @@ std::vector<bool> texts_read_otherwise(const VARIANT& written, const VARIANT& st
                                        const std::vector<bool>& quoted);
 
 }  // namespace dedupe::excel
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/row_blocks.hpp"
 
 #include <algorithm>
@@ -47,5 +45,3 @@ std::vector<CellValue> RowCollector::take() && {
 }
 
 }  // namespace dedupe::excel
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <cstddef>
 #include <vector>
 
@@ -37,5 +35,3 @@ class RowCollector {
 };
 
 }  // namespace dedupe::excel
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/started_instance.hpp"
 
 #include <utility>
@@ -52,5 +50,3 @@ void StartedInstance::release() noexcept {
 }
 
 }  // namespace dedupe::excel
-
-#endif

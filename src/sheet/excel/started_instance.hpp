@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include "sheet/excel/windows_com.hpp"
 
 namespace dedupe::excel {
@@ -32,5 +30,3 @@ class StartedInstance {
 };
 
 }  // namespace dedupe::excel
-
-#endif

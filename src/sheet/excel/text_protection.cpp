@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/text_protection.hpp"
 
 #include "platform/utf8.hpp"
@@ -46,5 +44,3 @@ std::vector<bool> always_quoted_texts(std::span<const CellValue> cells) {
 }
 
 }  // namespace dedupe::excel
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,5 +25,3 @@ bool always_quoted(std::string_view text);
 std::vector<bool> always_quoted_texts(std::span<const CellValue> cells);
 
 }  // namespace dedupe::excel
-
-#endif

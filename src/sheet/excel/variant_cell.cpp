@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/variant_cell.hpp"
 
 #include <array>
@@ -113,5 +111,3 @@ void set_variant_from_cell(VARIANT& out, const CellValue& value, bool quoted) {
 }
 
 }  // namespace dedupe::excel
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <string>
 
 #include "sheet/cell_value.hpp"
@@ -25,5 +23,3 @@ std::string error_text(SCODE code);
 void set_variant_from_cell(VARIANT& out, const CellValue& value, bool quoted);
 
 }  // namespace dedupe::excel
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/variant_date.hpp"
 
 #include <cmath>
@@ -63,5 +61,3 @@ double variant_date_from_date_time(DateTime value) {
 }
 
 }  // namespace dedupe::excel
-
-#endif

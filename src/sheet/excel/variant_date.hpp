@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include "sheet/cell_value.hpp"
 
 // Automation's DATE: a double counting days from 1899-12-30 00:00, whose fraction is the time
@@ -18,5 +16,3 @@ DateTime date_time_from_variant_date(double value);
 double variant_date_from_date_time(DateTime value);
 
 }  // namespace dedupe::excel
-
-#endif

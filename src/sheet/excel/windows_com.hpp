@@ -1,9 +1,7 @@
 #pragma once
 
 // The Windows and COM headers, included one way everywhere in the automation engine.
-#ifdef _WIN32
 #include <windows.h>
 // windows.h first: these rely on its types.
 #include <ole2.h>
 #include <oleauto.h>
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "sheet/excel/excel_engine.hpp"
 
 #include <gtest/gtest.h>
@@ -632,5 +630,3 @@ TEST(ExcelEngine, WithoutExcelStartingFailsNamingThat) {
 
 }  // namespace
 }  // namespace dedupe
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -326,5 +324,3 @@ TEST(ExcelRun, AWindowOfTheProgramsOwnProcessIsNeverTakenForTheInstance) {
 
 }  // namespace
 }  // namespace dedupe
-
-#endif

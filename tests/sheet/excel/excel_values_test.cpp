@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -166,5 +164,3 @@ TEST(ExcelAddresses, AreA1References) {
 
 }  // namespace
 }  // namespace dedupe::excel
-
-#endif

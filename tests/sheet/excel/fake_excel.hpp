@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 // An in-process imitation of the part of Excel's object model that the automation engine uses
 // (Application, Workbooks, Workbook, Worksheets, Worksheet, Range), reached through IDispatch
 // exactly as the real one is. It checks how each member is called (property or method, argument
@@ -1065,5 +1063,3 @@ inline IDispatch* new_fake_excel(FakeExcel& excel) {
 }
 
 }  // namespace dedupe::testing
-
-#endif

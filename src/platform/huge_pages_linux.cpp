@@ -1,15 +1,12 @@
 #include "platform/huge_pages.hpp"
 
-#include <cstdint>
-
-#ifdef __linux__
 #include <sys/mman.h>
-#endif
+
+#include <cstdint>
 
 namespace dedupe {
 
 void advise_huge_pages(const void* data, std::size_t bytes) noexcept {
-#ifdef __linux__
     const auto address = reinterpret_cast<std::uintptr_t>(data);
     const std::size_t lead = (HUGE_PAGE_BYTES - address % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
     if (bytes <= lead) {
@@ -20,10 +17,6 @@ void advise_huge_pages(const void* data, std::size_t bytes) noexcept {
         // Only advice: when refused, the pages are simply small.
         madvise(const_cast<char*>(static_cast<const char*>(data)) + lead, whole, MADV_HUGEPAGE);
     }
-#else
-    (void)data;
-    (void)bytes;
-#endif
 }
 
 }  // namespace dedupe

@@ -1,17 +1,13 @@
 #include "platform/big_allocations.hpp"
 
-#ifdef __GLIBC__
 #include <malloc.h>
-#endif
 
 namespace dedupe {
 
 void give_big_blocks_back_when_freed() noexcept {
-#ifdef __GLIBC__
     // Blocks from 4 MiB up: a few hundred system calls at most for the biggest workbook.
     constexpr int BIG_BLOCK_BYTES = 4 << 20;
     mallopt(M_MMAP_THRESHOLD, BIG_BLOCK_BYTES);
-#endif
 }
 
 }  // namespace dedupe

@@ -1,0 +1,11 @@
+#include <unistd.h>
+
+#include "platform/signal_safe_removal.hpp"
+
+namespace dedupe {
+
+void remove_file_from_handler(const std::filesystem::path::value_type* path) noexcept {
+    unlink(path);
+}
+
+}  // namespace dedupe
