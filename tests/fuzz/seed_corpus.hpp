@@ -58,8 +58,7 @@ inline std::string part_text(const xlsx::WorkbookState& state, const std::string
         return {};
     }
     const auto entry = xlsx::find_part(state.package, part);
-    return entry ? xlsx::read_zip_entry_text(state.package.zip.get(), *entry,
-                                             xlsx::MAX_SMALL_PART_BYTES)
+    return entry ? read_zip_entry_text(state.package.zip.get(), *entry, xlsx::MAX_SMALL_PART_BYTES)
                  : std::string();
 }
 

@@ -5,8 +5,8 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "platform/utf8.hpp"
-#include "sheet/xlsx/xml/xml_characters.hpp"
 #include "support/xml_events.hpp"
+#include "xml/xml_characters.hpp"
 
 // The sheet tokenizer against expat on any bytes: both must accept or refuse alike and report the
 // same events for what they accept, and the tokenizer fed in small pieces must report what it
@@ -18,7 +18,7 @@ namespace dedupe::fuzz {
 inline bool has_rare_letter(std::string_view xml) {
     for (std::size_t at = 0; at < xml.size();) {
         const char32_t c = decode_utf8(xml, at);
-        if (c >= 0x80 && c != INVALID_UTF8 && !xlsx::is_non_ascii_name_char(c)) {
+        if (c >= 0x80 && c != INVALID_UTF8 && !is_non_ascii_name_char(c)) {
             return true;
         }
     }

@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "sheet/xlsx/package/part_xml_stream.hpp"
+#include "xml/xml_parser.hpp"
+#include "zip/zip_reader.hpp"
 
 // Entry for the zip layer over arbitrary bytes: open in memory, list, inflate and stream each
 // entry into expat. Every refusal must be a std::runtime_error; an entry read to its end must
@@ -18,21 +19,21 @@ inline constexpr std::uint64_t FUZZ_ENTRY_CAP = std::uint64_t{64} << 20;
 inline constexpr zip_uint64_t FUZZ_MAX_ENTRIES = 64;
 
 inline void read_one_entry(zip_t* archive, zip_uint64_t index) {
-    const xlsx::ZipEntryInfo info = xlsx::zip_entry_info(archive, index);
+    const ZipEntryInfo info = zip_entry_info(archive, index);
     std::uint64_t total = 0;
-    xlsx::read_zip_entry(archive, index, FUZZ_ENTRY_CAP,
-                         [&total](const char*, std::size_t size) { total += size; });
+    read_zip_entry(archive, index, FUZZ_ENTRY_CAP,
+                   [&total](const char*, std::size_t size) { total += size; });
     fuzz_check(total == info.size, "an entry read to its end differs from its declared size");
-    xlsx::XmlRun run;
-    xlsx::XmlParser parser = xlsx::make_xml_parser(run);
+    XmlRun run;
+    XmlParser parser = make_xml_parser(run);
     xlsx::parse_zip_entry(archive, index, FUZZ_ENTRY_CAP, run);
 }
 
 inline void zip_entry(std::string_view bytes) {
     const std::string owned(bytes);
-    xlsx::ZipHandle archive;
+    ZipHandle archive;
     try {
-        archive = xlsx::open_zip_in_memory(owned);
+        archive = open_zip_in_memory(owned);
     } catch (const std::runtime_error&) {
         return;
     }

@@ -18,10 +18,11 @@
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/package.hpp"
 #include "sheet/xlsx/package/package_parts.hpp"
+#include "sheet/xlsx/package/rich_text.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
-#include "sheet/xlsx/xml/escaped_text.hpp"
-#include "sheet/xlsx/xml/rich_text.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "xml/escaped_text.hpp"
+#include "xml/xml_parser.hpp"
 
 namespace dedupe::test {
 
@@ -284,7 +285,7 @@ template <typename Reader>
 void ignore_text(Reader&, std::string_view) {}
 
 // expat's own words for malformed XML; the refusal's message for anything else.
-std::string parse_failure(const xlsx::XmlRun& run, const std::exception& error) {
+std::string parse_failure(const XmlRun& run, const std::exception& error) {
     const XML_Error code = XML_GetErrorCode(run.parser);
     if (run.failure || code == XML_ERROR_NONE) {
         return error.what();
@@ -304,14 +305,14 @@ bool parse_part(Package& package, std::string_view part, Reader& reader) {
     if (!xml) {
         return false;
     }
-    xlsx::XmlRun run;
+    XmlRun run;
     run.context = &reader;
     run.part_name = stored_name(package, part);
-    const xlsx::XmlParser parser = xlsx::make_xml_parser(run);
-    xlsx::set_element_handlers<Reader, Start, End>(run.parser);
-    xlsx::set_text_handler<Reader, Text>(run.parser);
+    const XmlParser parser = make_xml_parser(run);
+    set_element_handlers<Reader, Start, End>(run.parser);
+    set_text_handler<Reader, Text>(run.parser);
     try {
-        xlsx::feed_xml(run, xml->data(), xml->size(), true);
+        feed_xml(run, xml->data(), xml->size(), true);
     } catch (const std::exception& error) {
         report(package, part, Check::xml, "cannot be parsed: " + parse_failure(run, error));
         return false;
@@ -456,8 +457,8 @@ void workbook_start(WorkbookReader& reader, const char* name, const char** attri
     if (reader.depth != 3 || !xlsx::is_spreadsheet_element(name, "sheet")) {
         return;
     }
-    const char* sheet_name = xlsx::find_attribute(attributes, "name");
-    const char* sheet_id = xlsx::find_attribute(attributes, "sheetId");
+    const char* sheet_name = find_attribute(attributes, "name");
+    const char* sheet_id = find_attribute(attributes, "sheetId");
     const char* id = xlsx::find_relationship_attribute(attributes, "id");
     reader.sheets.push_back({sheet_name != nullptr ? sheet_name : "",
                              sheet_id != nullptr ? sheet_id : "", id != nullptr ? id : ""});
@@ -498,7 +499,7 @@ struct SharedStringsReader {
 
 void shared_strings_start(SharedStringsReader& reader, const char* name, const char**) {
     ++reader.depth;
-    const xlsx::XmlName element = xlsx::split_name(name);
+    const XmlName element = split_name(name);
     if (reader.depth == 2 && xlsx::is_spreadsheet_element(name, "si")) {
         xlsx::begin_rich_text(reader.text, reader.depth);
     } else {
@@ -511,7 +512,7 @@ void shared_strings_end(SharedStringsReader& reader, const char* name) {
         reader.strings.push_back(std::move(xlsx::finish_rich_text(reader.text)));
         reader.text.text.clear();
     } else {
-        xlsx::rich_text_end(reader.text, xlsx::split_name(name), reader.depth);
+        xlsx::rich_text_end(reader.text, split_name(name), reader.depth);
     }
     --reader.depth;
 }
@@ -586,8 +587,8 @@ struct TableReader {
 void table_start(TableReader& reader, const char* name, const char** attributes) {
     ++reader.depth;
     if (reader.depth == 1 && xlsx::is_spreadsheet_element(name, "table")) {
-        const char* ref = xlsx::find_attribute(attributes, "ref");
-        const char* header_rows = xlsx::find_attribute(attributes, "headerRowCount");
+        const char* ref = find_attribute(attributes, "ref");
+        const char* header_rows = find_attribute(attributes, "headerRowCount");
         reader.has_header = header_rows == nullptr || std::string_view(header_rows) != "0";
         reader.range = parse_range(ref != nullptr ? ref : "");
         if (!reader.range) {
@@ -595,9 +596,9 @@ void table_start(TableReader& reader, const char* name, const char** attributes)
                    "table ref " + in_quotes(ref != nullptr ? ref : "") + " is unreadable");
         }
     } else if (reader.depth == 3 && xlsx::is_spreadsheet_element(name, "tableColumn")) {
-        const char* column = xlsx::find_attribute(attributes, "name");
+        const char* column = find_attribute(attributes, "name");
         std::string text = column != nullptr ? column : "";
-        xlsx::decode_escapes(text);
+        decode_escapes(text);
         reader.names.push_back(std::move(text));
     }
 }
@@ -677,7 +678,7 @@ void fault(WorksheetReader& reader, Check check, const std::string& text,
 }
 
 void check_style(WorksheetReader& reader, const char** attributes, const std::string& what) {
-    const char* style = xlsx::find_attribute(attributes, "s");
+    const char* style = find_attribute(attributes, "s");
     if (style == nullptr || !reader.limits->cell_formats) {
         return;
     }
@@ -697,7 +698,7 @@ void check_style(WorksheetReader& reader, const char** attributes, const std::st
 }
 
 void read_dimension(WorksheetReader& reader, const char** attributes) {
-    const char* ref = xlsx::find_attribute(attributes, "ref");
+    const char* ref = find_attribute(attributes, "ref");
     reader.dimension = parse_range(ref != nullptr ? ref : "");
     if (!reader.dimension) {
         fault(reader, Check::dimension,
@@ -708,7 +709,7 @@ void read_dimension(WorksheetReader& reader, const char** attributes) {
 void start_row(WorksheetReader& reader, const char** attributes) {
     const std::uint32_t previous = reader.row;
     std::uint32_t number = previous + 1;
-    if (const char* r = xlsx::find_attribute(attributes, "r")) {
+    if (const char* r = find_attribute(attributes, "r")) {
         if (!xlsx::parse_index(r, xlsx::MAX_ROWS, number)) {
             fault(reader, Check::rows, "row with the unreadable number r=" + in_quotes(r));
             number = previous + 1;
@@ -728,7 +729,7 @@ void start_cell(WorksheetReader& reader, const char** attributes) {
     CellPosition& cell = reader.cell.position;
     cell = {reader.row, reader.previous_column + 1};
     const std::string row = std::to_string(reader.row);
-    if (const char* r = xlsx::find_attribute(attributes, "r")) {
+    if (const char* r = find_attribute(attributes, "r")) {
         if (!xlsx::parse_cell_reference(r, cell)) {
             fault(reader, Check::cells, "cell with the unreadable reference r=" + in_quotes(r));
             cell = {reader.row, reader.previous_column + 1};
@@ -751,16 +752,16 @@ void start_cell(WorksheetReader& reader, const char** attributes) {
         fault(reader, Check::dimension, subject + " " + reader.dimension->text, subject);
     }
     check_style(reader, attributes, "cell " + reference(cell));
-    const char* type = xlsx::find_attribute(attributes, "t");
+    const char* type = find_attribute(attributes, "t");
     reader.cell.type = type != nullptr ? type : "";
 }
 
 void start_formula(WorksheetReader& reader, const char** attributes) {
     const CellPosition& cell = reader.cell.position;
     reader.facts->formula_cells.insert(key_of(cell));
-    const char* type_attribute = xlsx::find_attribute(attributes, "t");
-    const char* ref = xlsx::find_attribute(attributes, "ref");
-    const char* si_attribute = xlsx::find_attribute(attributes, "si");
+    const char* type_attribute = find_attribute(attributes, "t");
+    const char* ref = find_attribute(attributes, "ref");
+    const char* si_attribute = find_attribute(attributes, "si");
     const std::string_view type = type_attribute != nullptr ? type_attribute : "";
     const std::string si = si_attribute != nullptr ? si_attribute : "";
     if ((type == "array" || type == "dataTable") && ref != nullptr) {
@@ -825,7 +826,7 @@ void finish_cell(WorksheetReader& reader) {
         text = cell.inline_string;
     } else {
         text = cell.value;
-        xlsx::decode_escapes(*text);
+        decode_escapes(*text);
     }
     const auto wanted = reader.facts->header_texts.find(key_of(cell.position));
     if (wanted != reader.facts->header_texts.end()) {
@@ -834,7 +835,7 @@ void finish_cell(WorksheetReader& reader) {
 }
 
 void note_link(WorksheetReader& reader, const char** attributes) {
-    const char* ref = xlsx::find_attribute(attributes, "ref");
+    const char* ref = find_attribute(attributes, "ref");
     const auto range = parse_range(ref != nullptr ? ref : "");
     if (!range) {
         fault(reader, Check::annotation,
@@ -847,7 +848,7 @@ void note_link(WorksheetReader& reader, const char** attributes) {
 
 void worksheet_start(WorksheetReader& reader, const char* name, const char** attributes) {
     ++reader.depth;
-    const xlsx::XmlName element = xlsx::split_name(name);
+    const XmlName element = split_name(name);
     if (reader.cell.inline_text.item_depth != 0) {
         xlsx::rich_text_start(reader.cell.inline_text, element, reader.depth);
         return;
@@ -883,7 +884,7 @@ void worksheet_start(WorksheetReader& reader, const char* name, const char** att
 }
 
 void worksheet_end(WorksheetReader& reader, const char* name) {
-    const xlsx::XmlName element = xlsx::split_name(name);
+    const XmlName element = split_name(name);
     xlsx::RichTextState& inline_text = reader.cell.inline_text;
     if (inline_text.item_depth != 0) {
         if (reader.depth == inline_text.item_depth) {
@@ -962,10 +963,10 @@ struct AnchorReader {
 };
 
 void anchor_start(AnchorReader& reader, const char* name, const char** attributes) {
-    if (xlsx::split_name(name).local != reader.element) {
+    if (split_name(name).local != reader.element) {
         return;
     }
-    const char* ref = xlsx::find_attribute(attributes, "ref");
+    const char* ref = find_attribute(attributes, "ref");
     const std::string text = ref != nullptr ? ref : "";
     const auto range = parse_range(text);
     reader.anchors.emplace_back(range ? range->first : CellPosition{}, text);
@@ -986,12 +987,12 @@ struct NoteShapeReader {
 constexpr std::string_view EXCEL_VML_NAMESPACE = "urn:schemas-microsoft-com:office:excel";
 
 void shape_start(NoteShapeReader& reader, const char* name, const char** attributes) {
-    const xlsx::XmlName element = xlsx::split_name(name);
+    const XmlName element = split_name(name);
     if (element.uri != EXCEL_VML_NAMESPACE) {
         return;
     }
     if (element.local == "ClientData") {
-        const char* type = xlsx::find_attribute(attributes, "ObjectType");
+        const char* type = find_attribute(attributes, "ObjectType");
         reader.in_note = type != nullptr && std::string_view(type) == "Note";
         reader.row = reader.column = UINT32_MAX;
     } else if (reader.in_note && (element.local == "Row" || element.local == "Column")) {
@@ -1001,7 +1002,7 @@ void shape_start(NoteShapeReader& reader, const char* name, const char** attribu
 }
 
 void shape_end(NoteShapeReader& reader, const char* name) {
-    const xlsx::XmlName element = xlsx::split_name(name);
+    const XmlName element = split_name(name);
     if (element.uri != EXCEL_VML_NAMESPACE || !reader.in_note) {
         return;
     }
@@ -1117,7 +1118,7 @@ struct CalcChainReader {
 };
 
 void check_chain_entry(CalcChainReader& reader, const char** attributes) {
-    if (const char* sheet = xlsx::find_attribute(attributes, "i")) {
+    if (const char* sheet = find_attribute(attributes, "i")) {
         if (!xlsx::parse_index(sheet, UINT32_MAX, reader.sheet_id)) {
             report(*reader.package, reader.part, Check::calc_chain,
                    "entry with the unreadable sheet i=" + in_quotes(sheet));
@@ -1125,7 +1126,7 @@ void check_chain_entry(CalcChainReader& reader, const char** attributes) {
             return;
         }
     }
-    const char* r = xlsx::find_attribute(attributes, "r");
+    const char* r = find_attribute(attributes, "r");
     CellPosition cell;
     if (r == nullptr || !xlsx::parse_cell_reference(r, cell)) {
         report(*reader.package, reader.part, Check::calc_chain,

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_parser.hpp"
 
 // What a parse of a document reports, as lines of text, from expat set up as the engine sets it
 // up or from the sheet tokenizer fed in pieces: the two are compared event by event.
@@ -22,10 +22,9 @@ struct XmlOutcome {
 
 inline constexpr const char* XML_EVENTS_PART = "xl/worksheets/sheet1.xml";
 
-inline std::string expat_name(const xlsx::XmlName& name) {
-    return name.uri.empty()
-               ? std::string(name.local)
-               : std::string(name.uri) + xlsx::XML_NAME_SEPARATOR + std::string(name.local);
+inline std::string expat_name(const XmlName& name) {
+    return name.uri.empty() ? std::string(name.local)
+                            : std::string(name.uri) + XML_NAME_SEPARATOR + std::string(name.local);
 }
 
 inline void add_start(XmlOutcome& outcome, const std::string& name, const char** attributes,
@@ -53,17 +52,16 @@ inline void add_text(XmlOutcome& outcome, std::string_view text) {
 
 struct ExpatRecorder {
     XmlOutcome outcome;
-    xlsx::XmlRun* run = nullptr;
+    XmlRun* run = nullptr;
 };
 
 inline void record_expat_start(ExpatRecorder& recorder, const char* name, const char** attributes) {
-    add_start(recorder.outcome, name, attributes, xlsx::event_begin(*recorder.run),
-              xlsx::event_end(*recorder.run));
+    add_start(recorder.outcome, name, attributes, event_begin(*recorder.run),
+              event_end(*recorder.run));
 }
 
 inline void record_expat_end(ExpatRecorder& recorder, const char* name) {
-    add_end(recorder.outcome, name, xlsx::event_begin(*recorder.run),
-            xlsx::event_end(*recorder.run));
+    add_end(recorder.outcome, name, event_begin(*recorder.run), event_end(*recorder.run));
 }
 
 inline void record_expat_text(ExpatRecorder& recorder, std::string_view text) {
@@ -72,30 +70,29 @@ inline void record_expat_text(ExpatRecorder& recorder, std::string_view text) {
 
 inline XmlOutcome by_expat(std::string_view xml) {
     ExpatRecorder recorder;
-    xlsx::XmlRun run;
+    XmlRun run;
     run.context = &recorder;
     run.part_name = XML_EVENTS_PART;
     recorder.run = &run;
-    const xlsx::XmlParser parser = xlsx::make_xml_parser(run);
-    xlsx::set_element_handlers<ExpatRecorder, record_expat_start, record_expat_end>(run.parser);
-    xlsx::set_text_handler<ExpatRecorder, record_expat_text>(run.parser);
+    const XmlParser parser = make_xml_parser(run);
+    set_element_handlers<ExpatRecorder, record_expat_start, record_expat_end>(run.parser);
+    set_text_handler<ExpatRecorder, record_expat_text>(run.parser);
     try {
-        xlsx::feed_xml(run, xml.data(), xml.size(), true);
+        feed_xml(run, xml.data(), xml.size(), true);
     } catch (const std::runtime_error& error) {
         recorder.outcome.failure = error.what();
     }
     return recorder.outcome;
 }
 
-inline xlsx::SheetXmlHandlers recording_handlers(XmlOutcome& outcome) {
-    xlsx::SheetXmlHandlers handlers;
+inline SheetXmlHandlers recording_handlers(XmlOutcome& outcome) {
+    SheetXmlHandlers handlers;
     handlers.context = &outcome;
-    handlers.start = [](void* context, const xlsx::XmlName& name, const char** attributes,
+    handlers.start = [](void* context, const XmlName& name, const char** attributes,
                         std::size_t begin, std::size_t end) {
         add_start(*static_cast<XmlOutcome*>(context), expat_name(name), attributes, begin, end);
     };
-    handlers.end = [](void* context, const xlsx::XmlName& name, std::size_t begin,
-                      std::size_t end) {
+    handlers.end = [](void* context, const XmlName& name, std::size_t begin, std::size_t end) {
         add_end(*static_cast<XmlOutcome*>(context), expat_name(name), begin, end);
     };
     handlers.text = [](void* context, std::string_view text) {
@@ -108,7 +105,7 @@ inline xlsx::SheetXmlHandlers recording_handlers(XmlOutcome& outcome) {
 // streaming caller does.
 inline XmlOutcome by_tokenizer(std::string_view xml, std::size_t piece) {
     XmlOutcome outcome;
-    xlsx::SheetXmlTokenizer tokenizer;
+    SheetXmlTokenizer tokenizer;
     tokenizer.handlers = recording_handlers(outcome);
     tokenizer.part_name = XML_EVENTS_PART;
     std::string window;
@@ -120,7 +117,7 @@ inline XmlOutcome by_tokenizer(std::string_view xml, std::size_t piece) {
             window_start = tokenizer.position;
             window.append(xml.substr(fed, count));
             fed += count;
-            xlsx::tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
+            tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
             if (count == 0) {
                 break;
             }

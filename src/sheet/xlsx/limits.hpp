@@ -13,9 +13,6 @@ inline constexpr std::uint64_t MAX_ZIP_ENTRIES = 100'000;
 inline constexpr std::uint64_t MAX_SHEET_PART_BYTES = (std::uint64_t{2} << 30) - 1;
 inline constexpr std::uint64_t MAX_SHARED_STRINGS_BYTES = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t MAX_SMALL_PART_BYTES = std::uint64_t{256} << 20;
-// Beyond this many inflated bytes a part must not expand more than MAX_INFLATE_RATIO times.
-inline constexpr std::uint64_t INFLATE_RATIO_GRACE_BYTES = std::uint64_t{64} << 20;
-inline constexpr std::uint64_t MAX_INFLATE_RATIO = 200;
 inline constexpr std::uint64_t MAX_TOTAL_INFLATED_BYTES = std::uint64_t{8} << 30;
 
 // Excel holds at most 32,767 characters in a cell; up to 4 UTF-8 bytes each, plus margin.

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "platform/file_system.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
+#include "zip/zip_reader.hpp"
 
 // A workbook file as opened: its bytes held in memory (so reading never touches the file again
 // and a later change on disk can be detected), the zip view over them and the part-name index.

@@ -3,8 +3,9 @@
 #include <stdexcept>
 
 #include "platform/ascii.hpp"
-#include "sheet/xlsx/xml/hex_digit.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
+#include "xml/hex_digit.hpp"
+#include "xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
 

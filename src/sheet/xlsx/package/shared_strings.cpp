@@ -6,12 +6,14 @@
 
 #include "platform/huge_pages.hpp"
 #include "sheet/xlsx/limits.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
-#include "sheet/xlsx/xml/plain_text.hpp"
-#include "sheet/xlsx/xml/rich_text.hpp"
-#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
-#include "sheet/xlsx/xml/xml_encoding.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "sheet/xlsx/package/part_xml_stream.hpp"
+#include "sheet/xlsx/package/rich_text.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
+#include "xml/plain_text.hpp"
+#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_encoding.hpp"
+#include "xml/xml_parser.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace dedupe::xlsx {
 

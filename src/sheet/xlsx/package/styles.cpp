@@ -4,7 +4,8 @@
 #include <unordered_map>
 
 #include "sheet/xlsx/package/number_format.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
+#include "xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
 

@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "sheet/xlsx/limits.hpp"
-#include "sheet/xlsx/xml/xml_encoding.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "sheet/xlsx/package/part_xml_stream.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
+#include "xml/xml_encoding.hpp"
+#include "xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
 

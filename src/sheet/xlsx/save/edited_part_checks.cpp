@@ -6,14 +6,14 @@
 
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/limits.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/save/full_calculation.hpp"
 #include "sheet/xlsx/save/moved_notes.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "sheet/xlsx/save/pivot_refresh.hpp"
 #include "sheet/xlsx/sheet/row_move.hpp"
-#include "sheet/xlsx/xml/xml_encoding.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "xml/xml_encoding.hpp"
+#include "xml/xml_parser.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace dedupe::xlsx {
 

@@ -4,9 +4,10 @@
 #include <array>
 #include <stdexcept>
 
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
-#include "sheet/xlsx/xml/raw_tag.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "xml/raw_tag.hpp"
+#include "xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
 

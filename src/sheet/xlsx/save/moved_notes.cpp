@@ -5,11 +5,11 @@
 
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/package_parts.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
-#include "sheet/xlsx/xml/raw_tag.hpp"
-#include "sheet/xlsx/xml/xml_encoding.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "xml/raw_tag.hpp"
+#include "xml/xml_encoding.hpp"
+#include "xml/xml_parser.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace dedupe::xlsx {
 

@@ -12,9 +12,6 @@
 #include "platform/interrupt.hpp"
 #include "platform/temporary_files.hpp"
 #include "sheet/xlsx/limits.hpp"
-#include "sheet/xlsx/package/archive_output.hpp"
-#include "sheet/xlsx/package/deflated_entry_source.hpp"
-#include "sheet/xlsx/package/parallel_deflate.hpp"
 #include "sheet/xlsx/save/full_calculation.hpp"
 #include "sheet/xlsx/save/moved_notes.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
@@ -24,7 +21,10 @@
 #include "sheet/xlsx/save/table_part.hpp"
 #include "sheet/xlsx/sheet/array_formulas.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
-#include "sheet/xlsx/xml/xml_encoding.hpp"
+#include "xml/xml_encoding.hpp"
+#include "zip/archive_output.hpp"
+#include "zip/deflated_entry_source.hpp"
+#include "zip/parallel_deflate.hpp"
 
 namespace dedupe::xlsx {
 
@@ -445,6 +445,17 @@ void add_small_part(zip_t* archive, const Package& package, const NewPart& part)
         index = static_cast<zip_uint64_t>(added);
     }
     zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, COMPRESSION_LEVEL);
+}
+
+// Puts the finished save file in the workbook's place; throws a message for the user when it
+// cannot, and the workbook is then as it was.
+void replace_workbook(FileReplacement& file) {
+    try {
+        file.commit();
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("The saved copy could not replace the workbook (" +
+                                 error.code().message() + "); the workbook is unchanged.");
+    }
 }
 
 void write_package(FileSystem& files, const WorkbookState& state, const WorkbookEdits& edits,

@@ -3,8 +3,9 @@
 #include <utility>
 
 #include "sheet/xlsx/package/sheet_name_match.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
 

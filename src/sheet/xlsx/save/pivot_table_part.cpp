@@ -2,9 +2,10 @@
 
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/package_parts.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
-#include "sheet/xlsx/xml/xml_encoding.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
+#include "xml/xml_encoding.hpp"
+#include "xml/xml_parser.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace dedupe::xlsx {
 

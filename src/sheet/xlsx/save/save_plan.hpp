@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "sheet/xlsx/package/parallel_deflate.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
+#include "zip/parallel_deflate.hpp"
 
 // What a save writes: the sheets rewritten and deflated, the small parts edited or added, the
 // entries that go. Every other entry is copied with its compressed bytes as they are.

@@ -1,7 +1,8 @@
 #include "sheet/xlsx/save/table_part.hpp"
 
 #include "sheet/xlsx/limits.hpp"
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
+#include "xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
 

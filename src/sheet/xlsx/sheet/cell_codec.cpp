@@ -8,9 +8,9 @@
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 #include "sheet/xlsx/sheet/serial_date.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
-#include "sheet/xlsx/xml/escaped_text.hpp"
-#include "sheet/xlsx/xml/raw_tag.hpp"
-#include "sheet/xlsx/xml/xml_numbers.hpp"
+#include "xml/escaped_text.hpp"
+#include "xml/raw_tag.hpp"
+#include "xml/xml_numbers.hpp"
 
 namespace dedupe::xlsx {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "sheet/cell_value.hpp"
+#include "sheet/xlsx/package/rich_text.hpp"
 #include "sheet/xlsx/package/shared_strings.hpp"
 #include "sheet/xlsx/package/styles.hpp"
 #include "sheet/xlsx/sheet/date_styles.hpp"
 #include "sheet/xlsx/sheet/pending_edits.hpp"
-#include "sheet/xlsx/xml/rich_text.hpp"
 
 // Between a <c> element and the value it holds, both ways: what a read makes of a cell's type,
 // style and text, and the markup a rewrite gives a value. Dates are numbers shown through a

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "sheet/xlsx/xml/plain_text.hpp"
+#include "xml/plain_text.hpp"
 
 // Most cells are written one plain way, <c r="B2" s="3" t="s"><v>14</v></c>: a few known
 // attributes and a short value. Bytes of that shape are well-formed XML on their own, so a read

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "sheet/xlsx/package/zip_reader.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
+#include "zip/zip_reader.hpp"
 
 // A worksheet part cut, as it streams in, into pieces that each start at a row's start tag, for
 // reading the pieces on several threads. A cut is only a guess (the tag may stand in a comment

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "sheet/xlsx/xml/xml_numbers.hpp"
+#include "xml/xml_numbers.hpp"
 
 namespace dedupe::xlsx {
 

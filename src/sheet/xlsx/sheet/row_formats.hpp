@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheet/xlsx/xml/raw_tag.hpp"
+#include "xml/raw_tag.hpp"
 
 // The formats of a sheet's rows as the read of its cells meets them: each row's own properties
 // (height, hidden, outline level, row format) and the format of each of its cells, so that a

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 
 namespace dedupe::xlsx {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sheet/xlsx/xml/xml_parser.hpp"
+#include "xml/xml_parser.hpp"
 
 // The walk through a worksheet's cell table (<sheetData>, its <row>s and their <c>ells) that
 // reading and rewriting share: where each element stands, and the checks that rows and cells

@@ -12,14 +12,16 @@
 #include "platform/usable_cores.hpp"
 #include "platform/worker_pool.hpp"
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/part_xml_stream.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 #include "sheet/xlsx/sheet/plain_cell.hpp"
 #include "sheet/xlsx/sheet/range_grid.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
-#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
-#include "sheet/xlsx/xml/xml_numbers.hpp"
+#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_numbers.hpp"
 
 namespace dedupe::xlsx {
 

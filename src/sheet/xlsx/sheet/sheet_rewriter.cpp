@@ -6,15 +6,16 @@
 
 #include "platform/usable_cores.hpp"
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "sheet/xlsx/sheet/array_formulas.hpp"
 #include "sheet/xlsx/sheet/cell_codec.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 #include "sheet/xlsx/sheet/rewrite_in_pieces.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/sheet/sheet_rewrite_state.hpp"
-#include "sheet/xlsx/xml/raw_tag.hpp"
-#include "sheet/xlsx/xml/sheet_xml_tokenizer.hpp"
-#include "sheet/xlsx/xml/xml_numbers.hpp"
+#include "xml/raw_tag.hpp"
+#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_numbers.hpp"
 
 namespace dedupe::xlsx {
 

@@ -2,7 +2,7 @@
 
 #include "sheet/xlsx/package/shared_strings.hpp"
 #include "sheet/xlsx/package/styles.hpp"
-#include "sheet/xlsx/package/zip_reader.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace dedupe::xlsx {
 

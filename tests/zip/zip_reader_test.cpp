@@ -1,0 +1,96 @@
+#include "zip/zip_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/file_bytes.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/zip_writer.hpp"
+
+namespace dedupe::xlsx {
+namespace {
+
+constexpr const char* PART = "xl/worksheets/sheet1.xml";
+
+// A part of varied rows, size bytes or a little more.
+std::string rows_text(std::size_t size) {
+    std::string text;
+    for (std::size_t row = 1; text.size() < size; ++row) {
+        text += "<row r=\"" + std::to_string(row) + "\"><c><v>" +
+                std::to_string(row * 7919 % 100003) + "</v></c></row>";
+    }
+    return text;
+}
+
+// The bytes of a package holding text as its one part.
+std::string package_of(const std::string& text) {
+    const test::TemporaryFolder folder;
+    const auto path = folder.path() / "book.xlsx";
+    test::write_zip(path, std::vector<std::pair<std::string, std::string>>{{PART, text}});
+    return read_file_bytes(path);
+}
+
+std::string read_part(const std::string& package) {
+    const ZipHandle archive = open_zip_in_memory(package);
+    return read_zip_entry_text(archive.get(), 0, std::uint64_t{1} << 30);
+}
+
+// Where the first entry's deflated data begins.
+std::size_t data_offset(const std::string& package) {
+    const auto field = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(package[at])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(package[at + 1])) << 8U;
+    };
+    return 30 + field(26) + field(28);
+}
+
+// The CRC-32 the central directory states for the first entry.
+std::size_t central_crc_offset(const std::string& package) {
+    return package.find("PK\x01\x02") + 16;
+}
+
+// Big parts are inflated by the build's faster inflater where it has one, small ones by libzip;
+// both read the same bytes and fail with the same words.
+class ZipEntryReading : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ZipEntryReading, ReadsThePartExactly) {
+    const std::string text = rows_text(GetParam());
+    EXPECT_EQ(read_part(package_of(text)), text);
+}
+
+TEST_P(ZipEntryReading, DamagedDataIsRefusedInLibzipsWords) {
+    const std::string package = package_of(rows_text(GetParam()));
+    const std::string start =
+        std::string("The workbook is damaged: its part ") + PART + " cannot be read (";
+    struct Damage {
+        std::size_t offset;
+        char byte;
+        const char* reason;
+    };
+    // A reserved block type in the first deflate block; a stated CRC-32 one bit off.
+    const Damage damages[] = {
+        {data_offset(package), '\x07', "Zlib error: data error"},
+        {central_crc_offset(package), static_cast<char>(package[central_crc_offset(package)] ^ 1),
+         "CRC error"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.reason);
+        std::string damaged = package;
+        damaged[damage.offset] = damage.byte;
+        std::string message;
+        try {
+            read_part(damaged);
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, start + damage.reason + ").");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndBig, ZipEntryReading,
+                         testing::Values(std::size_t{4} << 10, std::size_t{3} << 20));
+
+}  // namespace
+}  // namespace dedupe::xlsx
