@@ -23,7 +23,7 @@
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "xml/xml_encoding.hpp"
 #include "zip/archive_output.hpp"
-#include "zip/deflated_entry_source.hpp"
+#include "zip/archive_writer.hpp"
 #include "zip/parallel_deflate.hpp"
 
 namespace dedupe::xlsx {
@@ -34,7 +34,7 @@ namespace {
 // largest part, gets zlib's level 4 search allowed a little further: on worksheet XML about 2%
 // larger than level 6 in well under half its time (level 4 itself gives 7% larger, 5 takes
 // 30% longer for 1%).
-constexpr zip_uint32_t COMPRESSION_LEVEL = 6;
+constexpr std::uint32_t COMPRESSION_LEVEL = 6;
 constexpr DeflateEffort SHEET_DEFLATE_EFFORT{
     .level = 4, .good_length = 8, .max_lazy = 16, .nice_length = 32, .max_chain = 16};
 // The rewrite is deflated in pieces of about this size, as pigz does: big enough that priming
@@ -52,12 +52,6 @@ constexpr std::string_view STRICT_STYLES_RELATIONSHIP_TYPE =
     throw std::runtime_error(
         "The workbook file was changed on disk after it was opened (by another program?); "
         "nothing was saved, so those changes are not overwritten.");
-}
-
-[[noreturn]] void throw_zip_failure(const std::string& what, zip_error_t& error) {
-    const std::string message = what + " (" + zip_error_strerror(&error) + ").";
-    zip_error_fini(&error);
-    throw std::runtime_error(message);
 }
 
 std::string read_part(const Package& package, std::string_view name) {
@@ -406,45 +400,14 @@ void refuse_changed_on_disk(FileSystem& files, const WorkbookState& state) {
 
 namespace {
 
-struct ArchiveGuard {
-    zip_t* archive = nullptr;
-    ~ArchiveGuard() {
-        if (archive != nullptr) {
-            zip_discard(archive);
-        }
-    }
-};
-
-void replace_entry(zip_t* archive, zip_uint64_t index, zip_source_t* source, std::time_t mtime) {
-    if (source == nullptr || zip_file_replace(archive, index, source, 0) != 0) {
-        if (source != nullptr) {
-            zip_source_free(source);
-        }
-        throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) + ").");
-    }
-    // The entry keeps its time, so the package looks as the application left it.
-    zip_file_set_mtime(archive, index, mtime, 0);
-}
-
-void add_small_part(zip_t* archive, const Package& package, const NewPart& part) {
-    zip_source_t* source = zip_source_buffer(archive, part.content.data(), part.content.size(), 0);
-    zip_uint64_t index = part.index;
+// An edited part keeps its entry's time (the writer sees to it); a new one is added.
+void add_small_part(ArchiveWriter& writer, const Package& package, const NewPart& part) {
     if (part.existing) {
-        replace_entry(archive, index, source, zip_entry_info(package.zip.get(), part.index).mtime);
+        writer.replace(part.index, part.content,
+                       zip_entry_info(package.zip.get(), part.index).mtime, COMPRESSION_LEVEL);
     } else {
-        const zip_int64_t added =
-            source == nullptr ? -1
-                              : zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (added < 0) {
-            if (source != nullptr) {
-                zip_source_free(source);
-            }
-            throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) +
-                                     ").");
-        }
-        index = static_cast<zip_uint64_t>(added);
+        writer.add(part.name, part.content, COMPRESSION_LEVEL);
     }
-    zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, COMPRESSION_LEVEL);
 }
 
 // Puts the finished save file in the workbook's place; throws a message for the user when it
@@ -475,34 +438,17 @@ void write_package(FileSystem& files, const WorkbookState& state, const Workbook
     ArchiveOutput output;
     output.original = package.bytes.get();
     output.file = &file;
-    ArchiveGuard guard;
-    zip_source_t* source = make_archive_output_source(output);
-    zip_error_t error;
-    zip_error_init(&error);
-    guard.archive = zip_open_from_source(source, 0, &error);
-    if (guard.archive == nullptr) {
-        zip_source_free(source);
-        throw_zip_failure("The workbook cannot be saved", error);
-    }
-    zip_error_fini(&error);
-    zip_t* archive = guard.archive;
+    ArchiveWriter writer(output, "The workbook cannot be saved");
     for (const auto& [index, compressed] : plan.sheets) {
-        replace_entry(archive, index, make_deflated_entry_source(archive, compressed),
-                      zip_entry_info(package.zip.get(), index).mtime);
+        writer.replace_deflated(index, compressed, zip_entry_info(package.zip.get(), index).mtime);
     }
     for (const NewPart& part : plan.parts) {
-        add_small_part(archive, package, part);
+        add_small_part(writer, package, part);
     }
     for (const zip_uint64_t index : plan.deleted) {
-        zip_delete(archive, index);
+        writer.remove(index);
     }
-    if (zip_close(archive) != 0) {
-        if (output.failure) {
-            std::rethrow_exception(output.failure);
-        }
-        throw std::runtime_error("The workbook cannot be saved (" + zip_error_text(archive) + ").");
-    }
-    guard.archive = nullptr;
+    writer.close();
     // Written: the deflated sheets make room for the file read back (their sizes and CRC stay).
     for (auto& [index, compressed] : plan.sheets) {
         compressed.chunks = {};

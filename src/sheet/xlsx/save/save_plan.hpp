@@ -1,7 +1,5 @@
 #pragma once
 
-#include <zip.h>
-
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,6 +7,7 @@
 
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "zip/parallel_deflate.hpp"
+#include "zip/zip_reader.hpp"
 
 // What a save writes: the sheets rewritten and deflated, the small parts edited or added, the
 // entries that go. Every other entry is copied with its compressed bytes as they are.
