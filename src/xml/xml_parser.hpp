@@ -47,6 +47,9 @@ struct XmlRun {
     void* context = nullptr;
     std::string part_name;
     std::exception_ptr failure;
+    // The depth of the element being handled, the root's 1, in its start and its end handler
+    // alike: kept here so that no handler counts for itself.
+    int depth = 0;
 };
 
 struct XmlParserFree {
@@ -85,6 +88,7 @@ void feed_xml(XmlRun& run, const char* data, std::size_t size, bool is_final);
 template <typename Context, void (*Handler)(Context&, const char*, const char**)>
 void XMLCALL start_handler(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& run = *static_cast<XmlRun*>(data);
+    ++run.depth;
     if (run.failure) {
         return;
     }
@@ -99,15 +103,15 @@ void XMLCALL start_handler(void* data, const XML_Char* name, const XML_Char** at
 template <typename Context, void (*Handler)(Context&, const char*)>
 void XMLCALL end_handler(void* data, const XML_Char* name) {
     auto& run = *static_cast<XmlRun*>(data);
-    if (run.failure) {
-        return;
+    if (!run.failure) {
+        try {
+            Handler(*static_cast<Context*>(run.context), name);
+        } catch (...) {
+            run.failure = std::current_exception();
+            XML_StopParser(run.parser, XML_FALSE);
+        }
     }
-    try {
-        Handler(*static_cast<Context*>(run.context), name);
-    } catch (...) {
-        run.failure = std::current_exception();
-        XML_StopParser(run.parser, XML_FALSE);
-    }
+    --run.depth;
 }
 
 template <typename Context, void (*Handler)(Context&, std::string_view)>
@@ -135,6 +139,10 @@ template <typename Context, void (*Text)(Context&, std::string_view)>
 void set_text_handler(XML_Parser parser) {
     XML_SetCharacterDataHandler(parser, text_handler<Context, Text>);
 }
+
+// The end handler of a reader that looks at start tags only.
+template <typename Reader>
+void ignore_end(Reader& /*reader*/, const char* /*name*/) {}
 
 // Parses a whole part held in memory with the element handlers over reader, whose run member
 // (an XmlRun*) points at the parse while it lasts.

@@ -14,13 +14,11 @@ namespace {
 struct ContentTypesReader {
     XmlRun* run = nullptr;
     ContentTypes types;
-    int depth = 0;
 };
 
 void content_types_start(ContentTypesReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
     const XmlName element = split_name(name);
-    if (reader.depth != 2 || element.uri != CONTENT_TYPES_NAMESPACE) {
+    if (reader.run->depth != 2 || element.uri != CONTENT_TYPES_NAMESPACE) {
         return;
     }
     const char* type = find_attribute(attributes, "ContentType");
@@ -40,31 +38,28 @@ void content_types_start(ContentTypesReader& reader, const char* name, const cha
 }
 
 void content_types_end(ContentTypesReader& reader, const char* name) {
-    if (reader.depth == 2 && !reader.types.overrides.empty() &&
+    if (reader.run->depth == 2 && !reader.types.overrides.empty() &&
         reader.types.overrides.back().element.end == 0 && split_name(name).local == "Override") {
         reader.types.overrides.back().element.end = event_end(*reader.run);
     }
-    if (reader.depth == 1) {
+    if (reader.run->depth == 1) {
         reader.types.root_end_tag = event_begin(*reader.run);
     }
-    --reader.depth;
 }
 
 struct RelationshipsReader {
     XmlRun* run = nullptr;
     Relationships relationships;
-    int depth = 0;
 };
 
 void relationships_start(RelationshipsReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
     const XmlName element = split_name(name);
-    if (reader.depth == 1 &&
+    if (reader.run->depth == 1 &&
         (element.local != "Relationships" || element.uri != PACKAGE_RELATIONSHIPS_NAMESPACE)) {
         throw std::runtime_error("The workbook is damaged: its part " + reader.run->part_name +
                                  " is not a relationships part.");
     }
-    if (reader.depth != 2 || element.local != "Relationship" ||
+    if (reader.run->depth != 2 || element.local != "Relationship" ||
         element.uri != PACKAGE_RELATIONSHIPS_NAMESPACE) {
         return;
     }
@@ -82,14 +77,13 @@ void relationships_start(RelationshipsReader& reader, const char* name, const ch
 }
 
 void relationships_end(RelationshipsReader& reader, const char* name) {
-    if (reader.depth == 2 && split_name(name).local == "Relationship" &&
+    if (reader.run->depth == 2 && split_name(name).local == "Relationship" &&
         !reader.relationships.items.empty() && reader.relationships.items.back().element.end == 0) {
         reader.relationships.items.back().element.end = event_end(*reader.run);
     }
-    if (reader.depth == 1) {
+    if (reader.run->depth == 1) {
         reader.relationships.root_end_tag = event_begin(*reader.run);
     }
-    --reader.depth;
 }
 
 std::string percent_decode(std::string_view text) {

@@ -16,7 +16,6 @@ struct StylesReader {
     StyleTable table;
     std::unordered_map<std::uint32_t, bool> custom_is_date;
     std::vector<std::uint32_t> xf_formats;
-    int depth = 0;
     int cell_xfs_depth = 0;  // depth of <cellXfs> while inside it
 };
 
@@ -30,25 +29,25 @@ std::uint32_t parse_id(const char* text) {
 }
 
 void styles_start(StylesReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
     const XmlName element = split_name(name);
     if (!is_spreadsheet_namespace(element.uri)) {
         return;
     }
-    if (element.local == "numFmt" && reader.depth == 3) {  // not the ones inside <dxfs>
+    if (element.local == "numFmt" && reader.run->depth == 3) {  // not the ones inside <dxfs>
         const char* code = find_attribute(attributes, "formatCode");
         reader.custom_is_date[parse_id(find_attribute(attributes, "numFmtId"))] =
             code != nullptr && is_date_format_code(code);
-    } else if (element.local == "cellXfs" && reader.depth == 2) {
-        reader.cell_xfs_depth = reader.depth;
+    } else if (element.local == "cellXfs" && reader.run->depth == 2) {
+        reader.cell_xfs_depth = reader.run->depth;
         reader.table.cell_xfs_start_tag = {event_begin(*reader.run), event_end(*reader.run)};
     } else if (element.local == "xf" && reader.cell_xfs_depth != 0 &&
-               reader.depth == reader.cell_xfs_depth + 1) {
+               reader.run->depth == reader.cell_xfs_depth + 1) {
         reader.xf_formats.push_back(parse_id(find_attribute(attributes, "numFmtId")));
         reader.table.xf_elements.push_back({event_begin(*reader.run), 0});
         reader.table.xf_is_locked.push_back(1);
     } else if (element.local == "protection" && reader.cell_xfs_depth != 0 &&
-               reader.depth == reader.cell_xfs_depth + 2 && !reader.table.xf_is_locked.empty()) {
+               reader.run->depth == reader.cell_xfs_depth + 2 &&
+               !reader.table.xf_is_locked.empty()) {
         const char* locked = find_attribute(attributes, "locked");
         const std::string_view value = locked != nullptr ? locked : "1";
         reader.table.xf_is_locked.back() = value == "0" || value == "false" ? 0 : 1;
@@ -57,15 +56,14 @@ void styles_start(StylesReader& reader, const char* name, const char** attribute
 
 void styles_end(StylesReader& reader, const char*) {
     if (reader.cell_xfs_depth != 0) {
-        if (reader.depth == reader.cell_xfs_depth + 1 && !reader.table.xf_elements.empty()) {
+        if (reader.run->depth == reader.cell_xfs_depth + 1 && !reader.table.xf_elements.empty()) {
             reader.table.xf_elements.back().end = event_end(*reader.run);
-        } else if (reader.depth == reader.cell_xfs_depth) {
+        } else if (reader.run->depth == reader.cell_xfs_depth) {
             reader.table.cell_xfs_end_tag = event_begin(*reader.run);
             reader.table.cell_xfs_self_closing = XML_GetCurrentByteCount(reader.run->parser) == 0;
             reader.cell_xfs_depth = 0;
         }
     }
-    --reader.depth;
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ void refuse_non_workbook_type(std::string_view type, std::string_view part) {
 }
 
 struct WorkbookReader {
+    XmlRun* run = nullptr;
     std::vector<SheetEntry> sheets;
     std::vector<std::string> sheet_relationship_ids;
     std::vector<DefinedName> defined_names;
@@ -51,7 +52,6 @@ struct WorkbookReader {
     bool date1904 = false;
     bool strict = false;
     bool root_checked = false;
-    int depth = 0;
 };
 
 bool is_true(const char* value) {
@@ -60,9 +60,8 @@ bool is_true(const char* value) {
 }
 
 void workbook_start(WorkbookReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
     const XmlName element = split_name(name);
-    if (reader.depth == 1) {
+    if (reader.run->depth == 1) {
         if (element.local != "workbook" || !is_spreadsheet_namespace(element.uri)) {
             throw std::runtime_error(
                 "The file is not a workbook (its main part holds no "
@@ -75,9 +74,9 @@ void workbook_start(WorkbookReader& reader, const char* name, const char** attri
     if (!is_spreadsheet_namespace(element.uri)) {
         return;
     }
-    if (element.local == "workbookPr" && reader.depth == 2) {
+    if (element.local == "workbookPr" && reader.run->depth == 2) {
         reader.date1904 = is_true(find_attribute(attributes, "date1904"));
-    } else if (element.local == "sheet" && reader.depth == 3) {
+    } else if (element.local == "sheet" && reader.run->depth == 3) {
         SheetEntry sheet;
         const char* sheet_name = find_attribute(attributes, "name");
         const char* sheet_id = find_attribute(attributes, "sheetId");
@@ -89,7 +88,7 @@ void workbook_start(WorkbookReader& reader, const char* name, const char** attri
         }
         reader.sheets.push_back(std::move(sheet));
         reader.sheet_relationship_ids.emplace_back(id != nullptr ? id : "");
-    } else if (element.local == "definedName" && reader.depth == 3) {
+    } else if (element.local == "definedName" && reader.run->depth == 3) {
         const char* defined = find_attribute(attributes, "name");
         reader.defined_names.push_back({defined != nullptr ? defined : "", ""});
         reader.in_defined_name = true;
@@ -97,10 +96,9 @@ void workbook_start(WorkbookReader& reader, const char* name, const char** attri
 }
 
 void workbook_end(WorkbookReader& reader, const char*) {
-    if (reader.depth == 3) {
+    if (reader.run->depth == 3) {
         reader.in_defined_name = false;
     }
-    --reader.depth;
 }
 
 void workbook_text(WorkbookReader& reader, std::string_view text) {
@@ -195,6 +193,7 @@ WorkbookInfo load_workbook_info(const Package& package) {
     WorkbookReader reader;
     XmlRun run;
     run.context = &reader;
+    reader.run = &run;
     XmlParser parser = make_xml_parser(run);
     set_element_handlers<WorkbookReader, workbook_start, workbook_end>(run.parser);
     set_text_handler<WorkbookReader, workbook_text>(run.parser);

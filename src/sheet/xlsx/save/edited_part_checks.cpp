@@ -27,7 +27,6 @@ struct WellFormed {
     XmlRun* run = nullptr;
 };
 void ignore_start(WellFormed& /*reader*/, const char* /*name*/, const char** /*attributes*/) {}
-void ignore_end(WellFormed& /*reader*/, const char* /*name*/) {}
 
 bool names(std::string_view part, std::string_view name) {
     return !part.empty() && normalize_part_name(part) == normalize_part_name(name);
@@ -157,7 +156,7 @@ void check_edited_part(const SaveIntent& intent, const SavedPackage& saved, std:
                        std::string_view xml) {
     try {
         WellFormed reader;
-        parse_xml_part<WellFormed, ignore_start, ignore_end>(reader, xml, name);
+        parse_xml_part<WellFormed, ignore_start, ignore_end<WellFormed>>(reader, xml, name);
     } catch (const std::exception& error) {
         not_as_meant(name, std::string("is not well-formed (") + error.what() + ")");
     }

@@ -20,7 +20,6 @@ constexpr std::array<std::string_view, 9> BEFORE_CALC_PR = {
 
 struct WorkbookLayoutReader {
     XmlRun* run = nullptr;
-    int depth = 0;
     bool in_preceding = false;
     ByteRange calc_pr;              // its start tag; end 0 when there is none
     std::size_t insert_at = 0;      // after the last element that precedes calcPr
@@ -28,8 +27,7 @@ struct WorkbookLayoutReader {
 };
 
 void layout_start(WorkbookLayoutReader& reader, const char* name, const char**) {
-    ++reader.depth;
-    if (reader.depth != 2) {
+    if (reader.run->depth != 2) {
         return;
     }
     const XmlName element = split_name(name);
@@ -46,11 +44,10 @@ void layout_start(WorkbookLayoutReader& reader, const char* name, const char**) 
 }
 
 void layout_end(WorkbookLayoutReader& reader, const char*) {
-    if (reader.depth == 2 && reader.in_preceding) {
+    if (reader.run->depth == 2 && reader.in_preceding) {
         reader.insert_at = event_end(*reader.run);
         reader.in_preceding = false;
     }
-    --reader.depth;
 }
 
 }  // namespace

@@ -30,13 +30,11 @@ struct AnchoredRefs {
     std::vector<CellPosition>* cells = nullptr;  // when only listing
     std::vector<Splice> moved;                   // a start tag's range and its new ref
     std::vector<Splice> splices;                 // elements left out
-    int depth = 0;
-    int dropping = 0;  // depth of an element left out
+    int dropping = 0;                            // depth of an element left out
     std::size_t drop_begin = 0;
 };
 
 void anchored_start(AnchoredRefs& reader, const char* name, const char** attributes) {
-    ++reader.depth;
     if (reader.dropping != 0 || split_name(name).local != reader.element) {
         return;
     }
@@ -53,7 +51,7 @@ void anchored_start(AnchoredRefs& reader, const char* name, const char** attribu
     const MovedBox moved = move_of(*reader.move, first, last);
     const std::size_t begin = event_begin(*reader.run);
     if (moved.fate == CellFate::goes) {
-        reader.dropping = reader.depth;
+        reader.dropping = reader.run->depth;
         reader.drop_begin = begin;
     } else if (moved.fate == CellFate::moves) {
         std::string box = cell_reference(moved.first.row, moved.first.column);
@@ -65,11 +63,10 @@ void anchored_start(AnchoredRefs& reader, const char* name, const char** attribu
 }
 
 void anchored_end(AnchoredRefs& reader, const char*) {
-    if (reader.dropping == reader.depth) {
+    if (reader.dropping == reader.run->depth) {
         reader.splices.push_back({{reader.drop_begin, event_end(*reader.run)}, {}});
         reader.dropping = 0;
     }
-    --reader.depth;
 }
 
 // --- note shapes in a legacy drawing ---
@@ -93,18 +90,16 @@ struct NoteShapes {
     const RowMove* move = nullptr;
     std::vector<CellPosition>* cells = nullptr;  // when only listing
     std::vector<Splice> splices;
-    int depth = 0;
     int shape_depth = 0;  // of the shape being read
     NoteShape shape;
     ByteRange* content = nullptr;  // of the Row, Column or Anchor element being read
 };
 
 void shape_start(NoteShapes& reader, const char* name, const char** attributes) {
-    ++reader.depth;
     const XmlName element = split_name(name);
     if (reader.shape_depth == 0) {
         if (element.uri == VML_NAMESPACE && element.local == "shape") {
-            reader.shape_depth = reader.depth;
+            reader.shape_depth = reader.run->depth;
             reader.shape = NoteShape();
             reader.shape.begin = event_begin(*reader.run);
         }
@@ -209,11 +204,10 @@ void shape_end(NoteShapes& reader, const char*) {
         reader.content->end = event_begin(*reader.run);
         reader.content = nullptr;
     }
-    if (reader.shape_depth == reader.depth) {
+    if (reader.shape_depth == reader.run->depth) {
         move_note_shape(reader, event_end(*reader.run));
         reader.shape_depth = 0;
     }
-    --reader.depth;
 }
 
 }  // namespace

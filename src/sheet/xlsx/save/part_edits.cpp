@@ -28,7 +28,6 @@ struct CalcChainReader {
     std::uint32_t current_sheet = 0;
     bool removed_any = false;
     std::size_t kept = 0;
-    int depth = 0;
 };
 
 bool is_edited(const std::vector<CellRectangle>& areas, const CellPosition& cell) {
@@ -38,8 +37,7 @@ bool is_edited(const std::vector<CellRectangle>& areas, const CellPosition& cell
 }
 
 void calc_chain_start(CalcChainReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
-    if (reader.depth != 2 || !is_spreadsheet_element(name, "c")) {
+    if (reader.run->depth != 2 || !is_spreadsheet_element(name, "c")) {
         return;
     }
     const std::size_t begin = event_begin(*reader.run);
@@ -68,10 +66,6 @@ void calc_chain_start(CalcChainReader& reader, const char* name, const char** at
         append_edited_tag(reader.out, reader.xml.substr(begin, end - begin), std::span(&edit, 1));
         reader.copied = end;
     }
-}
-
-void calc_chain_end(CalcChainReader& reader, const char*) {
-    --reader.depth;
 }
 
 }  // namespace
@@ -136,7 +130,8 @@ std::optional<std::string> remove_calc_chain_entries(std::string_view xml,
     reader.sheet_id = sheet_id;
     reader.areas = &areas;
     reader.xml = xml;
-    parse_xml_part<CalcChainReader, calc_chain_start, calc_chain_end>(reader, xml, part_name);
+    parse_xml_part<CalcChainReader, calc_chain_start, ignore_end<CalcChainReader>>(reader, xml,
+                                                                                   part_name);
     changed = reader.removed_any;
     if (reader.kept == 0) {
         return std::nullopt;

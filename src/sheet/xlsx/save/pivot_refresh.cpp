@@ -13,7 +13,6 @@ namespace {
 
 struct CacheSourceReader {
     XmlRun* run = nullptr;
-    int depth = 0;
     bool in_cache_source = false;
     PivotCacheSource source;
 };
@@ -24,16 +23,16 @@ std::string attribute_text(const char** attributes, std::string_view local) {
 }
 
 void cache_source_start(CacheSourceReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
     const XmlName element = split_name(name);
     if (!is_spreadsheet_namespace(element.uri)) {
         return;
     }
-    if (reader.depth == 1) {
+    if (reader.run->depth == 1) {
         reader.source.root = {event_begin(*reader.run), event_end(*reader.run)};
-    } else if (reader.depth == 2 && element.local == "cacheSource") {
+    } else if (reader.run->depth == 2 && element.local == "cacheSource") {
         reader.in_cache_source = true;
-    } else if (reader.depth == 3 && reader.in_cache_source && element.local == "worksheetSource") {
+    } else if (reader.run->depth == 3 && reader.in_cache_source &&
+               element.local == "worksheetSource") {
         reader.source.sheet = attribute_text(attributes, "sheet");
         reader.source.name = attribute_text(attributes, "name");
         reader.source.external = find_relationship_attribute(attributes, "id") != nullptr;
@@ -41,10 +40,9 @@ void cache_source_start(CacheSourceReader& reader, const char* name, const char*
 }
 
 void cache_source_end(CacheSourceReader& reader, const char*) {
-    if (reader.depth == 2) {
+    if (reader.run->depth == 2) {
         reader.in_cache_source = false;
     }
-    --reader.depth;
 }
 
 bool same_name(std::string_view a, std::string_view b) {

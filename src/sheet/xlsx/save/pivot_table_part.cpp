@@ -13,27 +13,21 @@ namespace {
 
 struct PivotReader {
     XmlRun* run = nullptr;
-    int depth = 0;
     bool has_location = false;
     PivotLocation pivot;
 };
 
 void pivot_start(PivotReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
-    if (reader.depth == 1 && is_spreadsheet_element(name, "pivotTableDefinition")) {
+    if (reader.run->depth == 1 && is_spreadsheet_element(name, "pivotTableDefinition")) {
         if (const char* value = find_attribute(attributes, "name")) {
             reader.pivot.name = value;
         }
-    } else if (reader.depth == 2 && is_spreadsheet_element(name, "location")) {
+    } else if (reader.run->depth == 2 && is_spreadsheet_element(name, "location")) {
         if (const char* ref = find_attribute(attributes, "ref")) {
             reader.has_location =
                 parse_range_reference(ref, reader.pivot.box.first, reader.pivot.box.last);
         }
     }
-}
-
-void pivot_end(PivotReader& reader, const char*) {
-    --reader.depth;
 }
 
 std::string read_text_part(const Package& package, const std::string& name) {
@@ -62,8 +56,8 @@ std::vector<PivotLocation> pivot_tables_on_sheet(const Package& package,
             continue;
         }
         PivotReader reader;
-        parse_xml_part<PivotReader, pivot_start, pivot_end>(reader, read_text_part(package, part),
-                                                            part);
+        parse_xml_part<PivotReader, pivot_start, ignore_end<PivotReader>>(
+            reader, read_text_part(package, part), part);
         if (reader.has_location) {
             pivots.push_back(std::move(reader.pivot));
         }

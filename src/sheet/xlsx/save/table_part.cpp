@@ -10,13 +10,11 @@ namespace {
 
 struct TableReader {
     XmlRun* run = nullptr;
-    int depth = 0;
     TablePart table;
 };
 
 void table_start(TableReader& reader, const char* name, const char** attributes) {
-    ++reader.depth;
-    if (reader.depth != 1 || !is_spreadsheet_element(name, "table")) {
+    if (reader.run->depth != 1 || !is_spreadsheet_element(name, "table")) {
         return;
     }
     for (const char* key : {"displayName", "name"}) {
@@ -33,15 +31,11 @@ void table_start(TableReader& reader, const char* name, const char** attributes)
     }
 }
 
-void table_end(TableReader& reader, const char*) {
-    --reader.depth;
-}
-
 }  // namespace
 
 TablePart read_table_part(std::string_view xml, std::string_view part_name) {
     TableReader reader;
-    parse_xml_part<TableReader, table_start, table_end>(reader, xml, part_name);
+    parse_xml_part<TableReader, table_start, ignore_end<TableReader>>(reader, xml, part_name);
     return std::move(reader.table);
 }
 
