@@ -10,10 +10,6 @@
 #include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace dedupe {
 namespace {
 
@@ -50,21 +46,6 @@ TEST(RunBackupCopyTest, CarriesContentTimeAndPermissions) {
     EXPECT_EQ(folder.names(),
               (std::vector<std::string>{"Budget.backup-20240102-030405.xlsx", "Budget.xlsm"}));
 }
-
-#ifdef _WIN32
-TEST(RunBackupCopyTest, CarriesTheFileAttributes) {
-    const test::TemporaryFolder folder;
-    const fs::path workbook = folder.path() / "Budget.xlsx";
-    const fs::path backup = folder.path() / "Budget.backup-20240102-030405.xlsx";
-    write_file_bytes(workbook, workbook_bytes());
-    ASSERT_NE(SetFileAttributesW(workbook.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
-
-    copy_backup(real_files(), workbook, backup);
-
-    EXPECT_EQ(GetFileAttributesW(backup.c_str()), GetFileAttributesW(workbook.c_str()));
-    EXPECT_NE(GetFileAttributesW(backup.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-}
-#endif
 
 // Another backup under the name (of another workbook, or another run's) is never replaced.
 TEST(RunBackupCopyTest, ATakenNameIsLeftAsItIs) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "app/backup_copy.hpp"
 #include "support/file_bytes.hpp"
@@ -28,14 +29,21 @@ const struct {
     {"\xF0\x9F\x92\xB0.xlsx", L"\U0001F4B0.xlsx"},
 };
 
+// What a path holds: UTF-16 where paths are wide (Windows), the UTF-8 bytes themselves elsewhere.
+template <typename Char>
+const std::basic_string<Char>& native_form(const std::string& utf8, const std::wstring& wide) {
+    if constexpr (std::is_same_v<Char, wchar_t>) {
+        return wide;
+    } else {
+        return utf8;
+    }
+}
+
 TEST(RunUtf8PathTest, ConvertsEveryCharacterBothWays) {
     for (const auto& name : NAMES) {
         const fs::path path = utf8_path(name.utf8);
-#ifdef _WIN32
-        EXPECT_EQ(path.native(), name.wide) << name.utf8;
-#else
-        EXPECT_EQ(path.native(), name.utf8);
-#endif
+        EXPECT_EQ(path.native(), native_form<fs::path::value_type>(name.utf8, name.wide))
+            << name.utf8;
         EXPECT_EQ(utf8_text(path), name.utf8);
     }
 }
