@@ -358,7 +358,6 @@ std::optional<RunOutcome> unworkable(const TransactionTable& table,
     return std::nullopt;
 }
 
-// From the sheet lookup to the saved workbook. True when the removal was completed; false for
 // From the sheet lookup to the saved workbook; every ending's message has been printed.
 RunOutcome remove_duplicates(Workbook& workbook, std::string_view workbook_path, std::ostream& out,
                              const RunPlatform& platform, const Options& options) {

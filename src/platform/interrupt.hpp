@@ -25,6 +25,9 @@ bool interrupt_requested();
 // Throws Interrupted once Ctrl+C has been pressed.
 void throw_if_interrupted();
 
+// The exit status of an interrupted run on every system (128 + SIGINT, as POSIX shells report).
+inline constexpr int INTERRUPTED_EXIT_STATUS = 130;
+
 // Ends the program as an unhandled Ctrl+C would have, so a calling shell or script sees that
 // it was interrupted. Called once the cleanup is done.
 [[noreturn]] void stop_for_interrupt();

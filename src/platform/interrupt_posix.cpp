@@ -32,7 +32,7 @@ void listen_for_interrupts() {
 void stop_for_interrupt() {
     std::signal(SIGINT, SIG_DFL);
     std::raise(SIGINT);
-    std::_Exit(128 + SIGINT);
+    std::_Exit(INTERRUPTED_EXIT_STATUS);
 }
 
 }  // namespace dedupe

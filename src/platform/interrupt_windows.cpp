@@ -66,7 +66,9 @@ void listen_for_interrupts() {
 }
 
 void stop_for_interrupt() {
-    ExitProcess(STATUS_CONTROL_C_EXIT);
+    // The status a script is told to expect on every system; Windows' own for Ctrl+C
+    // (0xC000013A) would need a second rule in every caller.
+    ExitProcess(INTERRUPTED_EXIT_STATUS);
 }
 
 }  // namespace dedupe
