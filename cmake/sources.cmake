@@ -15,7 +15,8 @@ set(DEDUPE_POSIX_SOURCES
   src/platform/processes_posix.cpp
   src/platform/real_file_system_posix.cpp
   src/platform/temporary_files_posix.cpp
-  src/platform/usable_cores_linux.cpp)
+  src/platform/usable_cores_linux.cpp
+  src/zip/raw_inflate_posix.cpp)
 
 set(DEDUPE_WINDOWS_SOURCES
   src/app/program_system_windows.cpp
@@ -32,7 +33,8 @@ set(DEDUPE_WINDOWS_SOURCES
   src/platform/session_end.cpp
   src/platform/temporary_files_windows.cpp
   src/platform/usable_cores_windows.cpp
-  src/platform/wide_text.cpp)
+  src/platform/wide_text.cpp
+  src/zip/raw_inflate_windows.cpp)
 # The automation engine drives Excel through COM, which only Windows has: its whole folder.
 set(DEDUPE_WINDOWS_FOLDERS src/sheet/excel)
 

@@ -9,13 +9,17 @@
 
 // The inflater of the big parts: ISA-L's, about three times as fast as zlib's on worksheets,
 // fed with an entry's deflated bytes as libzip hands them over unopened (ZIP_FL_COMPRESSED).
-// libzip would check the CRC-32; here it is checked at the end of the data instead.
+// libzip would check the CRC-32; here it is checked at the end of the data instead. The POSIX
+// build has it (raw_inflate_posix.cpp); the Windows one has none (raw_inflate_windows.cpp).
 namespace dedupe {
 
 // The entry's data cannot be inflated; what() is libzip's own text for the fault.
 struct InflateFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Throws InflateFailure with libzip's own text for its code (and zlib's, for a zlib fault).
+[[noreturn]] void throw_inflate_failure(int libzip_code, int zlib_code = 0);
 
 // Whether this build has the faster inflater (else every entry goes through libzip).
 bool has_raw_inflater() noexcept;
