@@ -174,6 +174,21 @@ inline void write_small_book(const std::filesystem::path& path) {
     write_zip(path, workbook_parts(layout));
 }
 
+// write_small_book's sheet once its two amounts are cleared, as describe gives it.
+inline std::vector<std::string> small_book_header_only() {
+    return describe(std::vector<GridRow>{{CellValue::text(std::string("Amount"))}});
+}
+
+// The names in folder, sorted: what a save leaves beside the workbook.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 struct ZipEntry {
     std::string raw;  // compressed bytes as stored
     std::uint32_t crc = 0;
