@@ -53,10 +53,9 @@ bool inside_one_edit(const PendingEdits& edits, const CellPosition& first,
 
 void refuse_partial_array_change(const PendingEdits& edits, const CellPosition& first,
                                  const CellPosition& last) {
-    const bool anchor_rewritten =
-        std::any_of(edits.edits.begin(), edits.edits.end(), [&](const SheetEdit& edit) {
-            return covers(edit.area, first.row, first.column);
-        });
+    const bool anchor_rewritten = std::any_of(
+        edits.edits.begin(), edits.edits.end(),
+        [&](const SheetEdit& edit) { return covers(edit.area, first.row, first.column); });
     if (anchor_rewritten) {
         if (!inside_one_edit(edits, first, last)) {
             throw_partial_array_change(first);

@@ -9,8 +9,9 @@
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 
 // What a sheet holds that rows cannot be moved under: merged cells, pivot tables rendered on
-// it, a protection that locks the cells, and array formulas a rewrite could cut in part. Gathered by the read of the sheet, so that the
-// rewrite can be refused before the user is asked, with nothing written.
+// it, a protection that locks the cells, and array formulas a rewrite could cut in part. Gathered
+// by the read of the sheet, so that the rewrite can be refused before the user is asked, with
+// nothing written.
 namespace dedupe::xlsx {
 
 struct CellBox {

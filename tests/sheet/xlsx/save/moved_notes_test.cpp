@@ -6,10 +6,10 @@
 #include "sheet/xlsx/save/package_writer.hpp"
 #include "sheet/xlsx/save/save_plan.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
+#include "sheet/xlsx/xlsx_test_package.hpp"
 #include "support/package_consistency.hpp"
 #include "support/real_file_system.hpp"
 #include "support/sheet_rewrite.hpp"
-#include "sheet/xlsx/xlsx_test_package.hpp"
 
 // Notes, their shapes, threaded comments and links go with the rows their cells move with, and
 // with the rows that are not kept.

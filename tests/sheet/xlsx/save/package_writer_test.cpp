@@ -3,8 +3,8 @@
 #include "platform/temporary_files.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
-#include "support/real_file_system.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/real_file_system.hpp"
 
 namespace dedupe::xlsx {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "sheet/write_back.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
-#include "support/real_file_system.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/real_file_system.hpp"
 
 // What rows cannot be moved under is refused before anything is written: merged cells, a
 // pivot table on the sheet, a protected sheet with locked cells among the rows to rewrite.

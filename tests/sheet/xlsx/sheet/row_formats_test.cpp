@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "sheet/xlsx/xlsx_test_package.hpp"
 #include "support/package_consistency.hpp"
 #include "support/sheet_rewrite.hpp"
-#include "sheet/xlsx/xlsx_test_package.hpp"
 
 // A kept row takes its cells' formats and its own properties to the row where it lands; the
 // rows above the first one that goes stay as they were, and the rows freed at the end keep

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "sheet/xlsx/xlsx_test_package.hpp"
 #include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"
-#include "sheet/xlsx/xlsx_test_package.hpp"
 
 // Reading a sheet and rewriting one that was never read walk its cell table the same way, so a
 // damaged table is refused by both, in the same words.

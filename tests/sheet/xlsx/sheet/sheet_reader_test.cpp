@@ -5,8 +5,8 @@
 
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
-#include "support/real_file_system.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/real_file_system.hpp"
 
 // Cells written the plain way are read in one step rather than tag by tag. Each case here is
 // read as written and with its attributes in single quotes, which the step leaves to the
