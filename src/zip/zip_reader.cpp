@@ -115,6 +115,19 @@ ZipHandle open_zip_in_memory(const std::string& bytes, ZipChecks checks) {
     return ZipHandle(archive);
 }
 
+std::uint64_t zip_entry_count(zip_t* archive) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    return count > 0 ? static_cast<std::uint64_t>(count) : 0;
+}
+
+std::optional<std::string> zip_entry_name(zip_t* archive, zip_uint64_t index) {
+    const char* name = zip_get_name(archive, index, 0);
+    if (name == nullptr) {
+        return std::nullopt;
+    }
+    return name;
+}
+
 ZipEntryInfo zip_entry_info(zip_t* archive, zip_uint64_t index) {
     zip_stat_t stat;
     zip_stat_init(&stat);

@@ -42,6 +42,10 @@ struct ZipEntryInfo {
 };
 
 ZipEntryInfo zip_entry_info(zip_t* archive, zip_uint64_t index);
+// How many entries the archive's directory lists (0 for none).
+std::uint64_t zip_entry_count(zip_t* archive);
+// The entry's name as stored, or nothing when the archive has no such entry.
+std::optional<std::string> zip_entry_name(zip_t* archive, zip_uint64_t index);
 
 struct ZipFileClose {
     void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }

@@ -1,6 +1,6 @@
 #include "sheet/xlsx/workbook_state.hpp"
 
-#include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/part_text.hpp"
 
 namespace dedupe::xlsx {
 
@@ -9,10 +9,9 @@ WorkbookState load_workbook(FileSystem& files, const std::filesystem::path& path
     state.package = open_package(files, path);
     state.info = load_workbook_info(state.package);
     if (!state.info.styles_part.empty()) {
-        if (const auto index = find_part(state.package, state.info.styles_part)) {
-            const std::string xml =
-                read_zip_entry_text(state.package.zip.get(), *index, MAX_SMALL_PART_BYTES);
-            state.styles = parse_styles(xml, entry_name(state.package, state.info.styles_part));
+        if (find_part(state.package, state.info.styles_part)) {
+            state.styles = parse_styles(read_part_xml(state.package, state.info.styles_part),
+                                        entry_name(state.package, state.info.styles_part));
         }
     }
     if (!state.info.shared_strings_part.empty() &&

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "sheet/xlsx/package/part_text.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "support/package_consistency.hpp"
 #include "support/real_file_system.hpp"

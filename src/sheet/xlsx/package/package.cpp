@@ -92,16 +92,16 @@ std::string read_file_bytes(FileSystem& files, const std::filesystem::path& path
 }
 
 void index_entries(Package& package) {
-    const zip_int64_t count = zip_get_num_entries(package.zip.get(), 0);
-    if (count <= 0) {
+    const std::uint64_t count = zip_entry_count(package.zip.get());
+    if (count == 0) {
         throw std::runtime_error("The file is an empty zip archive, not a workbook.");
     }
-    if (static_cast<std::uint64_t>(count) > MAX_ZIP_ENTRIES) {
+    if (count > MAX_ZIP_ENTRIES) {
         throw std::runtime_error("The file holds too many zip entries (" + std::to_string(count) +
                                  ") to be a workbook.");
     }
     package.entries.reserve(static_cast<std::size_t>(count));
-    for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+    for (zip_uint64_t index = 0; index < count; ++index) {
         const ZipEntryInfo info = zip_entry_info(package.zip.get(), index);
         if (info.encrypted) {
             throw std::runtime_error("The workbook's zip entries are encrypted (" + info.name +

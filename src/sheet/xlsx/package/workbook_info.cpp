@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/part_text.hpp"
 #include "sheet/xlsx/package/part_xml_stream.hpp"
 #include "sheet/xlsx/package/xlsx_namespaces.hpp"
-#include "xml/xml_encoding.hpp"
 #include "xml/xml_parser.hpp"
 
 namespace dedupe::xlsx {
@@ -18,13 +18,6 @@ constexpr std::string_view PACKAGE_RELATIONSHIPS_PART = "_rels/.rels";
 
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
-}
-
-// As the save edits it, so that the element ranges recorded here hold for the save too.
-std::string read_small_part(const Package& package, std::string_view part_name) {
-    return as_utf8_xml(read_zip_entry_text(package.zip.get(), require_part(package, part_name),
-                                           MAX_SMALL_PART_BYTES),
-                       entry_name(package, part_name));
 }
 
 void refuse_non_workbook_type(std::string_view type, std::string_view part) {
@@ -129,7 +122,7 @@ std::string find_office_document(const Package& package) {
             "The workbook is damaged: it has no package relationships (_rels/.rels).");
     }
     const Relationships relationships =
-        parse_relationships(read_small_part(package, PACKAGE_RELATIONSHIPS_PART),
+        parse_relationships(read_part_xml(package, PACKAGE_RELATIONSHIPS_PART),
                             entry_name(package, PACKAGE_RELATIONSHIPS_PART));
     for (const auto& relationship : relationships.items) {
         if (!relationship.external && relationship_kind(relationship.type) == "officeDocument") {
@@ -169,20 +162,11 @@ void resolve_workbook_relationships(WorkbookInfo& info, const std::vector<std::s
 
 }  // namespace
 
-std::string entry_name(const Package& package, std::string_view part_name) {
-    const auto index = find_part(package, part_name);
-    if (!index) {
-        return std::string(part_name);
-    }
-    const char* name = zip_get_name(package.zip.get(), *index, 0);
-    return name != nullptr ? name : std::string(part_name);
-}
-
 WorkbookInfo load_workbook_info(const Package& package) {
     WorkbookInfo info;
     info.content_types_part = entry_name(package, CONTENT_TYPES_PART);
     info.content_types =
-        parse_content_types(read_small_part(package, CONTENT_TYPES_PART), info.content_types_part);
+        parse_content_types(read_part_xml(package, CONTENT_TYPES_PART), info.content_types_part);
     info.workbook_part = find_office_document(package);
     refuse_non_workbook_type(content_type_of(info.content_types, info.workbook_part),
                              info.workbook_part);
@@ -210,7 +194,7 @@ WorkbookInfo load_workbook_info(const Package& package) {
     if (find_part(package, relationships_part)) {
         info.workbook_relationships_part = relationships_part;
         info.workbook_relationships = parse_relationships(
-            read_small_part(package, relationships_part), entry_name(package, relationships_part));
+            read_part_xml(package, relationships_part), entry_name(package, relationships_part));
     }
     resolve_workbook_relationships(info, reader.sheet_relationship_ids);
     return info;

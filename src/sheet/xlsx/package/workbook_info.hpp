@@ -46,7 +46,4 @@ struct WorkbookInfo {
 // Throws a clear message for packages that are no spreadsheet (.xlsb, presentations, ...).
 WorkbookInfo load_workbook_info(const Package& package);
 
-// The zip entry name of a part, as stored (for messages and for keeping names on rewrite).
-std::string entry_name(const Package& package, std::string_view part_name);
-
 }  // namespace dedupe::xlsx

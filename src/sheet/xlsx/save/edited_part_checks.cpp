@@ -5,13 +5,12 @@
 #include <string>
 
 #include "sheet/spreadsheet.hpp"
-#include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/part_text.hpp"
 #include "sheet/xlsx/save/full_calculation.hpp"
 #include "sheet/xlsx/save/moved_notes.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "sheet/xlsx/save/pivot_refresh.hpp"
 #include "sheet/xlsx/sheet/row_move.hpp"
-#include "xml/xml_encoding.hpp"
 #include "xml/xml_parser.hpp"
 #include "zip/zip_reader.hpp"
 
@@ -65,10 +64,7 @@ std::optional<NotePart> note_part_of(const SaveIntent& intent, std::string_view 
 // Each note stands where its row went, and none is left on a row that went.
 void check_notes(const SaveIntent& intent, std::string_view name, std::string_view xml) {
     const std::optional<NotePart> part = note_part_of(intent, name);
-    const Package& loaded = intent.state.package;
-    const std::string loaded_xml = as_utf8_xml(
-        read_zip_entry_text(loaded.zip.get(), require_part(loaded, name), MAX_SMALL_PART_BYTES),
-        std::string(name));
+    const std::string loaded_xml = read_part_xml(intent.state.package, name);
     const std::vector<CellPosition> meant =
         cells_after(anchored_cells(loaded_xml, name, part->kind), part->move);
     const std::vector<CellPosition> saved = anchored_cells(xml, name, part->kind);
@@ -194,12 +190,10 @@ StyleTable saved_styles(const SaveIntent& intent, const SavedPackage& saved) {
         }
         return intent.state.styles;
     }
-    const auto index = find_part(saved.package, part);
-    if (!index) {
+    if (!find_part(saved.package, part)) {
         not_as_meant(part, "is missing");
     }
-    const std::string xml = as_utf8_xml(
-        read_zip_entry_text(saved.package.zip.get(), *index, MAX_SMALL_PART_BYTES), part);
+    const std::string xml = read_part_xml(saved.package, part);
     StyleTable styles = parse_styles(xml, part);
     for (std::uint32_t added = 0; added < plan.date_styles_added; ++added) {
         if (!is_date_style(styles, plan.first_date_style + added)) {

@@ -5,21 +5,14 @@
 
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/package_parts.hpp"
+#include "sheet/xlsx/package/part_text.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "xml/raw_tag.hpp"
-#include "xml/xml_encoding.hpp"
 #include "xml/xml_parser.hpp"
-#include "zip/zip_reader.hpp"
 
 namespace dedupe::xlsx {
 
 namespace {
-
-std::string read_text_part(const Package& package, const std::string& name) {
-    return as_utf8_xml(
-        read_zip_entry_text(package.zip.get(), require_part(package, name), MAX_SMALL_PART_BYTES),
-        name);
-}
 
 // --- refs in XML parts ---
 
@@ -219,7 +212,7 @@ NoteParts note_parts_of_sheet(const Package& package, const std::string& sheet_p
         return parts;
     }
     const Relationships relationships =
-        parse_relationships(read_text_part(package, rels_part), rels_part);
+        parse_relationships(read_part_xml(package, rels_part), rels_part);
     for (const Relationship& relationship : relationships.items) {
         if (relationship.external) {
             continue;
@@ -244,7 +237,7 @@ std::vector<CellPosition> note_cells(const Package& package, const NoteParts& pa
     std::vector<CellPosition> cells;
     const auto list = [&](const std::string& part, NoteKind kind) {
         const std::vector<CellPosition> more =
-            anchored_cells(read_text_part(package, part), part, kind);
+            anchored_cells(read_part_xml(package, part), part, kind);
         cells.insert(cells.end(), more.begin(), more.end());
     };
     if (!parts.comments.empty()) {

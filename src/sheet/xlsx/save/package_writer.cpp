@@ -11,7 +11,7 @@
 #include "platform/file_replacement.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/temporary_files.hpp"
-#include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/part_text.hpp"
 #include "sheet/xlsx/save/full_calculation.hpp"
 #include "sheet/xlsx/save/moved_notes.hpp"
 #include "sheet/xlsx/save/part_edits.hpp"
@@ -21,7 +21,6 @@
 #include "sheet/xlsx/save/table_part.hpp"
 #include "sheet/xlsx/sheet/array_formulas.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
-#include "xml/xml_encoding.hpp"
 #include "zip/archive_output.hpp"
 #include "zip/archive_writer.hpp"
 #include "zip/parallel_deflate.hpp"
@@ -54,11 +53,6 @@ constexpr std::string_view STRICT_STYLES_RELATIONSHIP_TYPE =
         "nothing was saved, so those changes are not overwritten.");
 }
 
-std::string read_part(const Package& package, std::string_view name) {
-    return read_zip_entry_text(package.zip.get(), require_part(package, name),
-                               MAX_SMALL_PART_BYTES);
-}
-
 NewPart& part_to_edit(SavePlan& plan, const Package& package, std::string_view name) {
     const std::string normalized = normalize_part_name(name);
     for (NewPart& part : plan.parts) {
@@ -69,7 +63,7 @@ NewPart& part_to_edit(SavePlan& plan, const Package& package, std::string_view n
     NewPart part;
     if (const auto index = find_part(package, name)) {
         part.name = entry_name(package, name);
-        part.content = as_utf8_xml(read_part(package, name), part.name);
+        part.content = read_part_xml(package, name);
         part.existing = true;
         part.index = *index;
     } else {
@@ -166,8 +160,7 @@ void plan_calc_chain(SavePlan& plan, const WorkbookState& state, const EditedAre
     if (info.calc_chain_part.empty() || !find_part(state.package, info.calc_chain_part)) {
         return;
     }
-    std::string content =
-        as_utf8_xml(read_part(state.package, info.calc_chain_part), info.calc_chain_part);
+    std::string content = read_part_xml(state.package, info.calc_chain_part);
     bool any_change = false;
     for (const auto& [sheet_id, areas] : edited) {
         bool changed = false;
@@ -210,14 +203,14 @@ std::vector<TablePart> tables_on_sheet(const Package& package, const std::string
         return tables;
     }
     const Relationships relationships =
-        parse_relationships(as_utf8_xml(read_part(package, rels_part), rels_part), rels_part);
+        parse_relationships(read_part_xml(package, rels_part), rels_part);
     for (const Relationship& relationship : relationships.items) {
         if (relationship.external || relationship_kind(relationship.type) != "table") {
             continue;
         }
         const std::string table = resolve_target(part_folder(sheet_part), relationship.target);
         if (find_part(package, table)) {
-            tables.push_back(read_table_part(as_utf8_xml(read_part(package, table), table), table));
+            tables.push_back(read_table_part(read_part_xml(package, table), table));
         }
     }
     return tables;
@@ -269,7 +262,7 @@ void plan_pivot_refresh(SavePlan& plan, const WorkbookState& state,
         if (!find_part(state.package, cache)) {
             continue;
         }
-        const std::string xml = as_utf8_xml(read_part(state.package, cache), cache);
+        const std::string xml = read_part_xml(state.package, cache);
         const PivotCacheSource source = read_pivot_cache_source(xml, cache);
         const bool fed =
             std::any_of(rewritten.begin(), rewritten.end(),
@@ -364,7 +357,7 @@ void plan_moved_notes(SavePlan& plan, const WorkbookState& state, const std::str
     const NoteParts parts = note_parts_of_sheet(state.package, sheet_part);
     const auto edit = [&](const std::string& name, const auto& moved_text) {
         bool changed = false;
-        std::string text = moved_text(as_utf8_xml(read_part(state.package, name), name), changed);
+        std::string text = moved_text(read_part_xml(state.package, name), changed);
         if (changed) {
             part_to_edit(plan, state.package, name).content = std::move(text);
         }

@@ -1,11 +1,9 @@
 #include "sheet/xlsx/save/pivot_table_part.hpp"
 
-#include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/package/package_parts.hpp"
+#include "sheet/xlsx/package/part_text.hpp"
 #include "sheet/xlsx/package/xlsx_namespaces.hpp"
-#include "xml/xml_encoding.hpp"
 #include "xml/xml_parser.hpp"
-#include "zip/zip_reader.hpp"
 
 namespace dedupe::xlsx {
 
@@ -30,12 +28,6 @@ void pivot_start(PivotReader& reader, const char* name, const char** attributes)
     }
 }
 
-std::string read_text_part(const Package& package, const std::string& name) {
-    return as_utf8_xml(
-        read_zip_entry_text(package.zip.get(), require_part(package, name), MAX_SMALL_PART_BYTES),
-        name);
-}
-
 }  // namespace
 
 std::vector<PivotLocation> pivot_tables_on_sheet(const Package& package,
@@ -46,7 +38,7 @@ std::vector<PivotLocation> pivot_tables_on_sheet(const Package& package,
         return pivots;
     }
     const Relationships relationships =
-        parse_relationships(read_text_part(package, rels_part), rels_part);
+        parse_relationships(read_part_xml(package, rels_part), rels_part);
     for (const Relationship& relationship : relationships.items) {
         if (relationship.external || relationship_kind(relationship.type) != "pivotTable") {
             continue;
@@ -57,7 +49,7 @@ std::vector<PivotLocation> pivot_tables_on_sheet(const Package& package,
         }
         PivotReader reader;
         parse_xml_part<PivotReader, pivot_start, ignore_end<PivotReader>>(
-            reader, read_text_part(package, part), part);
+            reader, read_part_xml(package, part), part);
         if (reader.has_location) {
             pivots.push_back(std::move(reader.pivot));
         }

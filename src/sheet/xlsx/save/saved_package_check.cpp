@@ -34,7 +34,7 @@ ExpectedEntries expected_entries(const SaveIntent& intent) {
     const SavePlan& plan = intent.plan;
     zip_t* original = intent.state.package.zip.get();
     ExpectedEntries expected;
-    const auto count = static_cast<zip_uint64_t>(zip_get_num_entries(original, 0));
+    const std::uint64_t count = zip_entry_count(original);
     for (zip_uint64_t index = 0; index < count; ++index) {
         if (std::find(plan.deleted.begin(), plan.deleted.end(), index) != plan.deleted.end()) {
             continue;
@@ -111,7 +111,7 @@ using EditedParts = std::vector<std::pair<std::string, std::string>>;
 EditedParts check_entries(const SaveIntent& intent, const Package& saved) {
     zip_t* archive = saved.zip.get();
     ExpectedEntries expected = expected_entries(intent);
-    const auto count = static_cast<zip_uint64_t>(zip_get_num_entries(archive, 0));
+    const std::uint64_t count = zip_entry_count(archive);
     if (count != expected.size()) {
         throw SaveNotReadBack("its zip directory lists " + std::to_string(count) +
                               " entries where " + std::to_string(expected.size()) +
