@@ -68,10 +68,9 @@ std::size_t take_option(Options& options, std::span<const std::string> arguments
     } else if (argument == "--yes" || argument == "-y") {
         set_mode(options, RunMode::yes);
     } else if (argument == LIST_OPTION) {
-        if (index + 1 == arguments.size()) {
-            throw UsageError("--list needs a file name");
-        }
-        set_list_path(options, arguments[index + 1]);
+        // A missing name is an empty one, which set_list_path refuses.
+        set_list_path(options, index + 1 < arguments.size() ? std::string_view(arguments[index + 1])
+                                                            : std::string_view());
         return 2;
     } else if (argument.starts_with("--list=")) {
         set_list_path(options, argument.substr(LIST_OPTION.size() + 1));

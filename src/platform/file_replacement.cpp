@@ -45,10 +45,14 @@ void FileReplacement::finish() {
     output_.reset();
 }
 
-void FileReplacement::commit() {
+void FileReplacement::require_finished() const {
     if (temporary_.empty() || output_) {
         throw std::logic_error("a replacement file committed before it was finished");
     }
+}
+
+void FileReplacement::commit() {
+    require_finished();
     files_.replace(temporary_, destination_, kind_.keep_destination_details);
     if (kind_.removed_on_interrupt) {
         clear_pending_temporary_file();
@@ -58,9 +62,7 @@ void FileReplacement::commit() {
 }
 
 void FileReplacement::commit_as_new(const std::filesystem::path& name) {
-    if (temporary_.empty() || output_) {
-        throw std::logic_error("a replacement file committed before it was finished");
-    }
+    require_finished();
     files_.move_to_new(temporary_, name);
     if (kind_.removed_on_interrupt) {
         clear_pending_temporary_file();

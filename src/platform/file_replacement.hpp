@@ -52,6 +52,8 @@ class FileReplacement {
     const std::filesystem::path& destination() const { return destination_; }
 
   private:
+    void require_finished() const;
+
     FileSystem& files_;
     std::filesystem::path destination_;
     ReplacementKind kind_;

@@ -6,6 +6,20 @@
 
 namespace dedupe {
 
+namespace {
+
+[[noreturn]] void throw_uneven_rows() {
+    throw std::invalid_argument("a table row does not have one value per column");
+}
+
+void check_position(std::size_t position, std::size_t row_count) {
+    if (position >= row_count) {
+        throw std::out_of_range("row position past the end of the table");
+    }
+}
+
+}  // namespace
+
 const CellValue& record_value(const Record& record, std::string_view name) {
     static const CellValue no_value;
     const auto found = record.find(std::string(name));
@@ -18,7 +32,7 @@ TransactionTable::TransactionTable(std::vector<std::string> columns,
     cells_.reserve(rows.size() * columns_.size());
     for (auto& row : rows) {
         if (row.size() != columns_.size()) {
-            throw std::invalid_argument("a table row does not have one value per column");
+            throw_uneven_rows();
         }
         for (auto& value : row) {
             cells_.push_back(std::move(value));
@@ -40,7 +54,7 @@ TransactionTable::TransactionTable(std::vector<std::string> columns, std::vector
         return;
     }
     if (row_cells % columns_.size() != 0) {
-        throw std::invalid_argument("a table row does not have one value per column");
+        throw_uneven_rows();
     }
     row_count_ = row_cells / columns_.size();
 }
@@ -76,9 +90,7 @@ const CellValue& TransactionTable::cell(std::size_t position, std::string_view n
 }
 
 std::span<const CellValue> TransactionTable::row(std::size_t position) const {
-    if (position >= row_count_) {
-        throw std::out_of_range("row position past the end of the table");
-    }
+    check_position(position, row_count_);
     return std::span<const CellValue>(cells_).subspan(leading_ + position * columns_.size(),
                                                       columns_.size());
 }
@@ -112,9 +124,7 @@ TransactionTable TransactionTable::take_rows(std::span<const std::size_t> positi
 std::vector<bool> TransactionTable::rows_at(std::span<const std::size_t> positions) const {
     std::vector<bool> named(row_count_, false);
     for (const std::size_t position : positions) {
-        if (position >= row_count_) {
-            throw std::out_of_range("row position past the end of the table");
-        }
+        check_position(position, row_count_);
         named[position] = true;
     }
     return named;
