@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "sheet/xlsx/xlsx_test_package.hpp"
 #include "support/package_consistency.hpp"
-#include "xlsx_test_package.hpp"
 
 namespace dedupe::xlsx {
 namespace {
