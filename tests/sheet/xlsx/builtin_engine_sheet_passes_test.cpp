@@ -92,7 +92,7 @@ std::string hex(std::uint32_t value) {
 // failure prints.
 std::map<std::string, std::string> digests_before() {
     std::ifstream in(fs::path(DEDUPE_SOURCE_DIR) / "tests" / "sheet" / "xlsx" /
-                     "sheet_pass_digests.txt");
+                     "builtin_engine_sheet_pass_digests.txt");
     std::map<std::string, std::string> digests;
     std::string line;
     while (std::getline(in, line)) {
