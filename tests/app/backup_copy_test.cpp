@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/failure_words.hpp"
 #include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"
@@ -69,24 +70,25 @@ TEST(RunBackupCopyTest, FailureSaysWhyAndLeavesNoPartialFile) {
     const struct {
         fs::path from;
         fs::path to;
-        std::string reason;  // the system's own words, checked where they are known
+        std::errc reason;  // in the system's own words, checked where they are known
     } cases[] = {
-        {workbook, in_the_way, "File exists"},
+        {workbook, in_the_way, std::errc::file_exists},
         {folder.path() / "missing.xlsx", folder.path() / "missing.backup.xlsx",
-         "No such file or directory"},
-        {workbook, folder.path() / "no-such-folder" / "b.xlsx", "No such file or directory"},
+         std::errc::no_such_file_or_directory},
+        {workbook, folder.path() / "no-such-folder" / "b.xlsx",
+         std::errc::no_such_file_or_directory},
     };
     for (const auto& test_case : cases) {
         try {
             copy_backup(real_files(), test_case.from, test_case.to);
             ADD_FAILURE() << "no failure for " << test_case.to;
         } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
             const std::string start = "cannot copy the workbook to " + test_case.to.string() + ": ";
-#ifdef _WIN32
-            EXPECT_TRUE(std::string(error.what()).starts_with(start)) << error.what();
-#else
-            EXPECT_EQ(error.what(), start + test_case.reason);
-#endif
+            EXPECT_TRUE(message.starts_with(start)) << message;
+            if (const auto words = test::failure_words(test_case.reason)) {
+                EXPECT_EQ(message, start + *words);
+            }
         }
     }
     EXPECT_EQ(folder.names(),

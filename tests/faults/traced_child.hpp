@@ -22,11 +22,12 @@
 
 // Runs a program as a child with the given standard input, and kills it with SIGKILL at a chosen
 // moment: on entering its n-th system call that changes a file (ptrace, so the kill lands
-// exactly before that call takes effect), or after a delay. The tracing is Linux on x86-64
-// only; elsewhere the tests that need it skip.
+// exactly before that call takes effect), or after a delay. These tests run on the POSIX build
+// alone, which is the Linux one (tests/CMakeLists.txt); the tracing reads the system call from
+// x86-64's registers, so on another processor the tests that need it skip.
 namespace dedupe::faults {
 
-#if defined(__linux__) && defined(__x86_64__)
+#if defined(__x86_64__)
 inline constexpr bool CAN_TRACE = true;
 #else
 inline constexpr bool CAN_TRACE = false;
@@ -62,7 +63,7 @@ inline void give_input(test::Child& child, const std::string& input) {
     child.close_input();
 }
 
-#if defined(__linux__) && defined(__x86_64__)
+#if defined(__x86_64__)
 // Whether a system call (number and arguments as in the registers) changes a file; writes to
 // the console do not count.
 inline bool changes_a_file(const user_regs_struct& regs) {
@@ -114,7 +115,7 @@ inline ChildResult run_killed_at_call(const std::filesystem::path& program,
                                       const std::string& input, const std::filesystem::path& folder,
                                       int kill_at) {
     ChildResult result;
-#if defined(__linux__) && defined(__x86_64__)
+#if defined(__x86_64__)
     const std::filesystem::path log = folder.string() + ".log";
     const auto start = std::chrono::steady_clock::now();
     test::Child traced(child_options(program, args, folder, log, true));

@@ -11,10 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <sys/ptrace.h>
-#endif
-
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +46,10 @@ inline std::string read_all(int fd) {
     }
     return text;
 }
+
+// In a child just forked: lets the parent trace it, and stops until the tracer lets it go on
+// (child_tracing_linux.cpp: ptrace is Linux's).
+void stop_for_tracer();
 
 // fork(), with a failure thrown: 0 in the child, the child's id in the parent.
 inline pid_t fork_child() {
@@ -116,12 +116,9 @@ class Child {
                 const rlimit limit{*options.file_size_limit, *options.file_size_limit};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
-#if defined(__linux__)
             if (options.traced) {
-                ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-                raise(SIGSTOP);
+                stop_for_tracer();
             }
-#endif
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }

@@ -1,0 +1,9 @@
+#include "support/failure_words.hpp"
+
+namespace dedupe::test {
+
+std::optional<std::string> failure_words(std::errc /*code*/) {
+    return std::nullopt;
+}
+
+}  // namespace dedupe::test
