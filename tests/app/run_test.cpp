@@ -70,8 +70,8 @@ std::vector<GridRow> budget_grid() {
 }
 
 struct Scenario {
-    std::string name;
-    std::vector<std::string> input;  // fewer lines than the run asks for means input ends
+    std::string name = {};
+    std::vector<std::string> input = {};  // fewer lines than the run asks for means input ends
     std::vector<GridRow> grid = budget_grid();
     std::function<void(FakeBook&)> setup = [](FakeBook&) {};
     bool backup_fails = false;
@@ -149,6 +149,18 @@ const std::vector<std::string> REMOVED =
                           "clear R2C1:R4C5", "write R2C1 2x5", "save", "close", "quit", "input"});
 const std::vector<std::string> DECLINED = events_after_opening({"clock", "input", "close", "quit"});
 
+// Adds one scenario for each of inputs (its name and the lines typed), all ending as ending
+// does.
+void add_typed_alike(std::vector<Scenario>& scenarios, const Scenario& ending,
+                     const std::vector<std::pair<std::string, std::vector<std::string>>>& inputs) {
+    for (const auto& [name, input] : inputs) {
+        Scenario scenario = ending;
+        scenario.name = name;
+        scenario.input = input;
+        scenarios.push_back(std::move(scenario));
+    }
+}
+
 std::vector<Scenario> scenarios() {
     const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
     std::vector<GridRow> no_category = budget_grid();
@@ -157,37 +169,25 @@ std::vector<Scenario> scenarios() {
     }
     std::vector<GridRow> no_duplicates = budget_grid();
     no_duplicates.pop_back();
-    return {
-        {.name = "y removes and saves",
-         .input = {"/data/Budget.xlsm", "y", ""},
-         .transcript = asked + SAVED,
-         .events = REMOVED,
-         .outcome = RunOutcome::removed},
-        {.name = "Y between spaces and no-break spaces counts as y",
-         .input = {"  /data/Budget.xlsm ", " \u00a0Y\u00a0\t", ""},
-         .transcript = asked + SAVED,
-         .events = REMOVED,
-         .outcome = RunOutcome::removed},
-        {.name = "PowerShell drag form",
-         .input = {"& '/data/Budget.xlsm'", "y", ""},
-         .transcript = asked + SAVED,
-         .events = REMOVED,
-         .outcome = RunOutcome::removed},
-        {.name = "n",
-         .input = {"/data/Budget.xlsm", "n"},
-         .transcript = asked + "No changes saved.\n",
-         .events = DECLINED,
-         .outcome = RunOutcome::not_removed},
-        {.name = "yes",
-         .input = {"/data/Budget.xlsm", "yes"},
-         .transcript = asked + "No changes saved.\n",
-         .events = DECLINED,
-         .outcome = RunOutcome::not_removed},
-        {.name = "empty answer",
-         .input = {"/data/Budget.xlsm", ""},
-         .transcript = asked + "No changes saved.\n",
-         .events = DECLINED,
-         .outcome = RunOutcome::not_removed},
+    std::vector<Scenario> all;
+    add_typed_alike(
+        all, {.transcript = asked + SAVED, .events = REMOVED, .outcome = RunOutcome::removed},
+        {
+            {"y removes and saves", {"/data/Budget.xlsm", "y", ""}},
+            {"Y between spaces and no-break spaces counts as y",
+             {"  /data/Budget.xlsm ", " \u00a0Y\u00a0\t", ""}},
+            {"PowerShell drag form", {"& '/data/Budget.xlsm'", "y", ""}},
+        });
+    add_typed_alike(all,
+                    {.transcript = asked + "No changes saved.\n",
+                     .events = DECLINED,
+                     .outcome = RunOutcome::not_removed},
+                    {
+                        {"n", {"/data/Budget.xlsm", "n"}},
+                        {"yes", {"/data/Budget.xlsm", "yes"}},
+                        {"empty answer", {"/data/Budget.xlsm", ""}},
+                    });
+    std::vector<Scenario> others = {
         {.name = "input ends at the question",
          .input = {"/data/Budget.xlsm"},
          .transcript = asked + "An error occurred: console input ended\nPress enter to continue..."
@@ -346,6 +346,9 @@ std::vector<Scenario> scenarios() {
          .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"},
          .outcome = RunOutcome::failed},
     };
+    all.insert(all.end(), std::make_move_iterator(others.begin()),
+               std::make_move_iterator(others.end()));
+    return all;
 }
 
 TEST(RunTest, EveryEndingHasItsDialogueAndCleanup) {
@@ -398,7 +401,7 @@ TEST(RunTest, TableAwayFromA1IsWrittenBackAtItsOrigin) {
 }
 
 struct InterruptCase {
-    std::string name;
+    std::string name = {};
     std::vector<std::string> input;
     std::string pressed_at = {};             // Ctrl+C arrives while this event happens
     std::string pressed_at_wait_after = {};  // or at the first console wait after this event

@@ -151,13 +151,17 @@ std::string listing_line(std::string_view date, std::size_t position) {
            spaces(38 - description.size()) + "  Checking\n";
 }
 
+// The report of two_month_table's rows down to the listing's heading.
+std::string two_month_head(std::string_view deleted, std::string_view january,
+                           std::string_view february) {
+    return summary("2,000", deleted) +
+           "\n--- Deleted per month ---\n  2024-01: " + std::string(january) +
+           "\n  2024-02: " + std::string(february) + "\n\n--- Deleted transactions (" +
+           std::string(deleted) + ") ---\n";
+}
+
 TEST(Report, ListsEveryRowUnderItsMonthUpToTheCap) {
-    std::string expected = summary("2,000", "500") +
-                           "\n--- Deleted per month ---\n"
-                           "  2024-01: 250\n"
-                           "  2024-02: 250\n"
-                           "\n--- Deleted transactions (500) ---\n"
-                           "2024-01\n";
+    std::string expected = two_month_head("500", "250", "250") + "2024-01\n";
     for (std::size_t position = 250; position < 500; ++position) {
         expected += listing_line("2024-01-15", position);
     }
@@ -170,11 +174,7 @@ TEST(Report, ListsEveryRowUnderItsMonthUpToTheCap) {
 
 TEST(Report, PastTheCapListsTheFirstFiftyWithoutMonthLines) {
     std::string expected =
-        summary("2,000", "501") +
-        "\n--- Deleted per month ---\n"
-        "  2024-01: 250\n"
-        "  2024-02: 251\n"
-        "\n--- Deleted transactions (501) ---\n"
+        two_month_head("501", "250", "251") +
         "(Over 500 rows \u2014 per-month totals are above; showing the first 50 below.)\n";
     for (std::size_t position = 251; position < 301; ++position) {
         expected += listing_line("2024-01-15", position);
