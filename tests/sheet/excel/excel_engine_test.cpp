@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include "sheet/read_transactions.hpp"
 #include "sheet/transaction_table.hpp"
 #include "sheet/write_back.hpp"
+#include "support/cell_values.hpp"
 #include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/used_range_cells.hpp"
@@ -25,6 +27,7 @@ namespace dedupe {
 namespace {
 
 using testing::FakeCell;
+using testing::FakeCells;
 using testing::FakeExcel;
 
 FakeCell number(double value) {
@@ -47,6 +50,14 @@ FakeCell of_kind(VARTYPE kind, double value) {
     return cell;
 }
 
+// The Transactions sheet's first row, from column A.
+void put_header(FakeExcel& excel, std::initializer_list<std::wstring> names) {
+    long column = 1;
+    for (const std::wstring& name : names) {
+        excel.sheets[L"Transactions"][{1, column++}] = text(name);
+    }
+}
+
 std::unique_ptr<SpreadsheetApplication> start(
     FakeExcel& excel, std::function<bool()> interrupted = [] { return false; },
     std::function<void(std::string_view)> say = {}) {
@@ -54,14 +65,23 @@ std::unique_ptr<SpreadsheetApplication> start(
                               std::move(interrupted), real_files(), std::move(say));
 }
 
-long count_calls(const FakeExcel& excel, const std::string& call) {
-    return static_cast<long>(std::count(excel.calls.begin(), excel.calls.end(), call));
+// The engine started on excel, with the workbook open and its Transactions sheet looked up.
+struct OpenedSheet {
+    std::unique_ptr<SpreadsheetApplication> application;
+    std::unique_ptr<Workbook> workbook;
+    Worksheet* sheet = nullptr;
+};
+
+OpenedSheet open_transactions(FakeExcel& excel) {
+    OpenedSheet opened;
+    opened.application = start(excel);
+    opened.workbook = opened.application->open("C:\\Budget.xlsx");
+    opened.sheet = &opened.workbook->sheet("Transactions");
+    return opened;
 }
 
-DateTime at(int y, unsigned m, unsigned d, int hh, int mm, int ss, long us) {
-    using namespace std::chrono;
-    return DateTime(local_days(year{y} / month{m} / day{d})) + hours(hh) + minutes(mm) +
-           seconds(ss) + microseconds(us);
+long count_calls(const FakeExcel& excel, const std::string& call) {
+    return static_cast<long>(std::count(excel.calls.begin(), excel.calls.end(), call));
 }
 
 TEST(ExcelEngine, StartsInvisibleWithEveryPromptOffAndReleasesEverything) {
@@ -94,11 +114,7 @@ TEST(ExcelEngine, WithoutCloseOrQuitTheDestructorsCloseAndQuit) {
     // The way out after Ctrl+C or any failure: nothing may keep a hidden Excel running.
     FakeExcel excel;
     excel.sheets[L"Transactions"];
-    {
-        auto application = start(excel);
-        auto workbook = application->open("C:\\Budget.xlsx");
-        workbook->sheet("Transactions");
-    }
+    { const OpenedSheet opened = open_transactions(excel); }
     EXPECT_TRUE(excel.closed);
     EXPECT_FALSE(excel.close_save_changes);
     EXPECT_TRUE(excel.quit);
@@ -187,11 +203,7 @@ TEST(ExcelEngine, SheetsAreLookedUpByExcelAndAMissingOneFails) {
 TEST(ExcelEngine, ReadsEveryKindOfValueInOneCall) {
     FakeExcel excel;
     auto& cells = excel.sheets[L"Transactions"];
-    const wchar_t* header[] = {L"Date", L"Amount", L"Description", L"Cleared",
-                               L"Fee",  L"Check",  L"Note"};
-    for (long column = 1; column <= 7; ++column) {
-        cells[{1, column}] = text(header[column - 1]);
-    }
+    put_header(excel, {L"Date", L"Amount", L"Description", L"Cleared", L"Fee", L"Check", L"Note"});
     const double serial = 45296.0 + (14 * 3600 + 30 * 60 + 12.5) / 86400.0;
     cells[{2, 1}] = of_kind(VT_DATE, serial);
     cells[{2, 2}] = number(-1234.56);
@@ -204,15 +216,14 @@ TEST(ExcelEngine, ReadsEveryKindOfValueInOneCall) {
     cells[{2, 6}] = error;
     cells[{3, 7}] = text(L"last");
 
-    auto application = start(excel);
-    auto workbook = application->open("C:\\Budget.xlsx");
-    const UsedRange used = workbook->sheet("Transactions").read_used_range();
+    const OpenedSheet opened = open_transactions(excel);
+    const UsedRange used = opened.sheet->read_used_range();
     EXPECT_EQ(used.first_row, 1u);
     EXPECT_EQ(used.first_column, 1u);
     const std::vector<GridRow> rows = test::rows_of(used);
     ASSERT_EQ(rows.size(), 3u);
     const GridRow expected = {
-        CellValue::date_time(at(2024, 1, 5, 14, 30, 12, 500000)),
+        CellValue::date_time(test::date_time(2024, 1, 5, 14, 30, 12, 500000)),
         CellValue::number(-1234.56),
         CellValue::text("Café — ü 😀"),
         CellValue::boolean(true),
@@ -234,19 +245,17 @@ TEST(ExcelEngine, KindsOfValueThatExcelRarelyGivesReadAsNumbersAndAnObjectIsRefu
     cells[{2, 1}] = of_kind(VT_I8, 7.0);
     cells[{3, 1}] = of_kind(VT_DECIMAL, 2.5);
     {
-        auto application = start(excel);
-        auto workbook = application->open("C:\\Budget.xlsx");
-        const UsedRange used = workbook->sheet("Transactions").read_used_range();
+        const OpenedSheet opened = open_transactions(excel);
+        const UsedRange used = opened.sheet->read_used_range();
         EXPECT_EQ(test::value_at(used, 2, 1), CellValue::number(7.0));
         EXPECT_EQ(test::value_at(used, 3, 1), CellValue::number(2.5));
     }
     // Read as empty, a rich value would be erased when its row is written back.
     cells[{4, 1}] = of_kind(VT_DISPATCH, 0.0);
     {
-        auto application = start(excel);
-        auto workbook = application->open("C:\\Budget.xlsx");
+        const OpenedSheet opened = open_transactions(excel);
         try {
-            workbook->sheet("Transactions").read_used_range();
+            opened.sheet->read_used_range();
             ADD_FAILURE() << "an object value was read";
         } catch (const std::runtime_error& error) {
             EXPECT_NE(std::string(error.what()).find("neither a number nor a text"),
@@ -260,9 +269,8 @@ TEST(ExcelEngine, KindsOfValueThatExcelRarelyGivesReadAsNumbersAndAnObjectIsRefu
 TEST(ExcelEngine, ReportsWhereTheUsedRangeStandsAndReadsOneCellAsOneRow) {
     FakeExcel excel;
     excel.sheets[L"Transactions"][{3, 2}] = text(L"Date");
-    auto application = start(excel);
-    auto workbook = application->open("C:\\Budget.xlsx");
-    Worksheet& sheet = workbook->sheet("Transactions");
+    const OpenedSheet opened = open_transactions(excel);
+    Worksheet& sheet = *opened.sheet;
     const UsedRange used = sheet.read_used_range();
     EXPECT_EQ(used.first_row, 3u);
     EXPECT_EQ(used.first_column, 2u);
@@ -278,15 +286,12 @@ TEST(ExcelEngine, AUsedRangeFormattedDownToTheLastRowIsReadInBlocksThatExcelCanH
     excel.formatted_to_row = 1'048'576;
     excel.most_cells_per_read = 2'000'000;
     auto& cells = excel.sheets[L"Transactions"];
-    cells[{1, 1}] = text(L"Date");
-    cells[{1, 2}] = text(L"Amount");
-    cells[{1, 3}] = text(L"Description");
+    put_header(excel, {L"Date", L"Amount", L"Description"});
     cells[{2, 2}] = number(-5.0);
     cells[{4, 3}] = text(L"after an empty row");
     cells[{600'000, 2}] = of_kind(VT_CY, 1.23456);  // a currency cell in a later block
-    auto application = start(excel);
-    auto workbook = application->open("C:\\Budget.xlsx");
-    Worksheet& sheet = workbook->sheet("Transactions");
+    const OpenedSheet opened = open_transactions(excel);
+    Worksheet& sheet = *opened.sheet;
     const UsedRange used = sheet.read_used_range();
 
     EXPECT_EQ(test::value_at(used, 2, 2), CellValue::number(-5.0));
@@ -305,12 +310,9 @@ TEST(ExcelEngine, AUsedRangeFormattedDownToTheLastRowIsReadInBlocksThatExcelCanH
 
 TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
     FakeExcel excel;
-    auto& cells = excel.sheets[L"Transactions"];
-    cells[{1, 1}] = text(L"Description");
-    cells[{1, 2}] = text(L"Amount");
-    auto application = start(excel);
-    auto workbook = application->open("C:\\Budget.xlsx");
-    Worksheet& sheet = workbook->sheet("Transactions");
+    put_header(excel, {L"Description", L"Amount"});
+    const OpenedSheet opened = open_transactions(excel);
+    Worksheet& sheet = *opened.sheet;
     const std::vector<std::string> tricky = {"00123",   "=SUM(A1:A2)", "1/2", "TRUE", "#N/A",
                                              "'quoted", "-5",          "1e5", " 42 ", ""};
     std::vector<CellValue> block;
@@ -322,6 +324,7 @@ TEST(ExcelEngine, TextsThatLookLikeSomethingElseStayTexts) {
     // Written, read back, and the rows whose texts came back otherwise written again.
     EXPECT_EQ(count_calls(excel, "Range.Value="), 2);
     EXPECT_EQ(count_calls(excel, "Range.Value2"), 1);
+    const FakeCells& cells = excel.sheets.at(L"Transactions");
     for (std::size_t row = 0; row < tricky.size(); ++row) {
         const FakeCell& cell = cells.at({static_cast<long>(row) + 2, 1});
         EXPECT_EQ(cell.kind, VT_BSTR) << tricky[row];
@@ -382,9 +385,8 @@ TEST(ExcelEngine, OnlyTextsThatExcelWouldReadAsSomethingElseGetTheApostrophe) {
         excel.transition_navigation_keys = transition_keys;
         auto& cells = excel.sheets[L"Transactions"];
         cells[{1, 1}] = text(L"Description");
-        auto application = start(excel);
-        auto workbook = application->open("C:\\Budget.xlsx");
-        Worksheet& sheet = workbook->sheet("Transactions");
+        const OpenedSheet opened = open_transactions(excel);
+        Worksheet& sheet = *opened.sheet;
         std::vector<CellValue> block;
         for (const Case& c : cases) {
             block.push_back(CellValue::text(c.text));
@@ -405,12 +407,9 @@ TEST(ExcelEngine, OnlyTextsThatExcelWouldReadAsSomethingElseGetTheApostrophe) {
 
 TEST(ExcelEngine, ABlockTakesAFewCallsWhateverItsSizeAndOnlyRowsWithRetypedTextsAreWrittenAgain) {
     FakeExcel excel;
-    auto& cells = excel.sheets[L"Transactions"];
-    cells[{1, 1}] = text(L"Description");
-    cells[{1, 2}] = text(L"Amount");
-    auto application = start(excel);
-    auto workbook = application->open("C:\\Budget.xlsx");
-    Worksheet& sheet = workbook->sheet("Transactions");
+    put_header(excel, {L"Description", L"Amount"});
+    const OpenedSheet opened = open_transactions(excel);
+    Worksheet& sheet = *opened.sheet;
     const auto block_of = [](std::size_t rows, std::size_t retyped_row) {
         std::vector<CellValue> block;
         for (std::size_t row = 0; row < rows; ++row) {
@@ -434,6 +433,7 @@ TEST(ExcelEngine, ABlockTakesAFewCallsWhateverItsSizeAndOnlyRowsWithRetypedTexts
                                   "Worksheet.Range A2501:B2501", "Range.Value="}));
     // Every member's id was asked for once, in the first block.
     EXPECT_EQ(excel.id_lookups, lookups);
+    const FakeCells& cells = excel.sheets.at(L"Transactions");
     EXPECT_TRUE(cells.at({2501, 1}).quote_prefix);
     EXPECT_FALSE(cells.at({2500, 1}).quote_prefix);
     EXPECT_EQ(cells.at({2501, 1}).text, L"00123");
@@ -446,15 +446,13 @@ TEST(ExcelEngine, TextFormattedCellsGetTheirTextsAsTheyAre) {
     FakeExcel excel;
     auto& cells = excel.sheets[L"Transactions"];
     auto& formats = excel.number_formats[L"Transactions"];
-    cells[{1, 1}] = text(L"Check");
-    cells[{1, 2}] = text(L"Memo");
+    put_header(excel, {L"Check", L"Memo"});
     for (long row = 2; row <= 4; ++row) {
         formats[{row, 1}] = L"@";
     }
     formats[{3, 2}] = L"@";
-    auto application = start(excel);
-    auto workbook = application->open("C:\\Budget.xlsx");
-    Worksheet& sheet = workbook->sheet("Transactions");
+    const OpenedSheet opened = open_transactions(excel);
+    Worksheet& sheet = *opened.sheet;
     const std::vector<CellValue> block = {
         CellValue::text("00123"), CellValue::text("1/2"),  //
         CellValue::text("=x"),    CellValue::text("'x"),   //
@@ -481,10 +479,7 @@ TEST(ExcelEngine, TextFormattedCellsGetTheirTextsAsTheyAre) {
 TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
     FakeExcel excel;
     auto& cells = excel.sheets[L"Transactions"];
-    cells[{1, 1}] = text(L"Date");
-    cells[{1, 2}] = text(L"Amount");
-    cells[{1, 3}] = text(L"Category");
-    cells[{1, 4}] = text(L"beside the table");
+    put_header(excel, {L"Date", L"Amount", L"Category", L"beside the table"});
     for (long row = 2; row <= 11; ++row) {
         cells[{row, 1}] = of_kind(VT_DATE, 45000.0 + double(row));
         cells[{row, 2}] = number(double(row));
@@ -493,9 +488,8 @@ TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
         }
     }
     cells[{11, 4}] = text(L"kept");
-    auto application = start(excel);
-    auto workbook = application->open("C:\\Budget.xlsx");
-    Worksheet& sheet = workbook->sheet("Transactions");
+    const OpenedSheet opened = open_transactions(excel);
+    Worksheet& sheet = *opened.sheet;
 
     const UsedRange used = sheet.read_used_range();
     // The table is three columns wide; the fourth column stands beside it and is not read.
@@ -509,7 +503,7 @@ TEST(ExcelEngine, WriteBackClearsOnceAndWritesOneBlockOfTheKeptRows) {
         read_transactions(std::move(table_range.cells), table_range.width, out);
     const std::vector<std::size_t> deleted = {2, 5};  // sheet rows 4 and 7
     write_back(sheet, table.drop_rows(deleted), used.first_row, used.first_column);
-    workbook->save();
+    opened.workbook->save();
 
     EXPECT_EQ(count_calls(excel, "Range.ClearContents"), 1);
     EXPECT_EQ(count_calls(excel, "Range.Value="), 1);
@@ -564,17 +558,16 @@ TEST(ExcelEngine, RichValuesAreRefusedWhenTheSheetIsRead) {
     cells[{1, 1}] = text(L"Description");
     cells[{2, 1}] = text(L"MSFT");
     cells[{2, 1}].rich = true;
-    auto application = start(excel);
-    auto workbook = application->open("C:\\Budget.xlsx");
+    const OpenedSheet opened = open_transactions(excel);
     try {
-        workbook->sheet("Transactions").read_used_range();
+        opened.sheet->read_used_range();
         FAIL() << "a linked data type should be refused";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("Convert to Text"), std::string::npos)
             << error.what();
     }
     cells[{2, 1}].rich = false;
-    EXPECT_NO_THROW(workbook->sheet("Transactions").read_used_range());
+    EXPECT_NO_THROW(opened.sheet->read_used_range());
 }
 
 TEST(ExcelEngine, AWorkbookWhoseOwnerFileStandsBesideItIsNotOpened) {

@@ -566,30 +566,33 @@ class FakeObject : public IDispatch {
     static bool is_method(WORD flags) { return (flags & DISPATCH_METHOD) != 0; }
     static bool is_put(WORD flags) { return flags == DISPATCH_PROPERTYPUT; }
 
-    static HRESULT give(VARIANT* result, IDispatch* object) {
+    // Hands value to the caller as the call's result; without a place for one it is freed
+    // (an object released) and the call fails.
+    static HRESULT give_value(VARIANT* result, VARIANT value) {
         if (result == nullptr) {
-            object->Release();
+            VariantClear(&value);
             return E_INVALIDARG;
         }
-        result->vt = VT_DISPATCH;
-        result->pdispVal = object;
+        *result = value;
         return S_OK;
+    }
+    static HRESULT give(VARIANT* result, IDispatch* object) {
+        VARIANT value{};
+        value.vt = VT_DISPATCH;
+        value.pdispVal = object;
+        return give_value(result, value);
     }
     static HRESULT give_long(VARIANT* result, long value) {
-        if (result == nullptr) {
-            return E_INVALIDARG;
-        }
-        result->vt = VT_I4;
-        result->lVal = value;
-        return S_OK;
+        VARIANT number{};
+        number.vt = VT_I4;
+        number.lVal = value;
+        return give_value(result, number);
     }
     static HRESULT give_bool(VARIANT* result, bool value) {
-        if (result == nullptr) {
-            return E_INVALIDARG;
-        }
-        result->vt = VT_BOOL;
-        result->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+        VARIANT flag{};
+        flag.vt = VT_BOOL;
+        flag.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+        return give_value(result, flag);
     }
     static bool read_bool(const VARIANT& value, bool& out) {
         if (value.vt != VT_BOOL) {
