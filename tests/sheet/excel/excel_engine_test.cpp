@@ -59,10 +59,10 @@ void put_header(FakeExcel& excel, std::initializer_list<std::wstring> names) {
 }
 
 std::unique_ptr<SpreadsheetApplication> start(
-    FakeExcel& excel, std::function<bool()> interrupted = [] { return false; },
+    FakeExcel& excel, const std::function<bool()>& interrupted = [] { return false; },
     std::function<void(std::string_view)> say = {}) {
-    return start_excel_engine([&excel] { return testing::new_fake_excel(excel); },
-                              std::move(interrupted), real_files(), std::move(say));
+    return start_excel_engine([&excel] { return testing::new_fake_excel(excel); }, interrupted,
+                              real_files(), std::move(say));
 }
 
 // The engine started on excel, with the workbook open and its Transactions sheet looked up.
@@ -388,6 +388,7 @@ TEST(ExcelEngine, OnlyTextsThatExcelWouldReadAsSomethingElseGetTheApostrophe) {
         const OpenedSheet opened = open_transactions(excel);
         Worksheet& sheet = *opened.sheet;
         std::vector<CellValue> block;
+        block.reserve(cases.size());
         for (const Case& c : cases) {
             block.push_back(CellValue::text(c.text));
         }

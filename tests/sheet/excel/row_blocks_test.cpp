@@ -12,6 +12,7 @@ namespace {
 
 std::vector<std::string> addresses(const std::vector<CellRectangle>& blocks) {
     std::vector<std::string> result;
+    result.reserve(blocks.size());
     for (const CellRectangle& block : blocks) {
         result.push_back(a1_range(block));
     }

@@ -12,6 +12,7 @@ namespace {
 using testing::WindowOwner;
 
 HWND window_of(const WindowOwner& owner) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the owner tells its window as a number
     return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(owner.window()));
 }
 
