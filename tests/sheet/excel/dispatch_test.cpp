@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "sheet/excel/fake_excel.hpp"
+#include "support/error_text.hpp"
 
 namespace dedupe::excel {
 namespace {
@@ -46,12 +46,7 @@ TEST(ExcelDispatch, ACallThatCannotGiveWhatIsAskedForFailsNamingTheMember) {
              "Hwnd failed: no object came back"},
         };
         for (const Case& c : cases) {
-            try {
-                c.call();
-                ADD_FAILURE() << c.message;
-            } catch (const std::runtime_error& error) {
-                EXPECT_EQ(std::string(error.what()), c.message);
-            }
+            EXPECT_EQ(test::error_text(c.call), c.message);
         }
     }
     EXPECT_EQ(excel.live_objects, 0);
