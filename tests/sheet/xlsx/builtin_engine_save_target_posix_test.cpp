@@ -74,5 +74,26 @@ TEST(XlsxSaveTarget, SavesThroughSymbolicLinksWhichStayLinks) {
     }
 }
 
+// A link's workbook is locked by a lock file beside the link, or beside the file it reaches.
+TEST(XlsxOpen, RefusesALinkedWorkbookWhoseLockFileStandsBesideEither) {
+    const struct {
+        std::string name;
+        std::string lock;  // relative to the folder of the link, Link.xlsx
+    } cases[] = {
+        {"LibreOffice's lock beside a link's target", "real/.~lock.Budget.xlsx#"},
+        {"Excel's owner file beside the link", "~$Link.xlsx"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        test::TemporaryFolder folder;
+        fs::create_directories(folder.path() / "real");
+        const fs::path path = folder.path() / "Link.xlsx";
+        test::write_small_book(folder.path() / "real" / "Budget.xlsx");
+        fs::create_symlink("real/Budget.xlsx", path);
+        const fs::path lock = folder.path() / test_case.lock;
+        EXPECT_EQ(test::open_beside_lock(path, lock), open_elsewhere_message(lock));
+    }
+}
+
 }  // namespace
 }  // namespace dedupe::xlsx

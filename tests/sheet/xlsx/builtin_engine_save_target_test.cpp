@@ -88,33 +88,15 @@ TEST(XlsxOpen, RefusesAWorkbookWhoseLockFileStandsBesideIt) {
          "~$usehold budget 2024.xlsx", false},
         {"LibreOffice's lock file", "Budget.xlsx", ".~lock.Budget.xlsx#", true},
         {"another workbook's lock file", "Budget.xlsx", ".~lock.Budget 2.xlsx#", false},
-#ifndef _WIN32
-        {"LibreOffice's lock beside a link's target", "Link.xlsx", "real/.~lock.Budget.xlsx#",
-         true},
-        {"Excel's owner file beside the link", "Link.xlsx", "~$Link.xlsx", true},
-#endif
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         test::TemporaryFolder folder;
-        fs::create_directories(folder.path() / "real");
         const fs::path path = folder.path() / test_case.workbook;
-        if (test_case.workbook == "Link.xlsx") {
-            test::write_small_book(folder.path() / "real" / "Budget.xlsx");
-            fs::create_symlink("real/Budget.xlsx", path);
-        } else {
-            test::write_small_book(path);
-        }
+        test::write_small_book(path);
         const fs::path lock = folder.path() / test_case.lock;
-        write_file_bytes(lock, "someone");
-        const std::string bytes = read_file_bytes(path);
-
-        const std::string message = failure_of(
-            [&] { start_builtin_engine(real_files())->open(path)->sheet("Transactions"); });
-
-        EXPECT_EQ(message, test_case.refused ? open_elsewhere_message(lock) : "");
-        EXPECT_EQ(read_file_bytes(path), bytes);
-        EXPECT_TRUE(fs::exists(lock));
+        EXPECT_EQ(test::open_beside_lock(path, lock),
+                  test_case.refused ? open_elsewhere_message(lock) : "");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "sheet/spreadsheet.hpp"
+#include "sheet/xlsx/builtin_engine.hpp"
 #include "support/cell_description.hpp"
 #include "support/cell_values.hpp"
 #include "support/file_bytes.hpp"
+#include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/used_range_cells.hpp"
 #include "support/zip_writer.hpp"
@@ -187,6 +190,20 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A lock file, as a spreadsheet application leaves one, written at lock (inside folder) before
+// the workbook at path is opened: the message the open gives, the workbook's bytes and the lock
+// file checked untouched. path may be a link.
+inline std::string open_beside_lock(const std::filesystem::path& path,
+                                    const std::filesystem::path& lock) {
+    write_file_bytes(lock, "someone");
+    const std::string bytes = read_file_bytes(path);
+    const std::string message =
+        failure_of([&] { start_builtin_engine(real_files())->open(path)->sheet("Transactions"); });
+    EXPECT_EQ(read_file_bytes(path), bytes);
+    EXPECT_TRUE(std::filesystem::exists(lock));
+    return message;
 }
 
 struct ZipEntry {
