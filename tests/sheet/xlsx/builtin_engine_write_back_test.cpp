@@ -45,6 +45,25 @@ struct Fixture {
     }
 };
 
+// A Transactions sheet whose A1 holds the table's first string, above rows.
+test::WorkbookLayout headed_sheet(std::vector<std::string> strings, const std::string& rows) {
+    test::WorkbookLayout layout;
+    layout.shared_strings = std::move(strings);
+    layout.sheets = {
+        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + rows)}};
+    return layout;
+}
+
+// The saved sheet's cell table, its rows' markup exactly.
+std::string sheet_data(const fs::path& path) {
+    const std::string xml = zip_text(path, SHEET);
+    const std::size_t start = xml.find("<sheetData>");
+    const std::size_t end = xml.find("</sheetData>");
+    return start == std::string::npos || end == std::string::npos
+               ? "no cell table: " + xml
+               : xml.substr(start + 11, end - start - 11);
+}
+
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t found = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -143,20 +162,23 @@ TEST(XlsxWriteBack, WritesAtTheUsedRangesOwnOrigin) {
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(describe(rows[1]), describe(before[1]));
     EXPECT_EQ(describe(rows[2]), describe(before[3]));
-    EXPECT_EQ(zip_text(fixture.path, SHEET).find("r=\"A"), std::string::npos);
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"3\"><c r=\"C3\" t=\"s\"><v>0</v></c><c r=\"D3\" t=\"s\"><v>1</v></c><c "
+              "r=\"E3\" t=\"s\"><v>2</v></c></row>"
+              "<row r=\"4\"><c r=\"C4\"><v>1</v></c><c r=\"D4\"><v>10</v></c></row>"
+              "<row r=\"5\"><c r=\"C5\"><v>3</v></c><c r=\"D5\"><v>30</v></c><c r=\"E5\" "
+              "t=\"s\"><v>2</v></c></row>"
+              "<row r=\"6\"></row>")
+        << "nothing is written left of the range";
 }
 
 TEST(XlsxWriteBack, DatesWrittenIntoPlainCellsGetADateFormat) {
-    test::WorkbookLayout layout;
-    layout.shared_strings = {"When"};
-    layout.sheets = {
-        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                   "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c></row>"
-                                   "<row r=\"3\"><c r=\"A3\"><v>1</v></c></row>"
-                                   "<row r=\"4\"><c r=\"A4\" s=\"2\"><v>1</v></c></row>"
-                                   "<row r=\"5\"><c r=\"A5\"><v>1</v></c></row>"
-                                   "<row r=\"6\"><c r=\"A6\"><v>1</v></c></row>")}};
-    Fixture fixture(layout);
+    Fixture fixture(headed_sheet({"When"},
+                                 "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c></row>"
+                                 "<row r=\"3\"><c r=\"A3\"><v>1</v></c></row>"
+                                 "<row r=\"4\"><c r=\"A4\" s=\"2\"><v>1</v></c></row>"
+                                 "<row r=\"5\"><c r=\"A5\"><v>1</v></c></row>"
+                                 "<row r=\"6\"><c r=\"A6\"><v>1</v></c></row>"));
     const std::vector<GridRow> values = {
         {CellValue::date_time(date_time(2024, 1, 5))},
         {CellValue::date_time(date_time(2024, 1, 6))},
@@ -169,13 +191,15 @@ TEST(XlsxWriteBack, DatesWrittenIntoPlainCellsGetADateFormat) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(describe(rows[i + 1]), describe(values[i])) << i;
     }
-    const std::string xml = zip_text(fixture.path, SHEET);
-    EXPECT_NE(xml.find("<c r=\"A2\" s=\"1\"><v>45296</v></c>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<c r=\"A3\" s=\"4\"><v>45297</v></c>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<c r=\"A4\" s=\"5\">"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<c r=\"A5\" s=\"6\">"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<c r=\"A6\" t=\"d\"><v>1850-03-01T12:00:00</v></c>"), std::string::npos)
-        << "outside the date system: kept as an ISO date";
+    // A date cell keeps its format, the others get a copy of theirs with a date format; a date
+    // outside the date system is kept as an ISO date.
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45296</v></c></row>"
+              "<row r=\"3\"><c r=\"A3\" s=\"4\"><v>45297</v></c></row>"
+              "<row r=\"4\"><c r=\"A4\" s=\"5\"><v>45298.60430556134</v></c></row>"
+              "<row r=\"5\"><c r=\"A5\" s=\"6\"><v>0.25</v></c></row>"
+              "<row r=\"6\"><c r=\"A6\" t=\"d\"><v>1850-03-01T12:00:00</v></c></row>");
     const std::string styles = zip_text(fixture.path, "xl/styles.xml");
     EXPECT_NE(styles.find("<cellXfs count=\"7\">"), std::string::npos) << styles;
     EXPECT_NE(styles.find("<xf numFmtId=\"14\" fontId=\"0\" applyNumberFormat=\"1\"/>"
@@ -189,13 +213,10 @@ TEST(XlsxWriteBack, DatesWrittenIntoPlainCellsGetADateFormat) {
 // Without a cellXfs table to add to, a date in a plain cell could only be saved as a bare
 // serial, shown as a number: the save is refused and the file stays as it was.
 TEST(XlsxWriteBack, RefusesADateThatCouldOnlyShowAsANumber) {
-    test::WorkbookLayout layout;
-    layout.shared_strings = {"When"};
+    test::WorkbookLayout layout =
+        headed_sheet({"When"}, "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>");
     layout.styles = std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + test::MAIN_NS +
                     "\"><cellXfs count=\"0\"/></styleSheet>";
-    layout.sheets = {
-        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>")}};
     Fixture fixture(layout);
     const std::string original = zip_text(fixture.path, SHEET);
     try {
@@ -211,34 +232,30 @@ TEST(XlsxWriteBack, RefusesADateThatCouldOnlyShowAsANumber) {
 
 // A comment among the rewritten rows stays where it stood.
 TEST(XlsxWriteBack, UnusualMarkupAmongTheRowsIsKept) {
-    test::WorkbookLayout layout;
-    layout.shared_strings = {"Amount"};
-    layout.sheets = {
-        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><!-- kept -->"
-                                   "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>"
-                                   "<row r=\"4\"><c r=\"A4\"><v>3</v></c></row>")}};
-    Fixture fixture(layout);
+    Fixture fixture(headed_sheet({"Amount"},
+                                 "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><!-- kept -->"
+                                 "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>"
+                                 "<row r=\"4\"><c r=\"A4\"><v>3</v></c></row>"));
     fixture.write_back({{CellValue::number(1)}, {CellValue::number(3)}});
     const auto rows = rows_of(fixture.read());
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(describe(rows[1]), describe(GridRow{CellValue::number(1)}));
     EXPECT_EQ(describe(rows[2]), describe(GridRow{CellValue::number(3)}));
-    const std::string xml = zip_text(fixture.path, SHEET);
-    EXPECT_NE(xml.find("<!-- kept -->"), std::string::npos) << xml;
-    EXPECT_EQ(xml.find("r=\"A4\""), std::string::npos) << xml;
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"
+              "<!-- kept -->"
+              "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+              "<row r=\"4\"></row>");
 }
 
 TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
-    test::WorkbookLayout layout;
-    layout.shared_strings = {"Name", "Beta", "Alpha"};
-    std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    std::string rows;
     for (int r = 2; r <= 9; ++r) {
         rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
                 "\" t=\"s\"><v>2</v></c></row>";
     }
-    layout.sheets = {{"Transactions", sheet_xml(rows)}};
-    Fixture fixture(layout);
+    Fixture fixture(headed_sheet({"Name", "Beta", "Alpha"}, rows));
     const std::vector<GridRow> values = {
         {text("Beta")},    {text("Gamma & <Delta>")},  {text(" lead")}, {text("a\r\nb\tc")},
         {text("_x0041_")}, {CellValue::boolean(true)}, {text("#N/A")},  {text("")}};
@@ -248,65 +265,60 @@ TEST(XlsxWriteBack, TextsReuseSharedStringsOrGoInline) {
         EXPECT_EQ(describe(rows_after[i + 1]), describe(values[i])) << i;
     }
     ASSERT_EQ(rows_after.size(), 8U) << "the empty text leaves row 9 empty";
-    const std::string xml = zip_text(fixture.path, SHEET);
-    EXPECT_NE(xml.find("<c r=\"A2\" t=\"s\"><v>1</v></c>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<is><t>Gamma &amp; &lt;Delta&gt;</t></is>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<t xml:space=\"preserve\"> lead</t>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<t>a_x000D_\nb\tc</t>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<t>_x005F_x0041_</t>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<c r=\"A7\" t=\"b\"><v>1</v></c>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<c r=\"A8\" t=\"e\"><v>#N/A</v></c>"), std::string::npos)
-        << "an error text becomes the error, as when the application is given it: " << xml;
-    EXPECT_EQ(xml.find("r=\"A9\""), std::string::npos) << xml;
+    // A text the table holds is written as its index, another inline; an error text becomes the
+    // error, as when the application is given it.
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"
+              "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Gamma &amp; "
+              "&lt;Delta&gt;</t></is></c></row>"
+              "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> "
+              "lead</t></is></c></row>"
+              "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>a_x000D_\nb\tc</t></is></c></row>"
+              "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>_x005F_x0041_</t></is></c></row>"
+              "<row r=\"7\"><c r=\"A7\" t=\"b\"><v>1</v></c></row>"
+              "<row r=\"8\"><c r=\"A8\" t=\"e\"><v>#N/A</v></c></row>"
+              "<row r=\"9\"></row>");
 }
 
 // A text read from another workbook knows its index in that workbook's table only.
 TEST(XlsxWriteBack, TextsFromAnotherWorkbookAreWrittenByTheirContent) {
-    test::WorkbookLayout other_layout;
-    other_layout.shared_strings = {"Gamma", "Beta"};
-    other_layout.sheets = {
-        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                   "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>")}};
-    Fixture other(other_layout);
+    Fixture other(
+        headed_sheet({"Gamma", "Beta"}, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"));
     const UsedRange read_elsewhere = other.read();
     ASSERT_EQ(read_elsewhere.cells.size(), 2U);
 
-    test::WorkbookLayout layout;
-    layout.shared_strings = {"Name", "Beta", "Alpha"};
-    layout.sheets = {
-        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                   "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c></row>")}};
-    Fixture fixture(layout);
+    Fixture fixture(headed_sheet({"Name", "Beta", "Alpha"},
+                                 "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c></row>"));
     fixture.write_back({{read_elsewhere.cells[1]}, {read_elsewhere.cells[0]}});
     EXPECT_EQ(describe(rows_of(fixture.read())),
               describe(std::vector<GridRow>{{text("Name")}, {text("Beta")}, {text("Gamma")}}));
-    const std::string xml = zip_text(fixture.path, SHEET);
-    EXPECT_NE(xml.find("<c r=\"A2\" t=\"s\"><v>1</v></c>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<is><t>Gamma</t></is>"), std::string::npos) << xml;
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"
+              "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Gamma</t></is></c></row>");
 }
 
 TEST(XlsxWriteBack, NumbersInShortestFormAndEmptiesKeepTheirStyle) {
-    test::WorkbookLayout layout;
-    layout.shared_strings = {"Amount"};
-    layout.sheets = {
-        {"Transactions", sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                   "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1.00000000</v></c></row>"
-                                   "<row r=\"3\"><c r=\"A3\" s=\"2\"><v>5</v></c></row>"
-                                   "<row r=\"4\"><c r=\"A4\"><v>5</v></c></row>"
-                                   "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
-                                   "<row r=\"6\"><c r=\"A6\"><v>5</v></c></row>")}};
-    Fixture fixture(layout);
+    Fixture fixture(headed_sheet({"Amount"},
+                                 "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1.00000000</v></c></row>"
+                                 "<row r=\"3\"><c r=\"A3\" s=\"2\"><v>5</v></c></row>"
+                                 "<row r=\"4\"><c r=\"A4\"><v>5</v></c></row>"
+                                 "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
+                                 "<row r=\"6\"><c r=\"A6\"><v>5</v></c></row>"));
     fixture.write_back({{number(1)},
                         {number(std::nan(""))},
                         {number(0.1 + 0.2)},
                         {number(1e16)},
                         {number(-0.000015)}});
-    const std::string xml = zip_text(fixture.path, SHEET);
-    EXPECT_NE(xml.find("<c r=\"A2\" s=\"2\"><v>1.00000000</v></c>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<c r=\"A3\" s=\"2\"/>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<v>0.30000000000000004</v>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<v>1e+16</v>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<v>-1.5e-05</v>"), std::string::npos) << xml;
+    // An unchanged number keeps its digits; NaN leaves the cell empty, its format kept.
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1.00000000</v></c></row>"
+              "<row r=\"3\"><c r=\"A3\" s=\"2\"/></row>"
+              "<row r=\"4\"><c r=\"A4\"><v>0.30000000000000004</v></c></row>"
+              "<row r=\"5\"><c r=\"A5\"><v>1e+16</v></c></row>"
+              "<row r=\"6\"><c r=\"A6\"><v>-1.5e-05</v></c></row>");
 }
 
 TEST(XlsxWriteBack, CalcChainLosesOnlyTheEntriesOfRemovedFormulas) {
@@ -347,10 +359,10 @@ TEST(XlsxWriteBack, FollowersOfARemovedSharedFormulaGetTheirOwnFormula) {
         workbook->sheet("Transactions").clear_contents({1, 2, 1, 2});
         workbook->save();
     }
-    const std::string xml = zip_text(fixture.path, SHEET);
-    EXPECT_NE(xml.find("<c r=\"B2\"><f>A2*2</f><v>4</v></c>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<c r=\"B3\"><f>A3*2</f><v>6</v></c>"), std::string::npos) << xml;
-    EXPECT_EQ(xml.find("r=\"B1\""), std::string::npos) << xml;
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f>A2*2</f><v>4</v></c></row>"
+              "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f>A3*2</f><v>6</v></c></row>");
 }
 
 TEST(XlsxWriteBack, AnArrayFormulaReachingIntoTheDataAreaShrinks) {
@@ -371,8 +383,11 @@ TEST(XlsxWriteBack, AnArrayFormulaReachingIntoTheDataAreaShrinks) {
             std::runtime_error);
     }
     fixture.write_back({{number(9), number(9)}});
-    const std::string xml = zip_text(fixture.path, SHEET);
-    EXPECT_NE(xml.find("<f t=\"array\" ref=\"A1\">B1:B3*2</f>"), std::string::npos) << xml;
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1\">B1:B3*2</f><v>2</v></c><c "
+              "r=\"B1\"><v>1</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\"><v>9</v></c><c r=\"B2\"><v>9</v></c></row>"
+              "<row r=\"3\"></row>");
     EXPECT_EQ(describe(rows_of(fixture.read())[1]), describe(GridRow{number(9), number(9)}));
 }
 
@@ -397,13 +412,13 @@ TEST(XlsxWriteBack, CellsAndRowsWithoutReferencesAndNewRows) {
                                            {CellValue(), number(9)},
                                            {CellValue(), number(10)}};
     EXPECT_EQ(describe(rows), describe(expected));
-    const std::string xml = zip_text(fixture.path, SHEET);
-    EXPECT_NE(xml.find("<row r=\"1\"><c><v>1</v></c><c><v>2</v></c></row>"), std::string::npos)
-        << "untouched cells stay as written: " << xml;
-    EXPECT_NE(xml.find("<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>7</v></c></row>"
-                       "<row r=\"3\"><c r=\"B3\"><v>8</v></c></row>"),
-              std::string::npos)
-        << xml;
+    // Untouched cells stay as written.
+    EXPECT_EQ(sheet_data(fixture.path),
+              "<row r=\"1\"><c><v>1</v></c><c><v>2</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>7</v></c></row>"
+              "<row r=\"3\"><c r=\"B3\"><v>8</v></c></row>"
+              "<row r=\"4\"><c r=\"B4\"><v>9</v></c></row>"
+              "<row r=\"5\"><c r=\"B5\"><v>10</v></c></row>");
 }
 
 TEST(XlsxWriteBack, AnEmptySheetGetsItsRows) {
