@@ -1,7 +1,6 @@
 #include "xml/xml_encoding.hpp"
 
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 #include "platform/ascii.hpp"
@@ -25,8 +24,7 @@ ByteOrder utf16_order(std::string_view bytes) {
 }
 
 [[noreturn]] void throw_bad_utf16(const std::string& part_name) {
-    throw std::runtime_error("The workbook is damaged: its part " + part_name +
-                             " is not well-formed UTF-16.");
+    throw XmlFailure(XmlFault::malformed_utf16, part_name);
 }
 
 std::string decode_utf16(std::string_view bytes, ByteOrder order, const std::string& part_name) {
@@ -100,11 +98,9 @@ std::optional<std::string_view> declared_encoding(std::string_view head) {
 
 }  // namespace
 
-void require_utf8_sheet_encoding(std::string_view head) {
+void require_utf8_encoding(std::string_view head) {
     if (utf16_order(head) != ByteOrder::none) {
-        throw UnsupportedEncoding(
-            "The worksheet is stored as UTF-16, which this engine cannot read or rewrite; save "
-            "the workbook once in the spreadsheet application first.");
+        throw UnsupportedEncoding(XmlFault::utf16_unsupported);
     }
     const auto encoding = declared_encoding(head);
     if (!encoding) {
@@ -112,9 +108,7 @@ void require_utf8_sheet_encoding(std::string_view head) {
     }
     const std::string lower = ascii_lowered(*encoding);
     if (lower != "utf-8" && lower != "utf8" && lower != "us-ascii" && lower != "ascii") {
-        throw UnsupportedEncoding("The worksheet is stored in the " + std::string(*encoding) +
-                                  " encoding, which this engine cannot read or rewrite; save the "
-                                  "workbook once in the spreadsheet application first.");
+        throw UnsupportedEncoding(XmlFault::encoding_unsupported, "", std::string(*encoding));
     }
 }
 

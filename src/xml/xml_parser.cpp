@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "xml/xml_failure.hpp"
+
 namespace dedupe {
 
 namespace {
@@ -80,16 +82,12 @@ void throw_xml_error(const XmlRun& run) {
 void throw_not_well_formed(const std::string& part_name, XML_Error code, std::uint64_t line,
                            std::uint64_t column) {
     const char* reason = XML_ErrorString(code);
-    throw std::runtime_error("The workbook is damaged: its part " + part_name +
-                             " is not well-formed XML (" + std::string(reason ? reason : "error") +
-                             " at line " + std::to_string(line) + ", column " +
-                             std::to_string(column) + ").");
+    throw XmlFailure(XmlFault::malformed, part_name, reason != nullptr ? reason : "error", line,
+                     column);
 }
 
 void throw_doctype_refused(const std::string& part_name) {
-    throw std::runtime_error("The workbook part " + part_name +
-                             " contains a document type declaration, which workbooks never use; "
-                             "it is refused as unsafe.");
+    throw XmlFailure(XmlFault::doctype_refused, part_name);
 }
 
 }  // namespace dedupe

@@ -69,14 +69,14 @@ inline std::size_t event_end(const XmlRun& run) {
 // A namespace-aware parser whose handlers receive &run; run.parser is set.
 XmlParser make_xml_parser(XmlRun& run);
 
-// Parses one more piece; throws the handler's failure or a clear message for malformed XML.
+// Parses one more piece; throws the handler's failure, or an XmlFailure for malformed XML.
 void feed_xml(XmlRun& run, const char* data, std::size_t size, bool is_final);
 
-// Throws the message for a malformed part after XML_Parse failed.
+// Throws the XmlFailure of a malformed part after XML_Parse failed.
 [[noreturn]] void throw_xml_error(const XmlRun& run);
 
-// The same message for a part found malformed elsewhere: expat's reason for code, at line and
-// column as expat counts them.
+// The same for a part found malformed elsewhere: expat's reason for code, at line and column as
+// expat counts them.
 [[noreturn]] void throw_not_well_formed(const std::string& part_name, XML_Error code,
                                         std::uint64_t line, std::uint64_t column);
 

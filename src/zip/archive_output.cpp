@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <system_error>
 
-#include "platform/file_checks.hpp"
+#include "zip/zip_failure.hpp"
 
 namespace dedupe {
 
@@ -19,30 +18,25 @@ zip_int64_t fail_with(ArchiveOutput& output, int code) {
     return -1;
 }
 
-// The system's reason for a failed step of the save, in the user's words.
+// A failed step of the save, with the system's reason.
 template <typename Step>
-void explained(const std::string& what, Step step) {
+void stepped(ZipFault fault, Step step) {
     try {
         step();
     } catch (const std::system_error& error) {
-        throw std::runtime_error(what + " (" + error.code().message() + ").");
+        throw ZipFailure(fault, error.code());
     }
 }
 
 zip_int64_t begin_write(ArchiveOutput& output) {
-    FileReplacement& file = *output.file;
-    try {
-        file.create();
-    } catch (const std::system_error& error) {
-        throw std::runtime_error(unwritable_folder_message(error));
-    }
+    stepped(ZipFault::output_not_created, [&] { output.file->create(); });
     output.write_offset = 0;
     output.write_size = 0;
     return 0;
 }
 
 zip_int64_t write(ArchiveOutput& output, const void* data, zip_uint64_t length) {
-    explained("The workbook could not be written", [&] {
+    stepped(ZipFault::output_not_written, [&] {
         output.file->write_at(output.write_offset, data, static_cast<std::size_t>(length));
     });
     output.write_offset += length;
@@ -51,7 +45,7 @@ zip_int64_t write(ArchiveOutput& output, const void* data, zip_uint64_t length) 
 }
 
 zip_int64_t commit_write(ArchiveOutput& output) {
-    explained("The workbook could not be written to the disk", [&] { output.file->finish(); });
+    stepped(ZipFault::output_not_flushed, [&] { output.file->finish(); });
     return 0;
 }
 
@@ -150,7 +144,7 @@ zip_source_t* make_archive_output_source(ArchiveOutput& output) {
     zip_error_init(&output.error);
     zip_source_t* source = zip_source_function_create(callback, &output, &output.error);
     if (source == nullptr) {
-        throw std::runtime_error("Out of memory while saving the workbook.");
+        throw ZipFailure(ZipFault::output_out_of_memory);
     }
     return source;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/usable_cores.hpp"
 #include "platform/worker_pool.hpp"
+#include "zip/zip_failure.hpp"
 
 namespace dedupe {
 
@@ -24,7 +25,7 @@ constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
 constexpr int MEMORY_LEVEL = 8;
 
 [[noreturn]] void throw_deflate_failure() {
-    throw std::runtime_error("The worksheet cannot be compressed (out of memory?).");
+    throw ZipFailure(ZipFault::deflate_failed);
 }
 
 // One zlib stream, set up once and reset for every piece.
@@ -183,7 +184,7 @@ class PieceReader {
             more_ = next_piece_(piece);
         }
         if (piece.size() > std::numeric_limits<uInt>::max() / 2) {
-            throw std::runtime_error("The worksheet cannot be compressed (a piece is too large).");
+            throw ZipFailure(ZipFault::piece_too_large);
         }
     }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
+#include <utility>
+
+#include "zip/zip_failure.hpp"
 
 namespace dedupe {
 
@@ -16,23 +18,22 @@ constexpr std::uint64_t READ_AHEAD_MIN_BYTES = std::uint64_t{1} << 20;
 constexpr std::uint64_t INFLATE_RATIO_GRACE_BYTES = std::uint64_t{64} << 20;
 constexpr std::uint64_t MAX_INFLATE_RATIO = 200;
 
-std::string open_failure_message(int code) {
+ZipFailure open_failure(int code) {
     switch (code) {
         case ZIP_ER_NOZIP:
-            return "The file is damaged or is not a workbook: it is not a readable zip package.";
+            return ZipFailure(ZipFault::not_a_zip);
         case ZIP_ER_INCONS:
-            return "The file is damaged: its zip structure is inconsistent.";
+            return ZipFailure(ZipFault::inconsistent);
         case ZIP_ER_EXISTS:
-            return "The file is damaged: it holds two zip entries with the same name.";
+            return ZipFailure(ZipFault::duplicate_names);
         case ZIP_ER_MEMORY:
-            return "Out of memory while opening the workbook.";
+            return ZipFailure(ZipFault::out_of_memory);
         default: {
             zip_error_t error;
             zip_error_init_with_code(&error, code);
-            std::string message = "The file cannot be opened as a zip package (" +
-                                  std::string(zip_error_strerror(&error)) + ").";
+            std::string reason = zip_error_strerror(&error);
             zip_error_fini(&error);
-            return message;
+            return ZipFailure(ZipFault::unopenable, {}, std::move(reason));
         }
     }
 }
@@ -42,28 +43,22 @@ void count_inflated(ZipEntryStream& stream, std::size_t bytes) {
     stream.total += bytes;
     const ZipEntryInfo& entry = stream.entry;
     if (stream.total > entry.size) {
-        throw std::runtime_error("The workbook is damaged: its part " + entry.name +
-                                 " holds more data than its zip entry declares.");
+        throw ZipFailure(ZipFault::longer_than_declared, entry.name);
     }
     if (stream.total > INFLATE_RATIO_GRACE_BYTES &&
         stream.total / MAX_INFLATE_RATIO > entry.compressed_size) {
-        throw std::runtime_error("The workbook part " + entry.name +
-                                 " expands far more than real workbooks do; it is refused "
-                                 "as a possible decompression bomb.");
+        throw ZipFailure(ZipFault::expands_too_far, entry.name);
     }
 }
 
 void check_complete(const ZipEntryStream& stream) {
     if (stream.total != stream.entry.size) {
-        throw std::runtime_error("The workbook is damaged: its part " + stream.entry.name +
-                                 " is shorter than its zip entry declares.");
+        throw ZipFailure(ZipFault::shorter_than_declared, stream.entry.name);
     }
 }
 
 [[noreturn]] void throw_read_failure(const ZipEntryStream& stream) {
-    throw std::runtime_error("The workbook is damaged: its part " + stream.entry.name +
-                             " cannot be read (" +
-                             std::string(zip_file_strerror(stream.file.get())) + ").");
+    throw ZipFailure(ZipFault::unreadable, stream.entry.name, zip_file_strerror(stream.file.get()));
 }
 
 zip_int64_t inflate_some(ZipEntryStream& stream, char* buffer, std::size_t size) {
@@ -73,8 +68,7 @@ zip_int64_t inflate_some(ZipEntryStream& stream, char* buffer, std::size_t size)
     try {
         return static_cast<zip_int64_t>(stream.raw->read(buffer, size));
     } catch (const InflateFailure& failure) {
-        throw std::runtime_error("The workbook is damaged: its part " + stream.entry.name +
-                                 " cannot be read (" + failure.what() + ").");
+        throw ZipFailure(ZipFault::unreadable, stream.entry.name, failure.what());
     }
 }
 
@@ -99,7 +93,7 @@ ZipHandle open_zip_in_memory(const std::string& bytes, ZipChecks checks) {
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (source == nullptr) {
         zip_error_fini(&error);
-        throw std::runtime_error("Out of memory while opening the workbook.");
+        throw ZipFailure(ZipFault::out_of_memory);
     }
     // Without ZIP_CHECKCONS: it refuses packages that Excel opens (data descriptors with odd
     // offsets); duplicate names, the one inconsistency that matters here, are checked later.
@@ -109,7 +103,7 @@ ZipHandle open_zip_in_memory(const std::string& bytes, ZipChecks checks) {
         const int code = zip_error_code_zip(&error);
         zip_source_free(source);
         zip_error_fini(&error);
-        throw std::runtime_error(open_failure_message(code));
+        throw open_failure(code);
     }
     zip_error_fini(&error);
     return ZipHandle(archive);
@@ -132,8 +126,7 @@ ZipEntryInfo zip_entry_info(zip_t* archive, zip_uint64_t index) {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0) {
-        throw std::runtime_error("The workbook is damaged: a zip entry cannot be listed (" +
-                                 zip_error_text(archive) + ").");
+        throw ZipFailure(ZipFault::unlisted, {}, zip_error_text(archive));
     }
     ZipEntryInfo info;
     info.name = (stat.valid & ZIP_STAT_NAME) != 0 && stat.name != nullptr ? stat.name : "";
@@ -155,20 +148,16 @@ std::unique_ptr<ZipEntryStream> open_zip_entry_stream(zip_t* archive, zip_uint64
     stream->entry = zip_entry_info(archive, index);
     const ZipEntryInfo& entry = stream->entry;
     if (entry.encrypted) {
-        throw std::runtime_error("The workbook's zip entry " + entry.name +
-                                 " is encrypted, which workbooks never are.");
+        throw ZipFailure(ZipFault::encrypted, entry.name);
     }
     if (entry.size > max_bytes) {
-        throw std::runtime_error("The workbook part " + entry.name + " is too large to read (" +
-                                 std::to_string(entry.size) + " bytes; at most " +
-                                 std::to_string(max_bytes) + ").");
+        throw ZipFailure(ZipFault::too_large, entry.name, entry.size, max_bytes);
     }
     const bool big = entry.size >= READ_AHEAD_MIN_BYTES;
     const bool raw = big && entry.method == ZIP_CM_DEFLATE && entry.crc && has_raw_inflater();
     stream->file.reset(zip_fopen_index(archive, index, raw ? ZIP_FL_COMPRESSED : 0));
     if (!stream->file) {
-        throw std::runtime_error("The workbook is damaged: its part " + entry.name +
-                                 " cannot be read (" + zip_error_text(archive) + ").");
+        throw ZipFailure(ZipFault::unreadable, entry.name, zip_error_text(archive));
     }
     if (!big) {
         return stream;  // not worth a thread
@@ -217,8 +206,8 @@ using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
 ZipFile open_stored(zip_t* archive, zip_uint64_t index) {
     ZipFile file(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
     if (!file) {
-        throw std::runtime_error("its zip entry " + zip_entry_info(archive, index).name +
-                                 " cannot be opened (" + zip_error_text(archive) + ")");
+        throw ZipFailure(ZipFault::stored_unopenable, zip_entry_info(archive, index).name,
+                         zip_error_text(archive));
     }
     return file;
 }
@@ -229,8 +218,7 @@ std::size_t read_stored(zip_file_t* file, std::string& buffer) {
     while (filled < buffer.size()) {
         const zip_int64_t count = zip_fread(file, buffer.data() + filled, buffer.size() - filled);
         if (count < 0) {
-            throw std::runtime_error(std::string("a zip entry cannot be read (") +
-                                     zip_file_strerror(file) + ")");
+            throw ZipFailure(ZipFault::stored_unreadable, {}, zip_file_strerror(file));
         }
         if (count == 0) {
             break;

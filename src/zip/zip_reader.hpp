@@ -27,8 +27,8 @@ using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 // our own writing must pass.
 enum class ZipChecks { as_found, consistent };
 
-// Opens bytes (which must outlive the handle) read-only; throws a clear message when the zip
-// structure cannot be read.
+// Opens bytes (which must outlive the handle) read-only; throws ZipFailure when the zip
+// structure cannot be read. Every function here reports faults as ZipFailure (zip_failure.hpp).
 ZipHandle open_zip_in_memory(const std::string& bytes, ZipChecks checks = ZipChecks::as_found);
 
 struct ZipEntryInfo {

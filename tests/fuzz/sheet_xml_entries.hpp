@@ -8,7 +8,7 @@
 #include "support/xml_events.hpp"
 #include "xml/xml_characters.hpp"
 
-// The sheet tokenizer against expat on any bytes: both must accept or refuse alike and report the
+// The tokenizer against expat on any bytes: both must accept or refuse alike and report the
 // same events for what they accept, and the tokenizer fed in small pieces must report what it
 // reports fed at once; only a name with a rare letter may be refused by the tokenizer alone. The
 // first byte picks the size of the pieces, the rest is the document.
@@ -32,7 +32,7 @@ inline void sheet_xml_entry(std::string_view bytes) {
     const std::size_t piece = 1 + static_cast<unsigned char>(bytes[0]) % 64;
     const std::string_view xml = bytes.substr(1);
     const test::XmlOutcome whole = test::by_tokenizer(xml, xml.size() + 1);
-    if (test::in_foreign_encoding(whole)) {
+    if (whole.foreign_encoding) {
         return;
     }
     const test::XmlOutcome expected = test::by_expat(xml);

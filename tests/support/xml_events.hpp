@@ -7,17 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_parser.hpp"
+#include "xml/xml_tokenizer.hpp"
 
 // What a parse of a document reports, as lines of text, from expat set up as the engine sets it
-// up or from the sheet tokenizer fed in pieces: the two are compared event by event.
+// up or from the tokenizer fed in pieces: the two are compared event by event.
 namespace dedupe::test {
 
 // A parse's events, or the message it ended with.
 struct XmlOutcome {
     std::vector<std::string> events;
     std::string failure;
+    bool foreign_encoding = false;  // the tokenizer refused the document's encoding
 };
 
 inline constexpr const char* XML_EVENTS_PART = "xl/worksheets/sheet1.xml";
@@ -85,8 +87,8 @@ inline XmlOutcome by_expat(std::string_view xml) {
     return recorder.outcome;
 }
 
-inline SheetXmlHandlers recording_handlers(XmlOutcome& outcome) {
-    SheetXmlHandlers handlers;
+inline XmlTokenizerHandlers recording_handlers(XmlOutcome& outcome) {
+    XmlTokenizerHandlers handlers;
     handlers.context = &outcome;
     handlers.start = [](void* context, const XmlName& name, const char** attributes,
                         std::size_t begin, std::size_t end) {
@@ -105,7 +107,7 @@ inline SheetXmlHandlers recording_handlers(XmlOutcome& outcome) {
 // streaming caller does.
 inline XmlOutcome by_tokenizer(std::string_view xml, std::size_t piece) {
     XmlOutcome outcome;
-    SheetXmlTokenizer tokenizer;
+    XmlTokenizer tokenizer;
     tokenizer.handlers = recording_handlers(outcome);
     tokenizer.part_name = XML_EVENTS_PART;
     std::string window;
@@ -117,20 +119,18 @@ inline XmlOutcome by_tokenizer(std::string_view xml, std::size_t piece) {
             window_start = tokenizer.position;
             window.append(xml.substr(fed, count));
             fed += count;
-            tokenize_sheet_xml(tokenizer, window, window_start, count == 0);
+            tokenize_xml(tokenizer, window, window_start, count == 0);
             if (count == 0) {
                 break;
             }
         }
+    } catch (const UnsupportedEncoding& error) {
+        outcome.failure = error.what();
+        outcome.foreign_encoding = true;
     } catch (const std::runtime_error& error) {
         outcome.failure = error.what();
     }
     return outcome;
-}
-
-// The tokenizer refused the document's encoding (expat reads more encodings than a sheet may use).
-inline bool in_foreign_encoding(const XmlOutcome& outcome) {
-    return outcome.failure.starts_with("The worksheet is stored");
 }
 
 }  // namespace dedupe::test

@@ -8,6 +8,7 @@
 #include "support/file_bytes.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/zip_writer.hpp"
+#include "zip/zip_failure.hpp"
 
 namespace dedupe::xlsx {
 namespace {
@@ -62,8 +63,6 @@ TEST_P(ZipEntryReading, ReadsThePartExactly) {
 
 TEST_P(ZipEntryReading, DamagedDataIsRefusedInLibzipsWords) {
     const std::string package = package_of(rows_text(GetParam()));
-    const std::string start =
-        std::string("The workbook is damaged: its part ") + PART + " cannot be read (";
     struct Damage {
         std::size_t offset;
         char byte;
@@ -79,13 +78,14 @@ TEST_P(ZipEntryReading, DamagedDataIsRefusedInLibzipsWords) {
         SCOPED_TRACE(damage.reason);
         std::string damaged = package;
         damaged[damage.offset] = damage.byte;
-        std::string message;
         try {
             read_part(damaged);
-        } catch (const std::runtime_error& error) {
-            message = error.what();
+            ADD_FAILURE() << "read";
+        } catch (const ZipFailure& failure) {
+            EXPECT_EQ(failure.fault, ZipFault::unreadable);
+            EXPECT_EQ(failure.entry, PART);
+            EXPECT_EQ(failure.detail, damage.reason);
         }
-        EXPECT_EQ(message, start + damage.reason + ").");
     }
 }
 

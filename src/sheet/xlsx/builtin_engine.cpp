@@ -11,12 +11,14 @@
 #include "sheet/xlsx/save/package_writer.hpp"
 #include "sheet/xlsx/save/pivot_table_part.hpp"
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
+#include "sheet/xlsx/workbook_failure.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 
 namespace dedupe {
 
 namespace {
 
+using xlsx::in_workbook_words;
 using xlsx::PendingEdits;
 using xlsx::SheetBounds;
 using xlsx::WorkbookState;
@@ -69,8 +71,12 @@ class BuiltinWorkbook final : public Workbook {
     }
 
     Worksheet& sheet(std::string_view name) override;
-    void check_can_save() override { xlsx::refuse_unsavable_file(files_, state()); }
-    void check_unchanged_on_disk() override { xlsx::refuse_changed_on_disk(files_, state()); }
+    void check_can_save() override {
+        in_workbook_words([&] { xlsx::refuse_unsavable_file(files_, state()); });
+    }
+    void check_unchanged_on_disk() override {
+        in_workbook_words([&] { xlsx::refuse_changed_on_disk(files_, state()); });
+    }
     void save() override;
     void close() override {
         closed_ = true;
@@ -113,7 +119,9 @@ class BuiltinApplication final : public SpreadsheetApplication {
   public:
     explicit BuiltinApplication(FileSystem& files) : files_(files) {}
     std::unique_ptr<Workbook> open(const std::filesystem::path& path) override {
-        return std::make_unique<BuiltinWorkbook>(files_, xlsx::load_workbook(files_, path));
+        return in_workbook_words([&] {
+            return std::make_unique<BuiltinWorkbook>(files_, xlsx::load_workbook(files_, path));
+        });
     }
     void quit() override {}
 
@@ -142,28 +150,34 @@ xlsx::SheetContents BuiltinWorksheet::read(bool with_values) {
 }
 
 UsedRange BuiltinWorksheet::read_used_range() {
-    if (!edits_.edits.empty()) {
-        throw std::runtime_error(
-            "The sheet has changes that are not saved yet; save the workbook before reading it "
-            "again.");
-    }
-    return read(true).range;
+    return in_workbook_words([&] {
+        if (!edits_.edits.empty()) {
+            throw std::runtime_error(
+                "The sheet has changes that are not saved yet; save the workbook before reading it "
+                "again.");
+        }
+        return read(true).range;
+    });
 }
 
 std::size_t BuiltinWorksheet::last_used_row() {
-    if (!bounds_) {
-        read(false);
-    }
-    std::size_t last = bounds_->last_row;
-    for (const auto& block : edits_.blocks) {
-        last = std::max<std::size_t>(last, xlsx::last_row_with_value(block));
-    }
-    return last;
+    return in_workbook_words([&] {
+        if (!bounds_) {
+            read(false);
+        }
+        std::size_t last = bounds_->last_row;
+        for (const auto& block : edits_.blocks) {
+            last = std::max<std::size_t>(last, xlsx::last_row_with_value(block));
+        }
+        return last;
+    });
 }
 
 void BuiltinWorksheet::clear_contents(const CellRectangle& rectangle) {
-    workbook_.state();
-    xlsx::record_clear(edits_, rectangle);
+    in_workbook_words([&] {
+        workbook_.state();
+        xlsx::record_clear(edits_, rectangle);
+    });
 }
 
 void BuiltinWorksheet::write_block(std::size_t top_row, std::size_t left_column,
@@ -173,89 +187,100 @@ void BuiltinWorksheet::write_block(std::size_t top_row, std::size_t left_column,
 
 void BuiltinWorksheet::write_block(std::size_t top_row, std::size_t left_column,
                                    std::vector<CellValue>&& cells, std::size_t width) {
-    workbook_.state();
-    xlsx::record_write(edits_, workbook_.string_index(), top_row, left_column, std::move(cells),
-                       width, std::exchange(source_rows_, {}));
+    in_workbook_words([&] {
+        workbook_.state();
+        xlsx::record_write(edits_, workbook_.string_index(), top_row, left_column, std::move(cells),
+                           width, std::exchange(source_rows_, {}));
+    });
 }
 
 void BuiltinWorksheet::check_rewrite(const CellRectangle& area) {
-    if (!bounds_) {
-        read(false);
-    }
-    const WorkbookState& state = workbook_.state();
-    xlsx::refuse_rewrite_obstacles(
-        obstacles_, state.styles,
-        xlsx::pivot_tables_on_sheet(state.package, state.info.sheets[sheet_index_].part), area);
-    PendingEdits planned;
-    planned.edits.push_back({area, std::nullopt});
-    xlsx::refuse_unsavable_edits(state, sheet_index_, planned, obstacles_.arrays);
+    in_workbook_words([&] {
+        if (!bounds_) {
+            read(false);
+        }
+        const WorkbookState& state = workbook_.state();
+        xlsx::refuse_rewrite_obstacles(
+            obstacles_, state.styles,
+            xlsx::pivot_tables_on_sheet(state.package, state.info.sheets[sheet_index_].part), area);
+        PendingEdits planned;
+        planned.edits.push_back({area, std::nullopt});
+        xlsx::refuse_unsavable_edits(state, sheet_index_, planned, obstacles_.arrays);
+    });
 }
 
 std::size_t BuiltinWorksheet::rows_with_notes_or_links(std::span<const std::size_t> rows,
                                                        std::size_t first_column,
                                                        std::size_t last_column) {
-    const WorkbookState& state = workbook_.state();
-    const std::string& part = state.info.sheets[sheet_index_].part;
-    std::vector<std::size_t> anchored;
-    const auto note = [&](const xlsx::CellPosition& cell) {
-        if (cell.column >= first_column && cell.column <= last_column) {
-            anchored.push_back(cell.row);
+    return in_workbook_words([&] {
+        const WorkbookState& state = workbook_.state();
+        const std::string& part = state.info.sheets[sheet_index_].part;
+        std::vector<std::size_t> anchored;
+        const auto note = [&](const xlsx::CellPosition& cell) {
+            if (cell.column >= first_column && cell.column <= last_column) {
+                anchored.push_back(cell.row);
+            }
+        };
+        for (const xlsx::CellPosition& cell :
+             xlsx::note_cells(state.package, xlsx::note_parts_of_sheet(state.package, part))) {
+            note(cell);
         }
-    };
-    for (const xlsx::CellPosition& cell :
-         xlsx::note_cells(state.package, xlsx::note_parts_of_sheet(state.package, part))) {
-        note(cell);
-    }
-    for (const xlsx::CellBox& link : edits_.hyperlinks) {
-        note(link.first);
-    }
-    std::sort(anchored.begin(), anchored.end());
-    return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](std::size_t row) {
-        return std::binary_search(anchored.begin(), anchored.end(), row);
-    }));
+        for (const xlsx::CellBox& link : edits_.hyperlinks) {
+            note(link.first);
+        }
+        std::sort(anchored.begin(), anchored.end());
+        return static_cast<std::size_t>(
+            std::count_if(rows.begin(), rows.end(), [&](std::size_t row) {
+                return std::binary_search(anchored.begin(), anchored.end(), row);
+            }));
+    });
 }
 
 Worksheet& BuiltinWorkbook::sheet(std::string_view name) {
-    WorkbookState& current = state();
-    const auto index = xlsx::find_worksheet(current.info.sheets, name);
-    if (!index) {
-        throw std::runtime_error("The workbook has no worksheet named '" + std::string(name) +
-                                 "'.");
-    }
-    const xlsx::SheetEntry& entry = current.info.sheets[*index];
-    if (entry.part.empty() || !xlsx::find_part(current.package, entry.part)) {
-        throw std::runtime_error("The workbook is damaged: the part of worksheet '" + entry.name +
-                                 "' is missing.");
-    }
-    if (sheets_.size() <= *index) {
-        sheets_.resize(current.info.sheets.size());
-    }
-    if (!sheets_[*index]) {
-        sheets_[*index] = std::make_unique<BuiltinWorksheet>(*this, *index);
-    }
-    return *sheets_[*index];
+    return in_workbook_words([&]() -> Worksheet& {
+        WorkbookState& current = state();
+        const auto index = xlsx::find_worksheet(current.info.sheets, name);
+        if (!index) {
+            throw std::runtime_error("The workbook has no worksheet named '" + std::string(name) +
+                                     "'.");
+        }
+        const xlsx::SheetEntry& entry = current.info.sheets[*index];
+        if (entry.part.empty() || !xlsx::find_part(current.package, entry.part)) {
+            throw std::runtime_error("The workbook is damaged: the part of worksheet '" +
+                                     entry.name + "' is missing.");
+        }
+        if (sheets_.size() <= *index) {
+            sheets_.resize(current.info.sheets.size());
+        }
+        if (!sheets_[*index]) {
+            sheets_[*index] = std::make_unique<BuiltinWorksheet>(*this, *index);
+        }
+        return *sheets_[*index];
+    });
 }
 
 void BuiltinWorkbook::save() {
-    WorkbookState& current = state();
-    xlsx::WorkbookEdits edits;
-    for (std::size_t i = 0; i < sheets_.size(); ++i) {
-        if (sheets_[i] && !sheets_[i]->edits().edits.empty()) {
-            edits.push_back({i, &sheets_[i]->edits(), sheets_[i]->bounds()});
+    in_workbook_words([&] {
+        WorkbookState& current = state();
+        xlsx::WorkbookEdits edits;
+        for (std::size_t i = 0; i < sheets_.size(); ++i) {
+            if (sheets_[i] && !sheets_[i]->edits().edits.empty()) {
+                edits.push_back({i, &sheets_[i]->edits(), sheets_[i]->bounds()});
+            }
         }
-    }
-    if (edits.empty()) {
-        return;  // nothing changed, so the file stays exactly as it is
-    }
-    xlsx::save_workbook(files_, current, edits, {});
-    // The saved file becomes the workbook: later reads and saves start from it.
-    state_.reset();
-    string_index_ = {};
-    for (auto& sheet : sheets_) {
-        if (sheet) {
-            sheet->forget_edits();
+        if (edits.empty()) {
+            return;  // nothing changed, so the file stays exactly as it is
         }
-    }
+        xlsx::save_workbook(files_, current, edits, {});
+        // The saved file becomes the workbook: later reads and saves start from it.
+        state_.reset();
+        string_index_ = {};
+        for (auto& sheet : sheets_) {
+            if (sheet) {
+                sheet->forget_edits();
+            }
+        }
+    });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/utf8_path.hpp"
 #include "sheet/spreadsheet.hpp"
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/workbook_failure.hpp"
 
 namespace dedupe::xlsx {
 
@@ -159,7 +160,7 @@ Package read_back_package(FileSystem& files, const std::filesystem::path& path,
     } catch (const std::system_error& error) {
         throw SaveNotReadBack("the saved file cannot be read (" + error.code().message() + ")");
     } catch (const std::exception& error) {
-        std::string reason = error.what();
+        std::string reason = workbook_message(error);
         if (reason.ends_with('.')) {
             reason.pop_back();
         }

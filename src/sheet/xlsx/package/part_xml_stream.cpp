@@ -21,7 +21,7 @@ void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes
 }
 
 void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
-                        SheetXmlTokenizer& tokenizer) {
+                        XmlTokenizer& tokenizer) {
     const auto stream = open_zip_entry_stream(archive, index, max_bytes);
     tokenizer.part_name = stream->entry.name;
     const std::size_t read_bytes = entry_read_size(*stream);
@@ -41,7 +41,7 @@ void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_by
         const std::size_t count =
             read_zip_entry_stream(*stream, buffer.data() + filled, read_bytes);
         filled += count;
-        tokenize_sheet_xml(tokenizer, std::string_view(buffer.data(), filled), window_start,
+        tokenize_xml(tokenizer, std::string_view(buffer.data(), filled), window_start,
                            count == 0);
         if (count == 0) {
             return;

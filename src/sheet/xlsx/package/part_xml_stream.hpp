@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_tokenizer.hpp"
 #include "xml/xml_parser.hpp"
 #include "zip/zip_reader.hpp"
 
@@ -15,6 +15,6 @@ void parse_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes
 // Streams an entry through the tokenizer, in a window that keeps only what the tokenizer has not
 // read yet; the tokenizer is given the entry's name.
 void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_bytes,
-                        SheetXmlTokenizer& tokenizer);
+                        XmlTokenizer& tokenizer);
 
 }  // namespace dedupe::xlsx

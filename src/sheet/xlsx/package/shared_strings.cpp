@@ -10,7 +10,7 @@
 #include "sheet/xlsx/package/rich_text.hpp"
 #include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "xml/plain_text.hpp"
-#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_tokenizer.hpp"
 #include "xml/xml_encoding.hpp"
 #include "xml/xml_parser.hpp"
 #include "zip/zip_reader.hpp"
@@ -121,8 +121,8 @@ SharedStringsReader& from(void* context) {
     return *static_cast<SharedStringsReader*>(context);
 }
 
-SheetXmlTokenizer new_tokenizer(SharedStringsReader& reader) {
-    SheetXmlTokenizer tokenizer;
+XmlTokenizer new_tokenizer(SharedStringsReader& reader) {
+    XmlTokenizer tokenizer;
     tokenizer.handlers.context = &reader;
     tokenizer.handlers.start = [](void* context, const XmlName& name, const char** attributes,
                                   std::size_t,
@@ -162,7 +162,7 @@ template <typename WithTokenizer, typename WithExpat>
 SharedStrings read_table(WithTokenizer read_with_tokenizer, WithExpat read_with_expat) {
     try {
         SharedStringsReader reader;
-        SheetXmlTokenizer tokenizer = new_tokenizer(reader);
+        XmlTokenizer tokenizer = new_tokenizer(reader);
         read_with_tokenizer(tokenizer);
         return finish(reader);
     } catch (const UnsupportedEncoding&) {
@@ -181,7 +181,7 @@ SharedStrings load_shared_strings(const Package& package, std::string_view part_
     zip_t* const archive = package.zip.get();
     const zip_uint64_t entry = require_part(package, part_name);
     return read_table(
-        [&](SheetXmlTokenizer& tokenizer) {
+        [&](XmlTokenizer& tokenizer) {
             tokenize_zip_entry(archive, entry, MAX_SHARED_STRINGS_BYTES, tokenizer);
         },
         [&](XmlRun& run) { parse_zip_entry(archive, entry, MAX_SHARED_STRINGS_BYTES, run); });
@@ -190,9 +190,9 @@ SharedStrings load_shared_strings(const Package& package, std::string_view part_
 SharedStrings parse_shared_strings(std::string_view xml) {
     const std::string part_name = "sharedStrings.xml";
     return read_table(
-        [&](SheetXmlTokenizer& tokenizer) {
+        [&](XmlTokenizer& tokenizer) {
             tokenizer.part_name = part_name;
-            tokenize_sheet_xml(tokenizer, xml, 0, true);
+            tokenize_xml(tokenizer, xml, 0, true);
         },
         [&](XmlRun& run) {
             run.part_name = part_name;

@@ -11,6 +11,7 @@
 #include "sheet/xlsx/save/part_edits.hpp"
 #include "sheet/xlsx/save/pivot_refresh.hpp"
 #include "sheet/xlsx/sheet/row_move.hpp"
+#include "sheet/xlsx/workbook_failure.hpp"
 #include "xml/xml_parser.hpp"
 #include "zip/zip_reader.hpp"
 
@@ -154,7 +155,7 @@ void check_edited_part(const SaveIntent& intent, const SavedPackage& saved, std:
         WellFormed reader;
         parse_xml_part<WellFormed, ignore_start, ignore_end<WellFormed>>(reader, xml, name);
     } catch (const std::exception& error) {
-        not_as_meant(name, std::string("is not well-formed (") + error.what() + ")");
+        not_as_meant(name, "is not well-formed (" + workbook_message(error) + ")");
     }
     switch (kind_of(intent, saved, name)) {
         case EditedPart::workbook:

@@ -11,6 +11,7 @@
 #include "sheet/xlsx/package/package.hpp"
 #include "sheet/xlsx/save/edited_part_checks.hpp"
 #include "sheet/xlsx/save/saved_sheet_check.hpp"
+#include "sheet/xlsx/workbook_failure.hpp"
 
 namespace dedupe::xlsx {
 
@@ -97,7 +98,7 @@ std::string checked_small_part(zip_t* saved, zip_uint64_t index, const ZipEntryI
     try {
         text = read_zip_entry_text(saved, index, MAX_SMALL_PART_BYTES);
     } catch (const std::exception& error) {
-        differs(info.name, std::string("cannot be read (") + error.what() + ")");
+        differs(info.name, "cannot be read (" + workbook_message(error) + ")");
     }
     if (text != part.content) {
         differs(info.name, "does not hold what was written");
@@ -149,8 +150,7 @@ WorkbookInfo saved_directory(const Package& saved) {
     } catch (const SaveNotReadBack&) {
         throw;
     } catch (const std::exception& error) {
-        throw SaveNotReadBack(std::string("its directory does not read back (") + error.what() +
-                              ")");
+        throw SaveNotReadBack("its directory does not read back (" + workbook_message(error) + ")");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "sheet/xlsx/sheet/edited_cells.hpp"
 #include "sheet/xlsx/sheet/range_grid.hpp"
 #include "sheet/xlsx/sheet/serial_date.hpp"
+#include "sheet/xlsx/workbook_failure.hpp"
 
 namespace dedupe::xlsx {
 
@@ -396,7 +397,7 @@ void check_saved_sheet(const SheetCheck& check) {
         read_sheet_cells(check.saved, saved);
     } catch (const std::exception& error) {
         throw SaveNotReadBack("its sheet '" + check.sheet_name + "' does not read back (" +
-                              error.what() + ")");
+                              workbook_message(error) + ")");
     }
     saved.finish();
     if (saved.mismatch) {

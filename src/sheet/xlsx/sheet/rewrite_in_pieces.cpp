@@ -25,7 +25,7 @@ struct RowCarry {
     SheetDataRewrite sheet_data;
     SharedFormulaSplice splice;
     DateStyles date_styles;
-    SheetXmlTokenizer tokenizer;
+    XmlTokenizer tokenizer;
 };
 
 // One piece of the part and, where it starts at a row tag, its rewrite on another thread.
@@ -96,7 +96,7 @@ std::unique_ptr<PieceRewrite> new_piece_rewrite(const SheetRewrite& whole,
     rw.sheet_data.next_new_row = 0;  // the rows before the first are the whole rewrite's to add
     rw.splice = start.splice;
     rw.encoding.date_styles = start.date_styles;
-    const SheetXmlHandlers handlers = rw.reading.tokenizer.handlers;
+    const XmlTokenizerHandlers handlers = rw.reading.tokenizer.handlers;
     rw.reading.tokenizer = start.tokenizer;
     rw.reading.tokenizer.handlers = handlers;
     return piece;
@@ -116,9 +116,9 @@ void rewrite_piece(PieceRewrite& piece) noexcept {
         rw.window.copied = part.start;
         piece.out.reserve(part.size + part.size / 8);
         rw.window.out = &piece.out;
-        SheetXmlTokenizer& tokenizer = rw.reading.tokenizer;
+        XmlTokenizer& tokenizer = rw.reading.tokenizer;
         resume_tokenizer_at(tokenizer, part.start);
-        tokenize_sheet_xml(tokenizer, rw.window.bytes, part.start, part.is_last);
+        tokenize_xml(tokenizer, rw.window.bytes, part.start, part.is_last);
         piece.fits =
             ends_between_rows(rw.walker, tokenizer.position, part, piece.start->walker.depth) &&
             can_flush(rw);
@@ -218,7 +218,7 @@ void take(SheetRewrite& whole, PieceRewrite& piece, std::string& out) {
     whole.sheet_data = std::move(done.sheet_data);
     whole.splice = std::move(done.splice);
     whole.encoding.date_styles = std::move(done.encoding.date_styles);
-    SheetXmlTokenizer& tokenizer = whole.reading.tokenizer;
+    XmlTokenizer& tokenizer = whole.reading.tokenizer;
     tokenizer.position = done.reading.tokenizer.position;
     tokenizer.stage = done.reading.tokenizer.stage;
     tokenizer.wait_until = 0;
@@ -232,13 +232,13 @@ void take(SheetRewrite& whole, PieceRewrite& piece, std::string& out) {
 // The piece read by the whole rewrite, as the one pass reads its bytes.
 void feed(SheetRewrite& whole, const PartPiece& piece) {
     RewriteWindow& window = whole.window;
-    SheetXmlTokenizer& tokenizer = whole.reading.tokenizer;
+    XmlTokenizer& tokenizer = whole.reading.tokenizer;
     if (window_end(window) != piece.start) {
         throw std::logic_error("a sheet piece does not follow the bytes before it");
     }
     const std::string_view bytes = piece.window();
     slide_window(window, bytes);
-    tokenize_sheet_xml(tokenizer, window.bytes, window.start, piece.is_last);
+    tokenize_xml(tokenizer, window.bytes, window.start, piece.is_last);
     if (bytes.size() > piece.size) {
         // The next piece's first byte, there only to end the text before it.
         if (tokenizer.position > piece.start + piece.size) {

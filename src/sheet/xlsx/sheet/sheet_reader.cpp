@@ -20,7 +20,7 @@
 #include "sheet/xlsx/sheet/range_grid.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
-#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_tokenizer.hpp"
 #include "xml/xml_numbers.hpp"
 
 namespace dedupe::xlsx {
@@ -308,8 +308,8 @@ SheetReader& from(void* context) {
     return *static_cast<SheetReader*>(context);
 }
 
-SheetXmlHandlers reader_handlers(SheetReader& reader) {
-    SheetXmlHandlers handlers;
+XmlTokenizerHandlers reader_handlers(SheetReader& reader) {
+    XmlTokenizerHandlers handlers;
     handlers.context = &reader;
     handlers.start = [](void* context, const XmlName& name, const char** attributes, std::size_t,
                         std::size_t) {
@@ -383,15 +383,15 @@ SheetContents finish_read(SheetReader& reader) {
 
 // --- reading in pieces ---
 
-void tokenize_piece(SheetXmlTokenizer& tokenizer, const PartPiece& piece) {
+void tokenize_piece(XmlTokenizer& tokenizer, const PartPiece& piece) {
     resume_tokenizer_at(tokenizer, piece.start);
-    tokenize_sheet_xml(tokenizer, piece.window(), piece.start, piece.is_last);
+    tokenize_xml(tokenizer, piece.window(), piece.start, piece.is_last);
 }
 
 // Where the pieces after the first start: the state the first one ended in.
 struct PieceStart {
     SheetDataWalker walker;
-    SheetXmlTokenizer tokenizer;
+    XmlTokenizer tokenizer;
     const SheetSource* source = nullptr;
 };
 
@@ -400,7 +400,7 @@ struct PieceStart {
 struct PieceRead {
     PartPiece piece;
     SheetReader reader;
-    SheetXmlTokenizer tokenizer;
+    XmlTokenizer tokenizer;
     bool fits = false;  // it ended between rows of the cell table, as it began
 };
 
@@ -491,7 +491,7 @@ bool read_in_pieces(const SheetSource& source, SheetReader& whole, std::size_t p
     PieceCutter cutter(*stream);
     // The first piece, up to the first row, is read by the whole read's own tokenizer; the
     // others start from its state.
-    SheetXmlTokenizer tokenizer;
+    XmlTokenizer tokenizer;
     tokenizer.part_name = stream->entry.name;
     tokenizer.handlers = reader_handlers(whole);
     // A piece many times the usual size has no place to cut: the one pass reads such a part.
@@ -581,7 +581,7 @@ std::unique_ptr<SheetReader> read_with(const SheetSource& source, bool with_valu
     if (sink != nullptr) {
         reader->sink = sink;
     }
-    SheetXmlTokenizer tokenizer;
+    XmlTokenizer tokenizer;
     tokenizer.handlers = reader_handlers(*reader);
     tokenize_zip_entry(source.archive, source.entry, MAX_SHEET_PART_BYTES, tokenizer);
     return reader;

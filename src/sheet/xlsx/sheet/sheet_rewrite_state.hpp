@@ -15,7 +15,7 @@
 #include "sheet/xlsx/sheet/shared_formula_splice.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
-#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_tokenizer.hpp"
 
 // What one rewrite of a sheet holds as it goes, shared by the pass over the whole part and the
 // rewrite in pieces (rewrite_in_pieces.cpp), which runs several of these side by side.
@@ -25,7 +25,7 @@ namespace dedupe::xlsx {
 struct PartReading {
     std::unique_ptr<ZipEntryStream> stream;
     std::string chunk;
-    SheetXmlTokenizer tokenizer;
+    XmlTokenizer tokenizer;
     bool wants_text = false;
     bool finished = false;
     // The current event's bytes.

@@ -14,7 +14,7 @@
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/sheet/sheet_rewrite_state.hpp"
 #include "xml/raw_tag.hpp"
-#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_tokenizer.hpp"
 #include "xml/xml_numbers.hpp"
 
 namespace dedupe::xlsx {
@@ -539,8 +539,8 @@ void set_event(SheetRewrite& rw, std::size_t begin, std::size_t end) {
     rw.reading.event_end = end;
 }
 
-SheetXmlHandlers rewrite_handlers(SheetRewrite& rw) {
-    SheetXmlHandlers handlers;
+XmlTokenizerHandlers rewrite_handlers(SheetRewrite& rw) {
+    XmlTokenizerHandlers handlers;
     handlers.context = &rw;
     handlers.start = [](void* context, const XmlName& name, const char** attributes,
                         std::size_t begin, std::size_t end) {
@@ -616,7 +616,7 @@ bool continue_sheet_rewrite(SheetRewrite& rw, std::string& out) {
     const std::size_t count =
         read_zip_entry_stream(*reading.stream, reading.chunk.data(), reading.chunk.size());
     slide_window(rw.window, std::string_view(reading.chunk.data(), count));
-    tokenize_sheet_xml(reading.tokenizer, rw.window.bytes, rw.window.start, count == 0);
+    tokenize_xml(reading.tokenizer, rw.window.bytes, rw.window.start, count == 0);
     if (count == 0) {
         finish_rewrite(rw);
     }

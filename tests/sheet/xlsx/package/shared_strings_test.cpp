@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sheet/xlsx/workbook_failure.hpp"
+
 namespace dedupe::xlsx {
 namespace {
 
@@ -76,7 +78,7 @@ std::string read_outcome(const std::string& xml) {
         }
         return out;
     } catch (const std::runtime_error& error) {
-        return std::string("refused: ") + error.what();
+        return "refused: " + workbook_message(error);
     }
 }
 
@@ -132,7 +134,7 @@ TEST(SharedStrings, ADamagedTableIsRefusedWithExpatsMessage) {
             parse_shared_strings(table.xml);
             ADD_FAILURE() << "read: " << table.xml;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), table.message);
+            EXPECT_EQ(workbook_message(error), table.message);
         }
     }
 }

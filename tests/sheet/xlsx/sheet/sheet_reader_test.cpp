@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
+#include "sheet/xlsx/workbook_failure.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
 #include "support/real_file_system.hpp"
@@ -44,7 +45,7 @@ std::string read_outcome(const std::string& sheet, const SplitReading& split) {
         }
         return text;
     } catch (const std::runtime_error& error) {
-        return std::string("refused: ") + error.what();
+        return "refused: " + workbook_message(error);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "xml/sheet_xml_tokenizer.hpp"
+#include "xml/xml_tokenizer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@ namespace dedupe {
 
 namespace {
 
-using Tokenizer = SheetXmlTokenizer;
+using Tokenizer = XmlTokenizer;
 
 // A token that the window ends inside of.
 constexpr std::size_t INCOMPLETE = std::string_view::npos;
@@ -73,7 +73,7 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-void hand_on_text(const SheetXmlHandlers& handlers, std::string_view text) {
+void hand_on_text(const XmlTokenizerHandlers& handlers, std::string_view text) {
     if (handlers.wants_text == nullptr || *handlers.wants_text) {
         handlers.text(handlers.context, text);
     }
@@ -243,7 +243,7 @@ std::size_t plain_text_end(const Scan& s, std::size_t at) {
 
 // Text from at up to end, where markup starts or (final) the part ends; plain up to plain_end.
 void content_text(const Scan& s, std::size_t at, std::size_t plain_end, std::size_t end) {
-    const SheetXmlHandlers& handlers = s.t.handlers;
+    const XmlTokenizerHandlers& handlers = s.t.handlers;
     if (plain_end >= end) {
         if (end > at) {
             hand_on_text(handlers, slice(s, at, end - at));
@@ -739,7 +739,7 @@ std::size_t start_tag(const Scan& s, std::size_t at) {
     const std::size_t local_offset = colon == 0 ? 0 : colon - at;
     const XmlName name{binding_uri(t, binding), std::string_view(qualified.data() + local_offset,
                                                                  qualified.size() - local_offset)};
-    const SheetXmlHandlers& handlers = t.handlers;
+    const XmlTokenizerHandlers& handlers = t.handlers;
     handlers.start(handlers.context, name, attribute_list(s), s.base + at, s.base + end);
     if (empty) {
         handlers.end(handlers.context, name, s.base + end, s.base + end);
@@ -757,9 +757,9 @@ std::size_t start_tag(const Scan& s, std::size_t at) {
     return end;
 }
 
-// Whether the handlers are offered the element that starts here (see SheetXmlHandlers).
+// Whether the handlers are offered the element that starts here (see XmlTokenizerHandlers).
 bool offers_element(Tokenizer& t) {
-    const SheetXmlHandlers& handlers = t.handlers;
+    const XmlTokenizerHandlers& handlers = t.handlers;
     if (handlers.element == nullptr || handlers.element_namespace == nullptr) {
         return false;
     }
@@ -796,7 +796,7 @@ std::size_t end_tag(const Scan& s, std::size_t at) {
     const XmlName name{binding_uri(t, element.binding),
                        std::string_view(qualified.data() + element.local_offset,
                                         qualified.size() - element.local_offset)};
-    const SheetXmlHandlers& handlers = t.handlers;
+    const XmlTokenizerHandlers& handlers = t.handlers;
     handlers.end(handlers.context, name, s.base + at, s.base + close + 1);
     t.open.pop_back();
     t.open_names.resize(element.name_begin);
@@ -963,7 +963,7 @@ std::size_t processing_instruction(const Scan& s, std::size_t at) {
         }
         const std::size_t end = declaration(s, target_end);
         if (end != INCOMPLETE) {
-            require_utf8_sheet_encoding(s.w.substr(at, end - at));
+            require_utf8_encoding(s.w.substr(at, end - at));
         }
         return end;
     }
@@ -1015,7 +1015,7 @@ std::size_t content_markup(const Scan& s, std::size_t at) {
             return comment(s, at);
         default:
             if (offers_element(s.t)) {
-                const SheetXmlHandlers& handlers = s.t.handlers;
+                const XmlTokenizerHandlers& handlers = s.t.handlers;
                 const std::size_t end = handlers.element(handlers.context, s.w, at);
                 if (end != INCOMPLETE) {
                     return end;
@@ -1065,7 +1065,7 @@ bool begin_document(const Scan& s, std::size_t& at) {
     if (s.w.size() - at < 5 && !s.is_final) {
         return false;
     }
-    require_utf8_sheet_encoding(s.w.substr(at, 5));
+    require_utf8_encoding(s.w.substr(at, 5));
     if (s.w.substr(at).starts_with(UTF8_BOM)) {
         at += UTF8_BOM.size();
         s.t.non_ascii_read = true;
@@ -1182,8 +1182,8 @@ void finish_document(const Scan& s, std::size_t stop) {
 
 }  // namespace
 
-void tokenize_sheet_xml(SheetXmlTokenizer& tokenizer, std::string_view window,
-                        std::size_t window_start, bool is_final) {
+void tokenize_xml(XmlTokenizer& tokenizer, std::string_view window, std::size_t window_start,
+                  bool is_final) {
     const std::size_t window_end = window_start + window.size();
     if (!is_final && window_end < tokenizer.wait_until) {
         return;

@@ -9,20 +9,20 @@
 #include "xml/text_position.hpp"
 #include "xml/xml_parser.hpp"
 
-// The tokenizer of worksheet XML, for reading and for saving alike, and of the shared strings
-// (a table in UTF-8, as every spreadsheet application writes it). It checks well-formedness as
-// the engine's expat set-up does (nesting, names, attributes and their uniqueness, references,
-// UTF-8 and XML characters, namespaces, the declaration, one root, a complete document), refuses
-// a document type declaration, and reports what expat's handlers would see: elements with their
-// namespace resolved and their attributes as expat lists them, element ends, character data
-// with references resolved and line ends as LF, and the bytes each tag spans in the part. A
-// malformed sheet gets expat's message, naming the part.
+// A streaming tokenizer of UTF-8 XML, for the parts too big for expat's pace, read and rewritten
+// alike. It checks well-formedness as the expat set-up of xml_parser.hpp does (nesting, names,
+// attributes and their uniqueness, references, UTF-8 and XML characters, namespaces, the
+// declaration, one root, a complete document), refuses a document type declaration, and reports
+// what expat's handlers would see: elements with their namespace resolved and their attributes as
+// expat lists them, element ends, character data with references resolved and line ends as LF,
+// and the bytes each tag spans in the document. A malformed document gets expat's reason, at
+// expat's line and column.
 //
-// It reads windows of the part as they stream in, and keeps nothing of the bytes it has passed.
-// The sheet must be UTF-8 (or ASCII); other encodings are refused with their own message.
+// It reads windows of the document as they stream in, and keeps nothing of the bytes it has
+// passed. The document must be UTF-8 (or ASCII); another encoding is refused as such.
 namespace dedupe {
 
-struct SheetXmlHandlers {
+struct XmlTokenizerHandlers {
     void* context = nullptr;
     // An element starts: its tag spans [begin, end) of the part. attributes as expat gives them
     // (name, value, ..., null; a prefixed name as "URI local", xmlns declarations left out).
@@ -45,8 +45,8 @@ struct SheetXmlHandlers {
     bool (*element_namespace)(std::string_view uri) = nullptr;
 };
 
-struct SheetXmlTokenizer {
-    SheetXmlHandlers handlers;
+struct XmlTokenizer {
+    XmlTokenizerHandlers handlers;
     std::string part_name;
 
     // What follows is the tokenizer's own state.
@@ -107,12 +107,12 @@ struct SheetXmlTokenizer {
 // Reads the complete tokens of window, whose first byte lies at absolute offset window_start,
 // from tokenizer.position on (which the window must hold). A token cut off by the window's end
 // waits for more input, unless is_final: then the document is complete or malformed.
-void tokenize_sheet_xml(SheetXmlTokenizer& tokenizer, std::string_view window,
-                        std::size_t window_start, bool is_final);
+void tokenize_xml(XmlTokenizer& tokenizer, std::string_view window, std::size_t window_start,
+                  bool is_final);
 
 // A tokenizer standing between two tokens goes on at position, as for a piece of a part read
 // apart from the bytes before it: its lines and columns are counted from there.
-inline void resume_tokenizer_at(SheetXmlTokenizer& tokenizer, std::size_t position) {
+inline void resume_tokenizer_at(XmlTokenizer& tokenizer, std::size_t position) {
     tokenizer.position = position;
     tokenizer.wait_until = 0;
     tokenizer.counted = TextPosition{};

@@ -1,4 +1,4 @@
-// The sheet tokenizer against expat, set up as the engine sets it up: over every XML part of the
+// The tokenizer against expat, set up as the engine sets it up: over every XML part of the
 // fixtures and of the fuzz corpora, and over a table of small unusual and malformed documents,
 // both must accept or refuse alike, report the same events at the same bytes, and refuse with
 // the same message.
@@ -29,7 +29,7 @@ using dedupe::test::XmlOutcome;
 bool agree(std::string_view xml, const std::string& label, bool same_message) {
     const XmlOutcome expected = by_expat(xml);
     const XmlOutcome whole = by_tokenizer(xml, xml.size() + 1);
-    if (dedupe::test::in_foreign_encoding(whole)) {
+    if (whole.foreign_encoding) {
         return false;
     }
     EXPECT_EQ(whole.failure.empty(), expected.failure.empty())
@@ -77,7 +77,7 @@ std::vector<std::pair<std::string, std::string>> xml_entries(const std::string& 
     return entries;
 }
 
-TEST(SheetXmlTokenizer, AgreesWithExpatOnEveryFixturePart) {
+TEST(XmlTokenizer, AgreesWithExpatOnEveryFixturePart) {
     std::size_t compared = 0;
     for (const char* folder : {"real", "transactions"}) {
         for (const auto& file : fs::directory_iterator(fs::path(DEDUPE_FIXTURES_DIR) / folder)) {
@@ -90,7 +90,7 @@ TEST(SheetXmlTokenizer, AgreesWithExpatOnEveryFixturePart) {
     EXPECT_GE(compared, 400U);
 }
 
-TEST(SheetXmlTokenizer, AgreesWithExpatOnTheFuzzCorpora) {
+TEST(XmlTokenizer, AgreesWithExpatOnTheFuzzCorpora) {
     const fs::path corpus = fs::path(DEDUPE_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     std::size_t compared = 0;
     for (const auto& file : fs::directory_iterator(corpus / "xml_parts")) {
@@ -227,21 +227,24 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Names beyond the letters every edition of XML agrees on are refused, though expat takes some.
-TEST(SheetXmlTokenizer, RefusesNamesWithRareLetters) {
+TEST(XmlTokenizer, RefusesNamesWithRareLetters) {
     const std::string xml = "<a\xE0\xB8\x81/>";  // U+0E01, a Thai letter
     EXPECT_EQ(by_expat(xml).failure, "");
     EXPECT_EQ(by_tokenizer(xml, xml.size() + 1).failure,
-              "The workbook is damaged: its part xl/worksheets/sheet1.xml is not well-formed XML "
-              "(not well-formed (invalid token) at line 1, column 2).");
+              "XML not well-formed (xl/worksheets/sheet1.xml): not well-formed (invalid token) at "
+              "line 1, column 2");
 }
 
-TEST(SheetXmlTokenizer, RefusesSheetsInOtherEncodings) {
-    for (const std::string& xml :
-         {std::string("\xFF\xFE<\0a\0/\0>\0", 10),
-          std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>")}) {
-        EXPECT_TRUE(
-            by_tokenizer(xml, xml.size() + 1).failure.starts_with("The worksheet is stored"))
-            << xml;
+TEST(XmlTokenizer, RefusesDocumentsInOtherEncodings) {
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string("\xFF\xFE<\0a\0/\0>\0", 10), "XML in UTF-16, where UTF-8 is read"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
+         "XML in the ISO-8859-1 encoding, where UTF-8 is read"},
+    };
+    for (const auto& [xml, account] : cases) {
+        const XmlOutcome outcome = by_tokenizer(xml, xml.size() + 1);
+        EXPECT_TRUE(outcome.foreign_encoding) << xml;
+        EXPECT_EQ(outcome.failure, account) << xml;
     }
 }
 
