@@ -740,9 +740,11 @@ std::size_t start_tag(const Scan& s, std::size_t at) {
     const XmlName name{binding_uri(t, binding), std::string_view(qualified.data() + local_offset,
                                                                  qualified.size() - local_offset)};
     const XmlTokenizerHandlers& handlers = t.handlers;
+    ++t.depth;
     handlers.start(handlers.context, name, attribute_list(s), s.base + at, s.base + end);
     if (empty) {
         handlers.end(handlers.context, name, s.base + end, s.base + end);
+        --t.depth;
         drop_bindings(t, bindings_before);
         return end;
     }
@@ -798,6 +800,7 @@ std::size_t end_tag(const Scan& s, std::size_t at) {
                                         qualified.size() - element.local_offset)};
     const XmlTokenizerHandlers& handlers = t.handlers;
     handlers.end(handlers.context, name, s.base + at, s.base + close + 1);
+    --t.depth;
     t.open.pop_back();
     t.open_names.resize(element.name_begin);
     drop_bindings(t, element.bindings_before);

@@ -48,6 +48,9 @@ struct XmlTokenizerHandlers {
 struct XmlTokenizer {
     XmlTokenizerHandlers handlers;
     std::string part_name;
+    // The depth of the element being handled, the root's 1, in its start and its end handler
+    // alike (as XmlRun's); between elements, that of the innermost open one.
+    int depth = 0;
 
     // What follows is the tokenizer's own state.
     enum class Stage : std::uint8_t { start, prolog, content, epilog };

@@ -20,6 +20,7 @@ struct XmlOutcome {
     std::vector<std::string> events;
     std::string failure;
     bool foreign_encoding = false;  // the tokenizer refused the document's encoding
+    const int* depth = nullptr;     // the parse's own count, recorded with each element event
 };
 
 inline constexpr const char* XML_EVENTS_PART = "xl/worksheets/sheet1.xml";
@@ -35,13 +36,14 @@ inline void add_start(XmlOutcome& outcome, const std::string& name, const char**
     for (; *attributes != nullptr; attributes += 2) {
         event += " [" + std::string(attributes[0]) + "=" + attributes[1] + "]";
     }
-    outcome.events.push_back(event + " @" + std::to_string(begin) + "-" + std::to_string(end));
+    outcome.events.push_back(event + " @" + std::to_string(begin) + "-" + std::to_string(end) +
+                             " depth " + std::to_string(*outcome.depth));
 }
 
 inline void add_end(XmlOutcome& outcome, const std::string& name, std::size_t begin,
                     std::size_t end) {
     outcome.events.push_back("end " + name + " @" + std::to_string(begin) + "-" +
-                             std::to_string(end));
+                             std::to_string(end) + " depth " + std::to_string(*outcome.depth));
 }
 
 // Text runs are compared whole: expat hands them on in pieces of its own choosing.
@@ -76,6 +78,7 @@ inline XmlOutcome by_expat(std::string_view xml) {
     run.context = &recorder;
     run.part_name = XML_EVENTS_PART;
     recorder.run = &run;
+    recorder.outcome.depth = &run.depth;
     const XmlParser parser = make_xml_parser(run);
     set_element_handlers<ExpatRecorder, record_expat_start, record_expat_end>(run.parser);
     set_text_handler<ExpatRecorder, record_expat_text>(run.parser);
@@ -84,6 +87,7 @@ inline XmlOutcome by_expat(std::string_view xml) {
     } catch (const std::runtime_error& error) {
         recorder.outcome.failure = error.what();
     }
+    recorder.outcome.depth = nullptr;
     return recorder.outcome;
 }
 
@@ -110,6 +114,7 @@ inline XmlOutcome by_tokenizer(std::string_view xml, std::size_t piece) {
     XmlTokenizer tokenizer;
     tokenizer.handlers = recording_handlers(outcome);
     tokenizer.part_name = XML_EVENTS_PART;
+    outcome.depth = &tokenizer.depth;
     std::string window;
     std::size_t window_start = 0;
     try {
@@ -130,6 +135,7 @@ inline XmlOutcome by_tokenizer(std::string_view xml, std::size_t piece) {
     } catch (const std::runtime_error& error) {
         outcome.failure = error.what();
     }
+    outcome.depth = nullptr;
     return outcome;
 }
 

@@ -10,9 +10,9 @@
 #include "sheet/xlsx/package/rich_text.hpp"
 #include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "xml/plain_text.hpp"
-#include "xml/xml_tokenizer.hpp"
 #include "xml/xml_encoding.hpp"
 #include "xml/xml_parser.hpp"
+#include "xml/xml_tokenizer.hpp"
 #include "zip/zip_reader.hpp"
 
 namespace dedupe::xlsx {
@@ -25,12 +25,13 @@ struct SharedStringsReader {
     SharedTextBlocks blocks;
     std::vector<SharedText> strings;
     RichTextState text;
-    int depth = 0;
+    // The depth of the parse that feeds the reader, the tokenizer's or expat's.
+    const int* depth = nullptr;
 };
 
 void sst_start(SharedStringsReader& reader, const XmlName& element, const char** attributes) {
-    ++reader.depth;
-    if (reader.depth == 1 && element.local == "sst") {
+    const int depth = *reader.depth;
+    if (depth == 1 && element.local == "sst") {
         // uniqueCount is only a hint: never trusted to size or validate the table.
         const char* unique = find_attribute(attributes, "uniqueCount");
         if (unique != nullptr) {
@@ -43,11 +44,11 @@ void sst_start(SharedStringsReader& reader, const XmlName& element, const char**
         }
         return;
     }
-    if (reader.depth == 2 && element.local == "si" && is_spreadsheet_namespace(element.uri)) {
-        begin_rich_text(reader.text, reader.depth);
+    if (depth == 2 && element.local == "si" && is_spreadsheet_namespace(element.uri)) {
+        begin_rich_text(reader.text, depth);
         return;
     }
-    rich_text_start(reader.text, element, reader.depth);
+    rich_text_start(reader.text, element, depth);
 }
 
 // The item just read becomes the table's next text.
@@ -63,12 +64,12 @@ void add_item(SharedStringsReader& reader) {
 }
 
 void sst_end(SharedStringsReader& reader, const XmlName& element) {
-    if (reader.depth == 2 && reader.text.item_depth == 2) {
+    const int depth = *reader.depth;
+    if (depth == 2 && reader.text.item_depth == 2) {
         add_item(reader);
     } else {
-        rich_text_end(reader.text, element, reader.depth);
+        rich_text_end(reader.text, element, depth);
     }
-    --reader.depth;
 }
 
 void sst_text(SharedStringsReader& reader, std::string_view characters) {
@@ -88,7 +89,7 @@ std::size_t take_plain_item(SharedStringsReader& reader, std::string_view window
         return std::string_view(p, static_cast<std::size_t>(end - p));
     };
     const char* p = begin + at;
-    if (reader.depth != 1 || !from(p).starts_with(OPEN)) {
+    if (*reader.depth != 1 || !from(p).starts_with(OPEN)) {
         return std::string_view::npos;
     }
     p += OPEN.size();
@@ -152,6 +153,7 @@ void expat_end(SharedStringsReader& reader, const char* name) {
 
 void prepare(XmlRun& run, SharedStringsReader& reader) {
     run.context = &reader;
+    reader.depth = &run.depth;
     set_element_handlers<SharedStringsReader, expat_start, expat_end>(run.parser);
     set_text_handler<SharedStringsReader, sst_text>(run.parser);
 }
@@ -163,6 +165,7 @@ SharedStrings read_table(WithTokenizer read_with_tokenizer, WithExpat read_with_
     try {
         SharedStringsReader reader;
         XmlTokenizer tokenizer = new_tokenizer(reader);
+        reader.depth = &tokenizer.depth;
         read_with_tokenizer(tokenizer);
         return finish(reader);
     } catch (const UnsupportedEncoding&) {
