@@ -1,47 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "sheet/xlsx/xlsx_test_package.hpp"
 #include "support/package_consistency.hpp"
+#include "support/package_edits.hpp"
 
 namespace dedupe::xlsx {
 namespace {
 
 namespace fs = std::filesystem;
+using dedupe::test::part;
+using dedupe::test::replace_once;
 using test::Parts;
 
 const std::string RELATIONSHIPS =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const std::string STRICT_RELATIONSHIPS = "http://purl.oclc.org/ooxml/officeDocument/relationships";
-const std::string STRICT_MAIN = "http://purl.oclc.org/ooxml/spreadsheetml/main";
 const std::string PACKAGE_RELATIONSHIPS =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 const std::string SHEET = "xl/worksheets/sheet1.xml";
-
-std::string& part(Parts& parts, const std::string& name) {
-    for (auto& [part_name, content] : parts) {
-        if (part_name == name) {
-            return content;
-        }
-    }
-    throw std::logic_error("the test package has no part " + name);
-}
-
-void replace_once(std::string& text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) {
-        throw std::logic_error("the test package holds no " + from);
-    }
-    text.replace(at, from.size(), to);
-}
-
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
 
 // A table over A1:D3 whose header holds a shared string, an inline string and a number; styled
 // dates and a styled row; a shared formula over C2:C3 and an array formula over D2:D3, all four
@@ -92,15 +67,8 @@ Parts consistent_parts() {
 
 enum class Namespaces { transitional, strict };
 
-// The same package in Strict Open XML's namespaces and relationship types.
-Parts in_namespaces(Parts parts, Namespaces namespaces) {
-    if (namespaces == Namespaces::strict) {
-        for (auto& [name, content] : parts) {
-            replace_all(content, test::MAIN_NS, STRICT_MAIN);
-            replace_all(content, RELATIONSHIPS, STRICT_RELATIONSHIPS);
-        }
-    }
-    return parts;
+Parts in_namespaces(const Parts& parts, Namespaces namespaces) {
+    return namespaces == Namespaces::strict ? dedupe::test::in_strict_namespaces(parts) : parts;
 }
 
 std::vector<std::string> faults_of(const Parts& parts) {
@@ -110,25 +78,10 @@ std::vector<std::string> faults_of(const Parts& parts) {
     return dedupe::test::package_faults(path);
 }
 
-using Edit = std::function<void(Parts&)>;
-
-Edit replace(const std::string& name, const std::string& from, const std::string& to) {
-    return [=](Parts& parts) { replace_once(part(parts, name), from, to); };
-}
-
-Edit add_part(const std::string& name, const std::string& content) {
-    return [=](Parts& parts) { parts.emplace_back(name, content); };
-}
-
-Edit rename_part(const std::string& from, const std::string& to) {
-    return [=](Parts& parts) {
-        for (auto& [name, content] : parts) {
-            if (name == from) {
-                name = to;
-            }
-        }
-    };
-}
+using Edit = dedupe::test::PackageEdit;
+using dedupe::test::add_part;
+using dedupe::test::rename_part;
+using dedupe::test::replace;
 
 struct PlantedFault {
     const char* fault;
