@@ -54,19 +54,23 @@ dedupe::test::XmlOutcome parsed(const StreamedPart& part) {
     XmlRun run;
     run.context = &recorder;
     recorder.run = &run;
+    recorder.outcome.depth = &run.depth;
     const XmlParser parser = make_xml_parser(run);
     set_element_handlers<dedupe::test::ExpatRecorder, dedupe::test::record_expat_start,
                          dedupe::test::record_expat_end>(run.parser);
     set_text_handler<dedupe::test::ExpatRecorder, dedupe::test::record_expat_text>(run.parser);
     parse_zip_entry(part.package.zip.get(), part.index, NO_CAP, run);
+    recorder.outcome.depth = nullptr;
     return recorder.outcome;
 }
 
 dedupe::test::XmlOutcome tokenized(const StreamedPart& part) {
     dedupe::test::XmlOutcome outcome;
-    SheetXmlTokenizer tokenizer;
+    XmlTokenizer tokenizer;
     tokenizer.handlers = dedupe::test::recording_handlers(outcome);
+    outcome.depth = &tokenizer.depth;
     tokenize_zip_entry(part.package.zip.get(), part.index, NO_CAP, tokenizer);
+    outcome.depth = nullptr;
     return outcome;
 }
 
