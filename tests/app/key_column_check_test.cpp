@@ -11,9 +11,8 @@ namespace {
 using test::number;
 using test::text;
 
-const HeaderRow HEADER{.row = 1, .first_cells = {"Posted", "Memo"}, .has_more_cells = true};
-
 TEST(KeyColumnCheck, RefusesWithoutADateAnAmountOrADescription) {
+    const HeaderRow header{.row = 1, .first_cells = {"Posted", "Memo"}, .has_more_cells = true};
     const std::string end =
         "\nThe header was read from row 1, which begins: \"Posted\", \"Memo\", ...\n"
         "Duplicates can't be matched without those columns, so nothing was changed. The header "
@@ -37,7 +36,7 @@ TEST(KeyColumnCheck, RefusesWithoutADateAnAmountOrADescription) {
              end},
     };
     for (const auto& test_case : cases) {
-        EXPECT_EQ(missing_key_columns_message(test_case.key_columns, HEADER), test_case.message)
+        EXPECT_EQ(missing_key_columns_message(test_case.key_columns, header), test_case.message)
             << testing::PrintToString(test_case.key_columns);
     }
 }

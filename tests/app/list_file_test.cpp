@@ -11,9 +11,9 @@ namespace {
 
 using test::error_text;
 
-const std::string WORKBOOK = "/data/Budget.xlsm";
-const std::string STAMP = "20240102-030405";
-const std::string FIRST_NAME = "/data/Budget.duplicates-20240102-030405.csv";
+constexpr std::string_view WORKBOOK = "/data/Budget.xlsm";
+constexpr std::string_view STAMP = "20240102-030405";
+constexpr std::string_view FIRST_NAME = "/data/Budget.duplicates-20240102-030405.csv";
 
 struct ListCase {
     FakeFileSystem files;
@@ -60,12 +60,12 @@ TEST(ListFile, FailuresSayWhatAndLeaveNoHalfWrittenList) {
     ListCase unwritable;
     unwritable.files.fail(FileOperation::create, 1, std::errc::permission_denied);
     EXPECT_EQ(error_text([&] { unwritable.write(); }),
-              "cannot create the list " + FIRST_NAME + ": " + denied);
+              "cannot create the list " + std::string(FIRST_NAME) + ": " + denied);
 
     ListCase full_disk;
     full_disk.files.fail(FileOperation::write, 1);
     EXPECT_EQ(error_text([&] { full_disk.write(); }),
-              "cannot write the list " + FIRST_NAME + ": " + full);
+              "cannot write the list " + std::string(FIRST_NAME) + ": " + full);
     EXPECT_TRUE(full_disk.files.file_paths().empty());
 }
 

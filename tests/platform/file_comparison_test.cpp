@@ -10,8 +10,8 @@ namespace {
 
 using test::error_text;
 
-const std::filesystem::path FILE_PATH = "/data/file";
-const std::filesystem::path OTHER_PATH = "/data/other";
+constexpr const char* FILE_PATH = "/data/file";
+constexpr const char* OTHER_PATH = "/data/other";
 
 // Sizes around the piece the files are compared in, where an off-by-one would hide.
 std::string bytes_of(std::size_t size, char last = 'x') {
@@ -57,9 +57,9 @@ TEST(FileComparison, ReadBackRefusesAFileOfAnotherSize) {
     files.put(FILE_PATH, "written");
     EXPECT_EQ(read_back(files, FILE_PATH, 7), "written");
     EXPECT_EQ(error_text([&] { read_back(files, FILE_PATH, 8); }),
-              "the file " + FILE_PATH.string() + " holds fewer bytes than were written");
+              "the file " + std::string(FILE_PATH) + " holds fewer bytes than were written");
     EXPECT_EQ(error_text([&] { read_back(files, FILE_PATH, 6); }),
-              "the file " + FILE_PATH.string() + " holds more bytes than were written");
+              "the file " + std::string(FILE_PATH) + " holds more bytes than were written");
 }
 
 }  // namespace
