@@ -33,8 +33,11 @@ const std::string REPORT =
     "\n--- Deleted transactions (1) ---\n"
     "2024-01\n"
     "  2024-01-05        -12.50  COFFEE SHOP 123                         Checking\n";
-const std::string SAVED = "Backup of the original saved to:\n  " + BACKUP +
-                          "\nDone. Removed 1 duplicate rows.\nPress enter to close the window...";
+// The fake's event of the backup copy, and the lines that tell where the backup is.
+const std::string COPY = "copy /data/Budget.xlsm -> " + BACKUP;
+const std::string BACKED_UP = "Backup of the original saved to:\n  " + BACKUP;
+const std::string SAVED =
+    BACKED_UP + "\nDone. Removed 1 duplicate rows.\nPress enter to close the window...";
 // Ctrl+C after the user's yes, before the workbook was replaced.
 const std::string STOPPED_BEFORE_THE_REPLACE =
     "\nInterrupted: the save was stopped before it replaced the workbook, so the workbook was "
@@ -145,8 +148,8 @@ std::vector<std::string> events_after_opening(std::vector<std::string> tail) {
 }
 
 const std::vector<std::string> REMOVED =
-    events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
-                          "clear R2C1:R4C5", "write R2C1 2x5", "save", "close", "quit", "input"});
+    events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5", "write R2C1 2x5", "save",
+                          "close", "quit", "input"});
 const std::vector<std::string> DECLINED = events_after_opening({"clock", "input", "close", "quit"});
 
 // Adds one scenario for each of inputs (its name and the lines typed), all ending as ending
@@ -199,16 +202,14 @@ std::vector<Scenario> scenarios() {
          .backup_fails = true,
          .transcript = asked + BACKUP_WARNING +
                        "Done. Removed 1 duplicate rows.\nPress enter to close the window...",
-         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
-                                         "input", "clear R2C1:R4C5", "write R2C1 2x5", "save",
-                                         "close", "quit", "input"}),
+         .events = events_after_opening({"clock", "input", COPY, "input", "clear R2C1:R4C5",
+                                         "write R2C1 2x5", "save", "close", "quit", "input"}),
          .outcome = RunOutcome::removed},
         {.name = "backup fails, then n",
          .input = {"/data/Budget.xlsm", "y", "n"},
          .backup_fails = true,
          .transcript = asked + BACKUP_WARNING + "No changes saved.\n",
-         .events = events_after_opening(
-             {"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP, "input", "close", "quit"}),
+         .events = events_after_opening({"clock", "input", COPY, "input", "close", "quit"}),
          .outcome = RunOutcome::not_removed},
         {.name = "backup fails, then input ends",
          .input = {"/data/Budget.xlsm", "y"},
@@ -216,29 +217,29 @@ std::vector<Scenario> scenarios() {
          .transcript = asked + BACKUP_WARNING +
                        "An error occurred: console input ended\nPress enter to continue..."
                        "Press enter to close the window...",
-         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
-                                         "input", "input", "close", "quit", "input"}),
+         .events = events_after_opening(
+             {"clock", "input", COPY, "input", "input", "close", "quit", "input"}),
          .outcome = RunOutcome::failed},
         {.name = "save fails",
          .input = {"/data/Budget.xlsm", "y", "", ""},
          .setup = [](FakeBook& book) { book.save_fails = true; },
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
+         .transcript = asked + BACKED_UP +
                        "\nAn error occurred: disk full\nPress enter to continue..."
                        "Press enter to close the window...",
-         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
-                                         "clear R2C1:R4C5", "write R2C1 2x5", "save", "input",
-                                         "close", "quit", "input"}),
+         .events =
+             events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5", "write R2C1 2x5",
+                                   "save", "input", "close", "quit", "input"}),
          .outcome = RunOutcome::failed},
         {.name = "the saved file does not read back",
          .input = {"/data/Budget.xlsm", "y", "", ""},
          .setup = [](FakeBook& book) { book.save_not_read_back = true; },
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
+         .transcript = asked + BACKED_UP +
                        "\nAn error occurred: cell B3 did not read back; the workbook file was not "
                        "changed. The backup of the original is at " +
                        BACKUP + ".\nPress enter to continue...Press enter to close the window...",
-         .events = events_after_opening({"clock", "input", "copy /data/Budget.xlsm -> " + BACKUP,
-                                         "clear R2C1:R4C5", "write R2C1 2x5", "save", "input",
-                                         "close", "quit", "input"}),
+         .events =
+             events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5", "write R2C1 2x5",
+                                   "save", "input", "close", "quit", "input"}),
          .outcome = RunOutcome::failed},
         {.name = "nothing to delete",
          .input = {"/data/Budget.xlsm"},
@@ -329,7 +330,7 @@ std::vector<Scenario> scenarios() {
         {.name = "quitting fails after a removal: one closing pause",
          .input = {"/data/Budget.xlsm", "y", ""},
          .setup = [](FakeBook& book) { book.quit_fails = true; },
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
+         .transcript = asked + BACKED_UP +
                        "\nDone. Removed 1 duplicate rows.\nAn error occurred: Quit failed\n"
                        "Press enter to close the window...",
          .events = REMOVED,
@@ -414,7 +415,6 @@ struct InterruptCase {
 // before the user's yes, and after it saying whether the workbook was changed.
 TEST(RunTest, InterruptRunsTheCleanupAndAfterTheYesTellsWhatBecameOfTheWorkbook) {
     const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
-    const std::string copy = "copy /data/Budget.xlsm -> " + BACKUP;
     const std::vector<InterruptCase> cases = {
         {.name = "while the sheet is read",
          .input = {"/data/Budget.xlsm"},
@@ -428,32 +428,29 @@ TEST(RunTest, InterruptRunsTheCleanupAndAfterTheYesTellsWhatBecameOfTheWorkbook)
          .events = events_after_opening({"clock", "input", "close", "quit"})},
         {.name = "during the backup copy",
          .input = {"/data/Budget.xlsm", "y"},
-         .pressed_at = copy,
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP + "\n" +
-                       STOPPED_BEFORE_THE_REPLACE,
-         .events = events_after_opening({"clock", "input", copy, "close", "quit"})},
+         .pressed_at = COPY,
+         .transcript = asked + BACKED_UP + "\n" + STOPPED_BEFORE_THE_REPLACE,
+         .events = events_after_opening({"clock", "input", COPY, "close", "quit"})},
         {.name = "during the save",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at = "save",
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
-                       "\nDone. Removed 1 duplicate rows.\n",
-         .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
+         .transcript = asked + BACKED_UP + "\nDone. Removed 1 duplicate rows.\n",
+         .events = events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "close", "quit"})},
         {.name = "during a save that fails",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at = "save",
          .setup = [](FakeBook& book) { book.save_fails = true; },
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP + "\n" +
-                       STOPPED_BEFORE_THE_REPLACE,
-         .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
+         .transcript = asked + BACKED_UP + "\n" + STOPPED_BEFORE_THE_REPLACE,
+         .events = events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "close", "quit"})},
         {.name = "at the pause after a failure",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at_wait_after = "save",
          .setup = [](FakeBook& book) { book.save_fails = true; },
-         .transcript = asked + "Backup of the original saved to:\n  " + BACKUP +
-                       "\nAn error occurred: disk full\nPress enter to continue...",
-         .events = events_after_opening({"clock", "input", copy, "clear R2C1:R4C5",
+         .transcript =
+             asked + BACKED_UP + "\nAn error occurred: disk full\nPress enter to continue...",
+         .events = events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "input", "close", "quit"})},
     };
     for (const InterruptCase& test_case : cases) {
