@@ -17,21 +17,21 @@ namespace {
 struct LoadCase {
     const char* name;
     std::vector<std::string> left_out;  // parts taken out of the package
-    bool without_relationships = false;
     std::size_t strings;
     bool styles;
+    bool without_relationships = false;
 };
 
 TEST(XlsxWorkbookState, LoadsTheStylesAndSharedStringsThereAre) {
     const LoadCase cases[] = {
-        {"both", {}, false, 2, true},
-        {"no shared strings part", {"xl/sharedStrings.xml"}, false, 0, true},
-        {"no styles part", {"xl/styles.xml"}, false, 2, false},
+        {"both", {}, 2, true},
+        {"no shared strings part", {"xl/sharedStrings.xml"}, 0, true},
+        {"no styles part", {"xl/styles.xml"}, 2, false},
         {"neither part nor relationship",
          {"xl/styles.xml", "xl/sharedStrings.xml"},
-         true,
          0,
-         false},
+         false,
+         true},
     };
     for (const LoadCase& test_case : cases) {
         test::WorkbookLayout layout;

@@ -24,7 +24,7 @@ std::string box_text(const CellPosition& first, const CellPosition& last) {
     return cell_reference(first.row, first.column) + ":" + cell_reference(last.row, last.column);
 }
 
-const std::string B2_PARTLY_CHANGED =
+constexpr const char* B2_PARTLY_CHANGED =
     "The array formula at B2 would be changed in part, which the spreadsheet application does "
     "not allow either; nothing was saved.";
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,8 +19,8 @@ using test::number;
 using test::text;
 
 std::string kind_name(PendingKind kind) {
-    static const char* const NAMES[] = {"empty",       "number",    "boolean",   "shared_text",
-                                        "inline_text", "date_time", "error_text"};
+    static constexpr const char* NAMES[] = {"empty",       "number",    "boolean",   "shared_text",
+                                            "inline_text", "date_time", "error_text"};
     return NAMES[static_cast<int>(kind)];
 }
 
@@ -138,7 +139,7 @@ TEST(XlsxPendingEdits, RefusesWhatNoCellCanHold) {
         {"an infinite number",
          1,
          1,
-         {number(-INFINITY)},
+         {number(-std::numeric_limits<double>::infinity())},
          1,
          {},
          "An infinite number cannot be stored in a cell; nothing is written."},

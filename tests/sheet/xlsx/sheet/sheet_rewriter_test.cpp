@@ -72,8 +72,8 @@ std::string rewritten(const RewriteCase& test_case) {
     return out.substr(out.find('>', out.find("worksheet")) + 1);
 }
 
-EditRecorder writes(std::size_t row, std::size_t column, std::vector<CellValue> cells,
-                    std::size_t width = 1, std::vector<std::uint32_t> source_rows = {}) {
+EditRecorder writes(std::size_t row, std::size_t column, const std::vector<CellValue>& cells,
+                    std::size_t width = 1, const std::vector<std::uint32_t>& source_rows = {}) {
     return [=](PendingEdits& edits, SharedStringIndex& index) {
         record_write(edits, index, row, column, cells, width, source_rows);
     };
@@ -85,23 +85,22 @@ EditRecorder clears(const CellRectangle& area) {
 
 // The run's write-back: the rows from 2 down to last cleared, then rows written from 2 on,
 // each from the row it was read from.
-EditRecorder writes_back(std::size_t last, std::size_t width, std::vector<CellValue> cells,
-                         std::vector<std::uint32_t> source_rows) {
+EditRecorder writes_back(std::size_t last, std::size_t width, const std::vector<CellValue>& cells,
+                         const std::vector<std::uint32_t>& source_rows) {
     return [=](PendingEdits& edits, SharedStringIndex& index) {
         record_clear(edits, {2, 1, last, width});
         record_write(edits, index, 2, 1, cells, width, source_rows);
     };
 }
 
-const std::string HEADER =
-    "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>";
-
 TEST(XlsxSheetRewriter, RegeneratesEditedRowsAndCopiesTheRest) {
+    const std::string header =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>";
     const CellValue date = CellValue::date_time(test::date_time(2024, 1, 5));
     const RewriteCase cases[] = {
         {"the dimension grows with rows written below it",
-         sheet_xml(HEADER, "<dimension ref=\"A1:B1\"/>"), writes(3, 1, {number(5)}),
-         "<dimension ref=\"A1:B3\"/><sheetData>" + HEADER +
+         sheet_xml(header, "<dimension ref=\"A1:B1\"/>"), writes(3, 1, {number(5)}),
+         "<dimension ref=\"A1:B3\"/><sheetData>" + header +
              "<row r=\"3\"><c r=\"A3\"><v>5</v></c></row></sheetData></worksheet>"},
         {"an edited row loses its spans, the others keep theirs",
          sheet_xml("<row r=\"1\" spans=\"1:2\"><c r=\"A1\"><v>1</v></c></row>"
@@ -132,10 +131,10 @@ TEST(XlsxSheetRewriter, RegeneratesEditedRowsAndCopiesTheRest) {
          "<sheetData><row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>2</v>"
          "</c></row></sheetData></worksheet>"},
         {"a cleared cell goes, its row stays",
-         sheet_xml(HEADER + "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1</v></c><c r=\"B2\"><v>1</v>"
+         sheet_xml(header + "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1</v></c><c r=\"B2\"><v>1</v>"
                             "</c></row>"),
          clears({2, 1, 2, 2}),
-         "<sheetData>" + HEADER +
+         "<sheetData>" + header +
              "<row r=\"2\"><c r=\"A2\" s=\"2\"/></row></sheetData>"
              "</worksheet>"},
         {"a date in a plain cell asks for a date format, one in a date cell keeps it",
@@ -151,7 +150,7 @@ TEST(XlsxSheetRewriter, RegeneratesEditedRowsAndCopiesTheRest) {
          "format could be added to, so the date in cell A2 would show as a plain number.",
          false},
         {"kept rows move up with their formats and links, a dropped row's link goes",
-         sheet_xml(HEADER + "<row r=\"2\" ht=\"30\" customHeight=\"1\"><c r=\"A2\" s=\"2\">"
+         sheet_xml(header + "<row r=\"2\" ht=\"30\" customHeight=\"1\"><c r=\"A2\" s=\"2\">"
                             "<v>2</v></c><c r=\"B2\"><v>2</v></c></row><row r=\"3\">"
                             "<c r=\"A3\"><v>3</v></c><c r=\"B3\" s=\"2\"/></row>"
                             "<row r=\"4\"><c r=\"A4\"><v>4</v></c></row>",
@@ -159,7 +158,7 @@ TEST(XlsxSheetRewriter, RegeneratesEditedRowsAndCopiesTheRest) {
                    "<hyperlinks><hyperlink ref=\"A2\" location=\"'Other'!A1\"/>"
                    "<hyperlink ref=\"A3\" location=\"'Other'!A3\"/></hyperlinks>"),
          writes_back(4, 2, {number(3), CellValue(), number(4), CellValue()}, {3, 4}),
-         "<sheetData>" + HEADER +
+         "<sheetData>" + header +
              "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\" s=\"2\"/></row><row r=\"3\">"
              "<c r=\"A3\"><v>4</v></c></row><row r=\"4\"></row></sheetData><hyperlinks>"
              "<hyperlink ref=\"A2\" location=\"'Other'!A3\"/></hyperlinks></worksheet>"},
