@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,6 +12,8 @@
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/cell_description.hpp"
+#include "support/crc32.hpp"
 #include "support/real_file_system.hpp"
 
 // The worksheets the one pass and the pieces are held alike on: every fixture's, and sheets cut
@@ -50,6 +54,27 @@ inline PendingEdits run_edits(const WorkbookState& state, zip_uint64_t entry, bo
     edits.hyperlinks = contents.hyperlinks;
     record_write(edits, index, top + 1, left, cells, width, std::move(source_rows));
     return edits;
+}
+
+// A fingerprint of what the sheet reads as: its bounds and every cell of its used range.
+inline std::uint32_t read_digest(const SheetContents& contents) {
+    const SheetBounds& bounds = contents.bounds;
+    std::string text;
+    for (const std::uint32_t number :
+         {bounds.first_row, bounds.first_column, bounds.last_row, bounds.last_column,
+          bounds.last_value_row, bounds.last_value_column}) {
+        text += std::to_string(number) + " ";
+    }
+    for (const std::string& cell : describe(test::rows_of(contents.range))) {
+        text += cell + "\n";
+    }
+    return crc32_of(text);
+}
+
+inline std::string hex(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
 }
 
 // A worksheet of a loaded workbook: its name, its entry and where it is read from.

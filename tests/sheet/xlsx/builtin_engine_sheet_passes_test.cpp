@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
-#include <functional>
 #include <map>
 
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
-#include "support/cell_description.hpp"
 #include "support/crc32.hpp"
 #include "support/real_file_system.hpp"
 #include "support/sheet_passes.hpp"
@@ -21,12 +17,11 @@ namespace dedupe::xlsx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::awkward_sheets;
 using test::for_each_readable_fixture;
+using test::hex;
+using test::read_digest;
 using test::rewrite_input;
 using test::run_edits;
-using test::TINY_PIECES;
-using test::workbook_with_sheet;
 using test::WorksheetPart;
 using test::worksheets_of;
 
@@ -36,27 +31,6 @@ std::string rewritten(const RewriteInput& input) {
     while (continue_sheet_rewrite(*rewrite, out)) {
     }
     return out;
-}
-
-// A fingerprint of what the sheet reads as: its bounds and every cell of its used range.
-std::uint32_t read_digest(const SheetContents& contents) {
-    const SheetBounds& bounds = contents.bounds;
-    std::string text;
-    for (const std::uint32_t number :
-         {bounds.first_row, bounds.first_column, bounds.last_row, bounds.last_column,
-          bounds.last_value_row, bounds.last_value_column}) {
-        text += std::to_string(number) + " ";
-    }
-    for (const std::string& cell : describe(test::rows_of(contents.range))) {
-        text += cell + "\n";
-    }
-    return crc32_of(text);
-}
-
-std::string hex(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
 }
 
 // "file<TAB>sheet<TAB>read<TAB>rewrite" for each worksheet of the readable fixtures, as the
@@ -98,61 +72,6 @@ TEST(XlsxSheetPasses, ReadAndRewriteEveryFixtureSheetExactlyAsBefore) {
     });
     EXPECT_EQ(compared, before.size()) << "every worksheet of the readable fixtures";
     EXPECT_GE(compared, 77U);
-}
-
-// What a read saw that rows cannot be moved under, so that pieces are held to the one pass.
-std::string obstacles_of(const RewriteObstacles& obstacles) {
-    std::string text = std::to_string(obstacles.cells) + " " + std::to_string(obstacles.first_row) +
-                       " " + std::to_string(obstacles.first_row_cells) + " " +
-                       std::to_string(obstacles.last_locked_row) +
-                       (obstacles.protected_sheet ? " protected" : "");
-    for (const CellBox& merge : obstacles.merges) {
-        text += " " + cell_reference(merge.first.row, merge.first.column) + ":" +
-                cell_reference(merge.last.row, merge.last.column);
-    }
-    for (const ColumnFormat& format : obstacles.column_formats) {
-        text += " col" + std::to_string(format.first) + "-" + std::to_string(format.last) + "=" +
-                std::to_string(format.style);
-    }
-    return text;
-}
-
-// What reading a sheet gives: its digest and obstacles, or the message it fails with.
-std::string read_outcome(const SheetSource& source, const SplitReading& split) {
-    try {
-        const SheetContents contents = read_sheet(source, true, split);
-        return hex(read_digest(contents)) + " " + obstacles_of(contents.obstacles);
-    } catch (const std::runtime_error& error) {
-        return std::string("refused: ") + error.what();
-    }
-}
-
-// Every worksheet of state read in one pass and in pieces: (one pass, pieces) for each.
-std::vector<std::pair<std::string, std::string>> both_ways(const WorkbookState& state) {
-    std::vector<std::pair<std::string, std::string>> outcomes;
-    for (const WorksheetPart& sheet : worksheets_of(state)) {
-        outcomes.emplace_back(read_outcome(sheet.source, SplitReading{}),
-                              read_outcome(sheet.source, TINY_PIECES));
-    }
-    return outcomes;
-}
-
-TEST(XlsxSheetPasses, ReadingInPiecesReadsEveryFixtureSheetAsOnePass) {
-    for_each_readable_fixture([](const fs::path& file, const WorkbookState& state) {
-        for (const auto& [one_pass, pieces] : both_ways(state)) {
-            EXPECT_EQ(pieces, one_pass) << file.filename();
-        }
-    });
-}
-
-// The pieces give way to the one pass, which reads or refuses as ever.
-TEST(XlsxSheetPasses, ReadingInPiecesFallsBackWhereACutIsWrong) {
-    for (const std::string& sheet : awkward_sheets()) {
-        const test::TemporaryFolder folder;
-        for (const auto& [one_pass, pieces] : both_ways(workbook_with_sheet(folder, sheet))) {
-            EXPECT_EQ(pieces, one_pass) << sheet.substr(sheet.size() - 300);
-        }
-    }
 }
 
 // Markup that applications seldom write among the cells is read and rewritten like any other

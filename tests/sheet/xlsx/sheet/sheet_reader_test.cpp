@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sheet/xlsx/sheet/sheet_reader.hpp"
 #include "sheet/xlsx/workbook_failure.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
 #include "support/real_file_system.hpp"
+#include "support/sheet_passes.hpp"
 
 // Cells written the plain way are read in one step rather than tag by tag. Each case here is
 // read as written and with its attributes in single quotes, which the step leaves to the
@@ -147,6 +151,72 @@ TEST(XlsxPlainCells, LeaveTheLinesAndColumnsOfLaterDamageRight) {
     EXPECT_EQ(read,
               "refused: The workbook is damaged: its part xl/worksheets/sheet1.xml is not "
               "well-formed XML (duplicate attribute at line 4, column 40).");
+}
+
+// Every fixture's worksheets, and sheets cut where no row starts, read in pieces as in one pass.
+namespace fs = std::filesystem;
+using test::awkward_sheets;
+using test::for_each_readable_fixture;
+using test::hex;
+using test::read_digest;
+using test::TINY_PIECES;
+using test::workbook_with_sheet;
+using test::WorksheetPart;
+using test::worksheets_of;
+
+// What a read saw that rows cannot be moved under, so that pieces are held to the one pass.
+std::string obstacles_of(const RewriteObstacles& obstacles) {
+    std::string text = std::to_string(obstacles.cells) + " " + std::to_string(obstacles.first_row) +
+                       " " + std::to_string(obstacles.first_row_cells) + " " +
+                       std::to_string(obstacles.last_locked_row) +
+                       (obstacles.protected_sheet ? " protected" : "");
+    for (const CellBox& merge : obstacles.merges) {
+        text += " " + cell_reference(merge.first.row, merge.first.column) + ":" +
+                cell_reference(merge.last.row, merge.last.column);
+    }
+    for (const ColumnFormat& format : obstacles.column_formats) {
+        text += " col" + std::to_string(format.first) + "-" + std::to_string(format.last) + "=" +
+                std::to_string(format.style);
+    }
+    return text;
+}
+
+// What reading a sheet gives: its digest and obstacles, or the message it fails with.
+std::string digest_outcome(const SheetSource& source, const SplitReading& split) {
+    try {
+        const SheetContents contents = read_sheet(source, true, split);
+        return hex(read_digest(contents)) + " " + obstacles_of(contents.obstacles);
+    } catch (const std::runtime_error& error) {
+        return std::string("refused: ") + error.what();
+    }
+}
+
+// Every worksheet of state read in one pass and in pieces: (one pass, pieces) for each.
+std::vector<std::pair<std::string, std::string>> both_ways(const WorkbookState& state) {
+    std::vector<std::pair<std::string, std::string>> outcomes;
+    for (const WorksheetPart& sheet : worksheets_of(state)) {
+        outcomes.emplace_back(digest_outcome(sheet.source, SplitReading{}),
+                              digest_outcome(sheet.source, TINY_PIECES));
+    }
+    return outcomes;
+}
+
+TEST(XlsxSheetReader, InPiecesReadsEveryFixtureSheetAsOnePass) {
+    for_each_readable_fixture([](const fs::path& file, const WorkbookState& state) {
+        for (const auto& [one_pass, pieces] : both_ways(state)) {
+            EXPECT_EQ(pieces, one_pass) << file.filename();
+        }
+    });
+}
+
+// The pieces give way to the one pass, which reads or refuses as ever.
+TEST(XlsxSheetReader, InPiecesFallsBackWhereACutIsWrong) {
+    for (const std::string& sheet : awkward_sheets()) {
+        const test::TemporaryFolder folder;
+        for (const auto& [one_pass, pieces] : both_ways(workbook_with_sheet(folder, sheet))) {
+            EXPECT_EQ(pieces, one_pass) << sheet.substr(sheet.size() - 300);
+        }
+    }
 }
 
 }  // namespace
