@@ -5,9 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/file_bytes.hpp"
-#include "support/temporary_folder.hpp"
-#include "support/zip_writer.hpp"
+#include "support/zip_archives.hpp"
 #include "zip/zip_failure.hpp"
 
 namespace dedupe::xlsx {
@@ -27,24 +25,12 @@ std::string rows_text(std::size_t size) {
 
 // The bytes of a package holding text as its one part.
 std::string package_of(const std::string& text) {
-    const test::TemporaryFolder folder;
-    const auto path = folder.path() / "book.xlsx";
-    test::write_zip(path, std::vector<std::pair<std::string, std::string>>{{PART, text}});
-    return read_file_bytes(path);
+    return test::zip_bytes({{PART, text}});
 }
 
 std::string read_part(const std::string& package) {
     const ZipHandle archive = open_zip_in_memory(package);
     return read_zip_entry_text(archive.get(), 0, std::uint64_t{1} << 30);
-}
-
-// Where the first entry's deflated data begins.
-std::size_t data_offset(const std::string& package) {
-    const auto field = [&](std::size_t at) {
-        return static_cast<std::size_t>(static_cast<unsigned char>(package[at])) |
-               static_cast<std::size_t>(static_cast<unsigned char>(package[at + 1])) << 8U;
-    };
-    return 30 + field(26) + field(28);
 }
 
 // The CRC-32 the central directory states for the first entry.
@@ -70,7 +56,7 @@ TEST_P(ZipEntryReading, DamagedDataIsRefusedInLibzipsWords) {
     };
     // A reserved block type in the first deflate block; a stated CRC-32 one bit off.
     const Damage damages[] = {
-        {data_offset(package), '\x07', "Zlib error: data error"},
+        {test::first_entry_data_offset(package), '\x07', "Zlib error: data error"},
         {central_crc_offset(package), static_cast<char>(package[central_crc_offset(package)] ^ 1),
          "CRC error"},
     };
