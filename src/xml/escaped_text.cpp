@@ -118,23 +118,16 @@ void append_escaped_text(std::string& out, std::string_view text) {
     }
 }
 
-void append_attribute_text(std::string& out, std::string_view text) {
+void append_markup_text(std::string& out, std::string_view text) {
     for (const char c : text) {
-        switch (c) {
-            case '&':
-                out.append("&amp;");
-                break;
-            case '<':
-                out.append("&lt;");
-                break;
-            case '>':
-                out.append("&gt;");
-                break;
-            case '"':
-                out.append("&quot;");
-                break;
-            default:
-                out.push_back(c);
+        if (c == '&') {
+            out.append("&amp;");
+        } else if (c == '<') {
+            out.append("&lt;");
+        } else if (c == '>') {
+            out.append("&gt;");
+        } else {
+            out.push_back(c);
         }
     }
 }

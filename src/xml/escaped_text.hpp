@@ -15,7 +15,8 @@ void decode_escapes(std::string& text);
 // characters and U+FFFE/U+FFFF as _xHHHH_, a literal _xHHHH_ protected with _x005F_.
 void append_escaped_text(std::string& out, std::string_view text);
 
-// Appends text as an XML attribute value between double quotes (entities only).
-void append_attribute_text(std::string& out, std::string_view text);
+// Appends text as XML element content that takes no _xHHHH_ escapes (a formula): &, < and > as
+// entities, every other byte as it is.
+void append_markup_text(std::string& out, std::string_view text);
 
 }  // namespace dedupe

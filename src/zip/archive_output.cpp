@@ -70,6 +70,18 @@ zip_int64_t stat(ArchiveOutput& output, void* data, zip_uint64_t length) {
     return sizeof(zip_stat_t);
 }
 
+// Moves offset (the read's or the write's, within size bytes) as libzip's seek arguments say.
+zip_int64_t seek(ArchiveOutput& output, std::uint64_t& offset, std::uint64_t size, void* data,
+                 zip_uint64_t length) {
+    const zip_int64_t moved =
+        zip_source_seek_compute_offset(offset, size, data, length, &output.error);
+    if (moved < 0) {
+        return -1;
+    }
+    offset = static_cast<std::uint64_t>(moved);
+    return 0;
+}
+
 zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto& output = *static_cast<ArchiveOutput*>(state);
     try {
@@ -83,30 +95,16 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
                 return 0;
             case ZIP_SOURCE_STAT:
                 return stat(output, data, length);
-            case ZIP_SOURCE_SEEK: {
-                const zip_int64_t offset = zip_source_seek_compute_offset(
-                    output.read_offset, output.original->size(), data, length, &output.error);
-                if (offset < 0) {
-                    return -1;
-                }
-                output.read_offset = static_cast<std::uint64_t>(offset);
-                return 0;
-            }
+            case ZIP_SOURCE_SEEK:
+                return seek(output, output.read_offset, output.original->size(), data, length);
             case ZIP_SOURCE_TELL:
                 return static_cast<zip_int64_t>(output.read_offset);
             case ZIP_SOURCE_BEGIN_WRITE:
                 return begin_write(output);
             case ZIP_SOURCE_WRITE:
                 return write(output, data, length);
-            case ZIP_SOURCE_SEEK_WRITE: {
-                const zip_int64_t offset = zip_source_seek_compute_offset(
-                    output.write_offset, output.write_size, data, length, &output.error);
-                if (offset < 0) {
-                    return -1;
-                }
-                output.write_offset = static_cast<std::uint64_t>(offset);
-                return 0;
-            }
+            case ZIP_SOURCE_SEEK_WRITE:
+                return seek(output, output.write_offset, output.write_size, data, length);
             case ZIP_SOURCE_TELL_WRITE:
                 return static_cast<zip_int64_t>(output.write_offset);
             case ZIP_SOURCE_COMMIT_WRITE:

@@ -3,24 +3,11 @@
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/sheet/formula_shift.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
+#include "xml/escaped_text.hpp"
 
 namespace dedupe::xlsx {
 
 namespace {
-
-void append_formula_text(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        if (c == '&') {
-            out.append("&amp;");
-        } else if (c == '<') {
-            out.append("&lt;");
-        } else if (c == '>') {
-            out.append("&gt;");
-        } else {
-            out.push_back(c);
-        }
-    }
-}
 
 bool is_shared(const FormulaAttributes& formula) {
     return formula.type && *formula.type == "shared" && formula.shared_index;
@@ -70,8 +57,8 @@ bool end_formula(SharedFormulaSplice& splice, std::uint32_t row, std::uint32_t c
         out.push_back('<');
         out.append(prefix);
         out.append("f>");
-        append_formula_text(out, shift_formula(master.formula, std::int64_t{row} - master.row,
-                                               std::int64_t{column} - master.column));
+        append_markup_text(out, shift_formula(master.formula, std::int64_t{row} - master.row,
+                                              std::int64_t{column} - master.column));
         out.append("</");
         out.append(prefix);
         out.append("f>");
