@@ -48,6 +48,23 @@ void append_hex_escape(std::string& out, char32_t c) {
     out.push_back('_');
 }
 
+// Appends the entity that markup needs for c (&, < or >) and says whether there was one.
+bool append_entity(std::string& out, char c) {
+    switch (c) {
+        case '&':
+            out.append("&amp;");
+            return true;
+        case '<':
+            out.append("&lt;");
+            return true;
+        case '>':
+            out.append("&gt;");
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool needs_hex_escape(char32_t c) {
     return (c < 0x20 && c != 0x09 && c != 0x0A) || c == 0xFFFE || c == 0xFFFF;
 }
@@ -94,16 +111,12 @@ void append_escaped_text(std::string& out, std::string_view text) {
         const char byte = text[position];
         const auto unsigned_byte = static_cast<unsigned char>(byte);
         if (unsigned_byte >= 0x20 && unsigned_byte < 0x80) {
-            if (byte == '&') {
-                out.append("&amp;");
-            } else if (byte == '<') {
-                out.append("&lt;");
-            } else if (byte == '>') {
-                out.append("&gt;");
-            } else if (byte == '_' && starts_escape_shape(text, position)) {
-                out.append("_x005F_");
-            } else {
-                out.push_back(byte);
+            if (!append_entity(out, byte)) {
+                if (byte == '_' && starts_escape_shape(text, position)) {
+                    out.append("_x005F_");
+                } else {
+                    out.push_back(byte);
+                }
             }
             ++position;
             continue;
@@ -120,13 +133,7 @@ void append_escaped_text(std::string& out, std::string_view text) {
 
 void append_markup_text(std::string& out, std::string_view text) {
     for (const char c : text) {
-        if (c == '&') {
-            out.append("&amp;");
-        } else if (c == '<') {
-            out.append("&lt;");
-        } else if (c == '>') {
-            out.append("&gt;");
-        } else {
+        if (!append_entity(out, c)) {
             out.push_back(c);
         }
     }

@@ -17,6 +17,16 @@
 // by an ArchiveWriter onto a fake disk.
 namespace dedupe::test {
 
+// A part of varied rows, size bytes or a little more, that deflates as real sheets do.
+inline std::string rows_text(std::size_t size) {
+    std::string text;
+    for (std::size_t row = 1; text.size() < size; ++row) {
+        text += "<row r=\"" + std::to_string(row) + "\"><c><v>" +
+                std::to_string(row * 7919 % 100003) + "</v></c></row>";
+    }
+    return text;
+}
+
 // The bytes of a zip holding parts (name, text), deflated by libzip.
 inline std::string zip_bytes(const std::vector<std::pair<std::string, std::string>>& parts) {
     const TemporaryFolder folder;

@@ -13,15 +13,6 @@
 namespace dedupe {
 namespace {
 
-std::string text_of(std::size_t size) {
-    std::string text;
-    for (std::size_t row = 1; text.size() < size; ++row) {
-        text += "<row r=\"" + std::to_string(row) + "\"><c><v>" +
-                std::to_string(row * 7919 % 100003) + "</v></c></row>";
-    }
-    return text;
-}
-
 struct Stored {
     ZipHandle archive;
     std::unique_ptr<zip_file_t, ZipFileClose> file;
@@ -75,7 +66,7 @@ TEST(RawInflate, InflatesTheEntryInReadsOfAnySize) {
     if (!has_raw_inflater()) {
         GTEST_SKIP() << "this build inflates every entry through libzip";
     }
-    const std::string text = text_of(std::size_t{1} << 20);
+    const std::string text = test::rows_text(std::size_t{1} << 20);
     const std::string archive = test::zip_bytes({{"part.xml", text}});
     for (const std::size_t size : {std::size_t{1000}, std::size_t{256} << 10, text.size() + 1}) {
         Stored stored = stored_entry(archive);
@@ -88,7 +79,8 @@ TEST(RawInflate, ACrcOrDataOtherThanStatedIsRefused) {
     if (!has_raw_inflater()) {
         GTEST_SKIP() << "this build inflates every entry through libzip";
     }
-    const std::string archive = test::zip_bytes({{"part.xml", text_of(std::size_t{1} << 20)}});
+    const std::string archive =
+        test::zip_bytes({{"part.xml", test::rows_text(std::size_t{1} << 20)}});
     Stored stored = stored_entry(archive);
     RawInflater wrong_crc(stored.file.get(), stored.crc ^ 1U);
     EXPECT_EQ(failure_of(wrong_crc), "CRC error");

@@ -13,16 +13,6 @@ namespace {
 
 constexpr const char* PART = "xl/worksheets/sheet1.xml";
 
-// A part of varied rows, size bytes or a little more.
-std::string rows_text(std::size_t size) {
-    std::string text;
-    for (std::size_t row = 1; text.size() < size; ++row) {
-        text += "<row r=\"" + std::to_string(row) + "\"><c><v>" +
-                std::to_string(row * 7919 % 100003) + "</v></c></row>";
-    }
-    return text;
-}
-
 // The bytes of a package holding text as its one part.
 std::string package_of(const std::string& text) {
     return test::zip_bytes({{PART, text}});
@@ -43,12 +33,12 @@ std::size_t central_crc_offset(const std::string& package) {
 class ZipEntryReading : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(ZipEntryReading, ReadsThePartExactly) {
-    const std::string text = rows_text(GetParam());
+    const std::string text = test::rows_text(GetParam());
     EXPECT_EQ(read_part(package_of(text)), text);
 }
 
 TEST_P(ZipEntryReading, DamagedDataIsRefusedInLibzipsWords) {
-    const std::string package = package_of(rows_text(GetParam()));
+    const std::string package = package_of(test::rows_text(GetParam()));
     struct Damage {
         std::size_t offset;
         char byte;
