@@ -40,6 +40,9 @@ using dedupe::test::write_zip;
 using dedupe::test::zip_path;
 
 inline constexpr const char* MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+// A relationship's Type is this followed by its kind ("worksheet", "styles", ...).
+inline constexpr const char* RELATIONSHIP_TYPE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 inline std::string default_styles() {
     return std::string("<styleSheet xmlns=\"") + MAIN_NS +
@@ -106,7 +109,7 @@ inline Parts workbook_parts(const WorkbookLayout& layout) {
                            (layout.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
     std::string rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string type = RELATIONSHIP_TYPE;
     Parts sheets;
     for (std::size_t i = 0; i < layout.sheets.size(); ++i) {
         const std::string n = std::to_string(i + 1);

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "sheet/xlsx/xlsx_test_package.hpp"
+
 namespace dedupe::xlsx {
 namespace {
 
 constexpr const char* TYPES_NS = "http://schemas.openxmlformats.org/package/2006/content-types";
 constexpr const char* RELATIONSHIPS_NS =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 std::string text_of(std::string_view xml, const ByteRange& range) {
     return std::string(xml.substr(range.begin, range.end - range.begin));
@@ -43,7 +44,7 @@ TEST(PackageParts, NamesTheFolderTheRelationshipsAndTheKindOfAPart) {
     EXPECT_EQ(part_folder("workbook.xml"), "");
     EXPECT_EQ(relationships_part_for("xl/workbook.xml"), "xl/_rels/workbook.xml.rels");
     EXPECT_EQ(relationships_part_for("workbook.xml"), "_rels/workbook.xml.rels");
-    EXPECT_EQ(relationship_kind(std::string(TYPE) + "worksheet"), "worksheet");
+    EXPECT_EQ(relationship_kind(std::string(test::RELATIONSHIP_TYPE) + "worksheet"), "worksheet");
     EXPECT_EQ(relationship_kind("http://purl.oclc.org/ooxml/officeDocument/relationships/styles"),
               "styles");
     EXPECT_EQ(relationship_kind("calcChain"), "calcChain");
@@ -51,9 +52,11 @@ TEST(PackageParts, NamesTheFolderTheRelationshipsAndTheKindOfAPart) {
 
 // Each element's bytes are known, so that a rewrite can drop one and copy the rest.
 TEST(PackageParts, RelationshipsWithTheBytesOfTheirElements) {
-    const std::string first = std::string("<Relationship Id=\"rId1\" Type=\"") + TYPE +
+    const std::string first = std::string("<Relationship Id=\"rId1\" Type=\"") +
+                              test::RELATIONSHIP_TYPE +
                               "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
-    const std::string second = std::string("<Relationship Id=\"rId2\" Type=\"") + TYPE +
+    const std::string second = std::string("<Relationship Id=\"rId2\" Type=\"") +
+                               test::RELATIONSHIP_TYPE +
                                "hyperlink\" Target=\"https://example.com/\" "
                                "TargetMode=\"External\"></Relationship>";
     const std::string xml = std::string("<Relationships xmlns=\"") + RELATIONSHIPS_NS + "\">" +
@@ -62,7 +65,7 @@ TEST(PackageParts, RelationshipsWithTheBytesOfTheirElements) {
     const Relationships read = parse_relationships(xml, "xl/_rels/workbook.xml.rels");
     ASSERT_EQ(read.items.size(), 2U);
     EXPECT_EQ(read.items[0].id, "rId1");
-    EXPECT_EQ(read.items[0].type, std::string(TYPE) + "worksheet");
+    EXPECT_EQ(read.items[0].type, std::string(test::RELATIONSHIP_TYPE) + "worksheet");
     EXPECT_EQ(read.items[0].target, "worksheets/sheet1.xml");
     EXPECT_FALSE(read.items[0].external);
     EXPECT_EQ(text_of(xml, read.items[0].element), first);

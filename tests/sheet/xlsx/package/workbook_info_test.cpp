@@ -21,7 +21,6 @@ using dedupe::test::part;
 using dedupe::test::remove_part;
 using dedupe::test::replace;
 
-constexpr const char* TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr const char* MAIN_TYPE =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 
@@ -48,13 +47,13 @@ PackageParts every_kind_of_sheet() {
         const std::string n = std::to_string(id++);
         sheets += "<sheet name=\"" + std::string(kind) + "\" sheetId=\"" + n + "\" r:id=\"rIdK" +
                   n + "\"/>";
-        relationships += "<Relationship Id=\"rIdK" + n + "\" Type=\"" + TYPE + kind +
-                         "\" Target=\"" + target + "\"/>";
+        relationships += "<Relationship Id=\"rIdK" + n + "\" Type=\"" + test::RELATIONSHIP_TYPE +
+                         kind + "\" Target=\"" + target + "\"/>";
     }
     sheets +=
         "<sheet name=\"Lost\" sheetId=\"7\" r:id=\"rIdNone\"/>"
         "<sheet name=\"Far\" sheetId=\"8\" r:id=\"rIdFar\"/>";
-    relationships += std::string("<Relationship Id=\"rIdFar\" Type=\"") + TYPE +
+    relationships += std::string("<Relationship Id=\"rIdFar\" Type=\"") + test::RELATIONSHIP_TYPE +
                      "worksheet\" Target=\"file:///far.xml\" TargetMode=\"External\"/>";
     replace("xl/workbook.xml", "</sheets>", sheets + "</sheets>")(parts);
     replace("xl/_rels/workbook.xml.rels", "</Relationships>",
@@ -107,7 +106,7 @@ TEST(WorkbookInfo, ThePartsTheWorkbookNamesAndWhatItSays) {
         "<definedNames><definedName name=\"Total\">Transactions!$B$2:$B$9</definedName>"
         "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Transactions!$A:$C"
         "</definedName></definedNames>";
-    const std::string cache = std::string(TYPE) + "pivotCacheDefinition";
+    const std::string cache = std::string(test::RELATIONSHIP_TYPE) + "pivotCacheDefinition";
     layout.workbook_relationships =
         "<Relationship Id=\"rIdP1\" Type=\"" + cache +
         "\" Target=\"pivotCache/pivotCacheDefinition1.xml\"/><Relationship Id=\"rIdP2\" "
@@ -118,7 +117,7 @@ TEST(WorkbookInfo, ThePartsTheWorkbookNamesAndWhatItSays) {
         cache +
         "\" Target=\"http://example.com/cache.xml\" TargetMode=\"External\"/><Relationship "
         "Id=\"rIdS0\" Type=\"" +
-        TYPE + "styles\" Target=\"../other/styles.xml\"/>";
+        test::RELATIONSHIP_TYPE + "styles\" Target=\"../other/styles.xml\"/>";
     const WorkbookInfo info = load_workbook_info(opened_package(workbook_parts(layout)));
     EXPECT_EQ(info.content_types_part, "[Content_Types].xml");
     EXPECT_EQ(info.styles_part, "other/styles.xml");
@@ -160,7 +159,7 @@ PackageEdit package_relationships(const std::string& relationships) {
 }
 
 TEST(WorkbookInfo, APackageThatHoldsNoWorkbookIsRefusedClearly) {
-    const std::string office_document = std::string(TYPE) + "officeDocument";
+    const std::string office_document = std::string(test::RELATIONSHIP_TYPE) + "officeDocument";
     const struct {
         PackageEdit edit;
         const char* message;
@@ -184,7 +183,7 @@ TEST(WorkbookInfo, APackageThatHoldsNoWorkbookIsRefusedClearly) {
              "<Relationship Id=\"rId1\" Type=\"" + office_document +
              "\" Target=\"http://example.com/book.xlsx\" TargetMode=\"External\"/>"
              "<Relationship Id=\"rId2\" Type=\"" +
-             TYPE + "extended-properties\" Target=\"docProps/app.xml\"/>"),
+             test::RELATIONSHIP_TYPE + "extended-properties\" Target=\"docProps/app.xml\"/>"),
          "The file holds no workbook (the package names no main document)."},
         {remove_part("xl/workbook.xml"),
          "The workbook is damaged: its main part /xl/workbook.xml is missing."},

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr const char* WORKBOOK = "xl/workbook.xml";
 constexpr const char* CHAIN = "xl/calcChain.xml";
 constexpr const char* CACHE = "xl/pivotCache/pivotCacheDefinition1.xml";
@@ -33,7 +32,8 @@ test::Parts loaded_parts() {
     layout.calc_chain = std::string("<calcChain xmlns=\"") + test::MAIN_NS +
                         "\"><c r=\"A2\" i=\"1\"/><c r=\"C2\"/></calcChain>";
     layout.after_sheets = "<pivotCaches><pivotCache cacheId=\"1\" r:id=\"rIdP1\"/></pivotCaches>";
-    layout.workbook_relationships = std::string("<Relationship Id=\"rIdP1\" Type=\"") + TYPE +
+    layout.workbook_relationships = std::string("<Relationship Id=\"rIdP1\" Type=\"") +
+                                    test::RELATIONSHIP_TYPE +
                                     "pivotCacheDefinition\" Target=\"pivotCache/"
                                     "pivotCacheDefinition1.xml\"/>";
     layout.extra = {{CACHE, std::string("<pivotCacheDefinition xmlns=\"") + test::MAIN_NS +

@@ -12,7 +12,6 @@ namespace dedupe::xlsx {
 namespace {
 
 constexpr const char* SHEET = "xl/worksheets/sheet1.xml";
-constexpr const char* TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 std::string pivot_part(const std::string& name, const std::string& location) {
     return std::string("<pivotTableDefinition xmlns=\"") + test::MAIN_NS + "\" name=\"" + name +
@@ -21,8 +20,8 @@ std::string pivot_part(const std::string& name, const std::string& location) {
 
 std::string relationship(const std::string& id, const std::string& kind, const std::string& target,
                          const std::string& more = "") {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + TYPE + kind + "\" Target=\"" + target +
-           "\"" + more + "/>";
+    return "<Relationship Id=\"" + id + "\" Type=\"" + test::RELATIONSHIP_TYPE + kind +
+           "\" Target=\"" + target + "\"" + more + "/>";
 }
 
 std::vector<std::string> pivots_of(const test::Parts& extra) {
