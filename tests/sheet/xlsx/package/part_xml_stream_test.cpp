@@ -22,11 +22,13 @@ std::string long_sheet() {
     std::string rows;
     for (int row = 1; row <= 6000; ++row) {
         const std::string r = std::to_string(row);
-        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + r + "</v></c><c r=\"B" + r +
-                "\" t=\"inlineStr\"><is><t>caf\xC3\xA9 " + r + "</t></is></c></row>";
+        rows.append("<row r=\"").append(r).append("\"><c r=\"A").append(r).append("\"><v>");
+        rows.append(r).append("</v></c><c r=\"B").append(r).append("\" t=\"inlineStr\"><is><t>");
+        rows.append("caf\xC3\xA9 ").append(r).append("</t></is></c></row>");
         if (row == 3000) {
-            rows += "<row r=\"3001\" x=\"" + std::string(300000, 'a') + "\"><c r=\"A3001\" " +
-                    "t=\"inlineStr\"><is><t>" + std::string(600000, 'b') + "</t></is></c></row>";
+            rows.append("<row r=\"3001\" x=\"").append(300000, 'a').append("\">");
+            rows.append("<c r=\"A3001\" t=\"inlineStr\"><is><t>").append(600000, 'b');
+            rows.append("</t></is></c></row>");
             row = 3001;
         }
     }

@@ -45,10 +45,11 @@ PackageParts every_kind_of_sheet() {
     int id = 3;
     for (const auto& [kind, target] : kinds) {
         const std::string n = std::to_string(id++);
-        sheets += "<sheet name=\"" + std::string(kind) + "\" sheetId=\"" + n + "\" r:id=\"rIdK" +
-                  n + "\"/>";
-        relationships += "<Relationship Id=\"rIdK" + n + "\" Type=\"" + test::RELATIONSHIP_TYPE +
-                         kind + "\" Target=\"" + target + "\"/>";
+        sheets.append("<sheet name=\"").append(kind).append("\" sheetId=\"").append(n);
+        sheets.append("\" r:id=\"rIdK").append(n).append("\"/>");
+        relationships.append("<Relationship Id=\"rIdK").append(n).append("\" Type=\"");
+        relationships.append(test::RELATIONSHIP_TYPE).append(kind).append("\" Target=\"");
+        relationships.append(target).append("\"/>");
     }
     sheets +=
         "<sheet name=\"Lost\" sheetId=\"7\" r:id=\"rIdNone\"/>"
