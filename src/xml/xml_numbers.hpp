@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// Numbers as worksheet XML holds them: read from a value or an attribute, written shortest
+// Numbers as XML documents hold them: read from a value or an attribute, written shortest
 // round-trip, without locale and without allocating.
 namespace dedupe {
 

@@ -9,11 +9,11 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/text_entries.hpp"
+#include "sheet/xlsx/package/escaped_text.hpp"
 #include "sheet/xlsx/package/number_format.hpp"
 #include "sheet/xlsx/package/sheet_name_match.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 #include "sheet/xlsx/sheet/serial_date.hpp"
-#include "xml/escaped_text.hpp"
 
 // Entries for the small parsers and writers of cell fields. The first byte picks the function,
 // the rest is its input; each checks that what is written reads back as it was.
@@ -72,12 +72,12 @@ inline void XMLCALL collect_text(void* data, const XML_Char* text, int length) {
 // A text written as element content is well-formed XML and decodes to the text itself.
 inline void escaped_text_entry(std::string_view text) {
     std::string decoded(text);
-    decode_escapes(decoded);
+    xlsx::decode_escapes(decoded);
     if (!is_valid_utf8(text)) {
         return;  // the writer is only ever given valid text
     }
     std::string xml = "<t>";
-    append_escaped_text(xml, text);
+    xlsx::append_escaped_text(xml, text);
     xml += "</t>";
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"),
                                                                         &XML_ParserFree);
@@ -87,7 +87,7 @@ inline void escaped_text_entry(std::string_view text) {
     const bool parsed = XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()),
                                   XML_TRUE) == XML_STATUS_OK;
     fuzz_check(parsed, "escaped text is not well-formed XML: " + xml);
-    decode_escapes(collected.text);
+    xlsx::decode_escapes(collected.text);
     fuzz_check(collected.text == text, "escaped text does not read back: " + xml);
 }
 

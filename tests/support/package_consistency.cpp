@@ -16,12 +16,12 @@
 #include <utility>
 
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/escaped_text.hpp"
 #include "sheet/xlsx/package/package.hpp"
 #include "sheet/xlsx/package/package_parts.hpp"
 #include "sheet/xlsx/package/rich_text.hpp"
 #include "sheet/xlsx/package/xlsx_namespaces.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
-#include "xml/escaped_text.hpp"
 #include "xml/xml_parser.hpp"
 
 namespace dedupe::test {
@@ -598,7 +598,7 @@ void table_start(TableReader& reader, const char* name, const char** attributes)
     } else if (reader.depth == 3 && xlsx::is_spreadsheet_element(name, "tableColumn")) {
         const char* column = find_attribute(attributes, "name");
         std::string text = column != nullptr ? column : "";
-        decode_escapes(text);
+        xlsx::decode_escapes(text);
         reader.names.push_back(std::move(text));
     }
 }
@@ -826,7 +826,7 @@ void finish_cell(WorksheetReader& reader) {
         text = cell.inline_string;
     } else {
         text = cell.value;
-        decode_escapes(*text);
+        xlsx::decode_escapes(*text);
     }
     const auto wanted = reader.facts->header_texts.find(key_of(cell.position));
     if (wanted != reader.facts->header_texts.end()) {

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/escaped_text.hpp"
 #include "sheet/xlsx/package/xlsx_namespaces.hpp"
-#include "xml/escaped_text.hpp"
 
 namespace dedupe::xlsx {
 

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "sheet/xlsx/limits.hpp"
+#include "sheet/xlsx/package/escaped_text.hpp"
 #include "sheet/xlsx/sheet/cell_reference.hpp"
 #include "sheet/xlsx/sheet/serial_date.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
-#include "xml/escaped_text.hpp"
 #include "xml/raw_tag.hpp"
 #include "xml/xml_numbers.hpp"
 

@@ -3,7 +3,7 @@
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/sheet/formula_shift.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
-#include "xml/escaped_text.hpp"
+#include "xml/markup_text.hpp"
 
 namespace dedupe::xlsx {
 

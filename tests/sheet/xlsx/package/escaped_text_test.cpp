@@ -1,11 +1,11 @@
-#include "xml/escaped_text.hpp"
+#include "sheet/xlsx/package/escaped_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-namespace dedupe {
+namespace dedupe::xlsx {
 namespace {
 
 TEST(XlsxEscapes, DecodesAndEncodesEscapedCharacters) {
@@ -56,12 +56,5 @@ TEST(XlsxEscapedText, EscapeShapesNextToEscapedCharactersRoundTrip) {
     }
 }
 
-// Markup text takes the three entities and nothing else: no _xHHHH_ escapes, no protection.
-TEST(XlsxEscapedText, MarkupTextTakesEntitiesOnly) {
-    std::string out = "<f>";
-    append_markup_text(out, "IF(A1<>\"\",A1&\"_x0041_\",B1>2)\r\x01");
-    EXPECT_EQ(out, "<f>IF(A1&lt;&gt;\"\",A1&amp;\"_x0041_\",B1&gt;2)\r\x01");
-}
-
 }  // namespace
-}  // namespace dedupe
+}  // namespace dedupe::xlsx

@@ -1,11 +1,12 @@
-#include "xml/escaped_text.hpp"
+#include "sheet/xlsx/package/escaped_text.hpp"
 
 #include <cstring>
 
 #include "platform/utf8.hpp"
 #include "xml/hex_digit.hpp"
+#include "xml/markup_text.hpp"
 
-namespace dedupe {
+namespace dedupe::xlsx {
 
 namespace {
 
@@ -46,23 +47,6 @@ void append_hex_escape(std::string& out, char32_t c) {
         out.push_back(DIGITS[(c >> static_cast<unsigned>(shift)) & 0xFU]);
     }
     out.push_back('_');
-}
-
-// Appends the entity that markup needs for c (&, < or >) and says whether there was one.
-bool append_entity(std::string& out, char c) {
-    switch (c) {
-        case '&':
-            out.append("&amp;");
-            return true;
-        case '<':
-            out.append("&lt;");
-            return true;
-        case '>':
-            out.append("&gt;");
-            return true;
-        default:
-            return false;
-    }
 }
 
 bool needs_hex_escape(char32_t c) {
@@ -111,7 +95,7 @@ void append_escaped_text(std::string& out, std::string_view text) {
         const char byte = text[position];
         const auto unsigned_byte = static_cast<unsigned char>(byte);
         if (unsigned_byte >= 0x20 && unsigned_byte < 0x80) {
-            if (!append_entity(out, byte)) {
+            if (!append_markup_entity(out, byte)) {
                 if (byte == '_' && starts_escape_shape(text, position)) {
                     out.append("_x005F_");
                 } else {
@@ -131,12 +115,4 @@ void append_escaped_text(std::string& out, std::string_view text) {
     }
 }
 
-void append_markup_text(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        if (!append_entity(out, c)) {
-            out.push_back(c);
-        }
-    }
-}
-
-}  // namespace dedupe
+}  // namespace dedupe::xlsx
