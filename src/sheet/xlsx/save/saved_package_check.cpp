@@ -77,7 +77,14 @@ void check_unchanged(const SaveIntent& intent, zip_t* saved, zip_uint64_t index,
         differs(info.name, "is stored otherwise than it was");
     }
     check_declared(info, *before.crc, before.size, before.compressed_size);
-    if (!same_stored_bytes(saved, index, original, original_index)) {
+    bool holds_its_bytes = false;
+    try {
+        holds_its_bytes = same_stored_bytes(saved, index, original, original_index);
+    } catch (const ZipFailure& failure) {
+        // The comparison's faults are worded as a clause of the read-back's own sentence.
+        throw SaveNotReadBack(workbook_message(failure));
+    }
+    if (!holds_its_bytes) {
         differs(info.name, "does not hold the bytes it held");
     }
 }
