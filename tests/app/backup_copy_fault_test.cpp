@@ -8,6 +8,7 @@
 
 #include "app/backup_copy.hpp"
 #include "platform/leftover_files.hpp"
+#include "support/error_text.hpp"
 #include "support/fake_file_system.hpp"
 
 namespace dedupe {
@@ -20,7 +21,7 @@ const fs::path BACKUP = fs::path("/books") / "budget.backup-20240102-030405.xlsx
 const std::string WORKBOOK_BYTES = "PK\x03\x04 the workbook's bytes";
 const std::string OLDER_BACKUP = "an older backup of another size";
 
-std::string failure_of(FakeFileSystem& files) {
+std::string error_text(FakeFileSystem& files) {
     try {
         copy_backup(files, WORKBOOK, BACKUP);
     } catch (const std::runtime_error& error) {
@@ -39,7 +40,7 @@ TEST(BackupCopyFault, ACopyCarriesTheBytesAndTimeAndRemovesStalePartials) {
         leftover_path(fs::path("/books") / "other.backup-20230101-000000.xlsx", ".partial");
     files.put(another_workbooks, "another workbook's");
 
-    EXPECT_EQ(failure_of(files), "");
+    EXPECT_EQ(error_text(files), "");
 
     EXPECT_EQ(files.file(BACKUP).bytes, WORKBOOK_BYTES);
     EXPECT_EQ(files.file(BACKUP).modified, files.file(WORKBOOK).modified);
@@ -77,7 +78,7 @@ TEST(BackupCopyFault, EveryFailedStepLeavesNoPartialBackup) {
             }
             const std::vector<fs::path> before = files.file_paths();
             files.fail(test_case.operation, test_case.occurrence, test_case.code);
-            EXPECT_EQ(failure_of(files), start + reason(test_case.code));
+            EXPECT_EQ(error_text(files), start + reason(test_case.code));
             EXPECT_EQ(files.file_paths(), before);
             EXPECT_EQ(files.file(WORKBOOK).bytes, WORKBOOK_BYTES);
             if (older_backup) {
@@ -98,7 +99,7 @@ TEST(BackupCopyFault, ACopyThatReadsBackDifferentlyIsNoBackup) {
             }
         }
     });
-    EXPECT_EQ(failure_of(files), "cannot copy the workbook to " + BACKUP.string() +
+    EXPECT_EQ(error_text(files), "cannot copy the workbook to " + BACKUP.string() +
                                      ": the copy does not match the workbook file");
     EXPECT_EQ(files.file_paths(), std::vector<fs::path>{WORKBOOK});
 }

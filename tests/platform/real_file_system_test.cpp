@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_comparison.hpp"
+#include "support/error_text.hpp"
 #include "support/file_bytes.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::errc failure_of(const std::function<void()>& action) {
+std::errc error_text(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::system_error& error) {
@@ -40,9 +41,9 @@ TEST(RealFileSystem, ReadsAWholeFileUpToOneByteOverTheLimit) {
         EXPECT_EQ(files.read_file(path, test_case.limit), test_case.read) << test_case.limit;
     }
     EXPECT_EQ(files.stamp(path).size, 10U);
-    EXPECT_EQ(failure_of([&] { files.read_file(folder.path() / "missing", 10); }),
+    EXPECT_EQ(error_text([&] { files.read_file(folder.path() / "missing", 10); }),
               std::errc::no_such_file_or_directory);
-    EXPECT_EQ(failure_of([&] { files.stamp(folder.path() / "missing"); }),
+    EXPECT_EQ(error_text([&] { files.stamp(folder.path() / "missing"); }),
               std::errc::no_such_file_or_directory);
 }
 
@@ -68,7 +69,7 @@ TEST(RealFileSystem, TellsWhetherAFileHoldsExactlyTheBytes) {
         EXPECT_EQ(file_holds_exactly(files, path, test_case.expected), test_case.holds)
             << test_case.expected.size() << " bytes";
     }
-    EXPECT_EQ(failure_of([&] { file_holds_exactly(files, folder.path() / "none", ""); }),
+    EXPECT_EQ(error_text([&] { file_holds_exactly(files, folder.path() / "none", ""); }),
               std::errc::no_such_file_or_directory);
 }
 
@@ -83,8 +84,8 @@ TEST(RealFileSystem, CreatesOnlyNewFilesAndWritesAtOffsets) {
         file->sync();
     }
     EXPECT_EQ(read_file_bytes(path), "headtail");
-    EXPECT_EQ(failure_of([&] { files.create_new(path); }), std::errc::file_exists);
-    EXPECT_EQ(failure_of([&] { files.create_new(folder.path() / "no-folder" / "x"); }),
+    EXPECT_EQ(error_text([&] { files.create_new(path); }), std::errc::file_exists);
+    EXPECT_EQ(error_text([&] { files.create_new(folder.path() / "no-folder" / "x"); }),
               std::errc::no_such_file_or_directory);
 }
 

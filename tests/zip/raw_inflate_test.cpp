@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/error_text.hpp"
 #include "support/zip_archives.hpp"
 #include "zip/zip_reader.hpp"
 
@@ -39,7 +40,7 @@ std::string inflate_all(RawInflater& inflater, std::size_t size) {
 }
 
 // The fault that ends inflating the whole entry, or "inflated".
-std::string failure_of(RawInflater& inflater) {
+std::string error_text(RawInflater& inflater) {
     try {
         inflate_all(inflater, std::size_t{64} << 10);
     } catch (const InflateFailure& failure) {
@@ -83,12 +84,12 @@ TEST(RawInflate, ACrcOrDataOtherThanStatedIsRefused) {
         test::zip_bytes({{"part.xml", test::rows_text(std::size_t{1} << 20)}});
     Stored stored = stored_entry(archive);
     RawInflater wrong_crc(stored.file.get(), stored.crc ^ 1U);
-    EXPECT_EQ(failure_of(wrong_crc), "CRC error");
+    EXPECT_EQ(error_text(wrong_crc), "CRC error");
     std::string damaged = archive;
     damaged[test::first_entry_data_offset(damaged)] = '\x07';  // a reserved block type
     Stored broken = stored_entry(damaged);
     RawInflater bad_data(broken.file.get(), broken.crc);
-    EXPECT_EQ(failure_of(bad_data), "Zlib error: data error");
+    EXPECT_EQ(error_text(bad_data), "Zlib error: data error");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/file_checks.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
+#include "support/error_text.hpp"
 #include "support/fake_file_system.hpp"
 #include "support/file_bytes.hpp"
 #include "xlsx_test_package.hpp"
@@ -14,7 +15,7 @@ namespace dedupe::xlsx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::failure_of;
+using test::error_text;
 
 const fs::path WORKBOOK = fs::path("/books") / "budget.xlsx";
 const std::string CHANGED_ON_DISK =
@@ -47,7 +48,7 @@ struct FakeBook {
 
     // The save's failure message, or "" when it saved.
     std::string save() {
-        return failure_of([&] { workbook->save(); });
+        return error_text([&] { workbook->save(); });
     }
 };
 

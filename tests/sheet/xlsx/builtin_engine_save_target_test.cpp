@@ -12,6 +12,7 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/package/package.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
+#include "support/error_text.hpp"
 #include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
@@ -29,7 +30,7 @@ const std::string READ_ONLY =
     "The workbook file is read-only, so it cannot be saved; clear its read-only setting (file "
     "properties, or chmod u+w) and run the tool again.";
 
-using test::failure_of;
+using test::error_text;
 using test::names_in;
 
 // What appears between opening and saving makes the save refuse before it writes anything, and
@@ -62,9 +63,9 @@ TEST(XlsxSaveTarget, ARefusedSaveLeavesTheWorkbookAsItWas) {
         const std::string bytes = read_file_bytes(path);
         const fs::perms permissions = fs::status(path).permissions();
 
-        const std::string message = failure_of([&] { workbook->save(); });
+        const std::string message = error_text([&] { workbook->save(); });
 
-        EXPECT_EQ(failure_of([&] { workbook->check_can_save(); }), message);
+        EXPECT_EQ(error_text([&] { workbook->check_can_save(); }), message);
         EXPECT_EQ(message, test_case.lock ? open_elsewhere_message(folder.path() / *test_case.lock)
                                           : READ_ONLY);
         EXPECT_EQ(read_file_bytes(path), bytes);

@@ -13,6 +13,7 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/package/package.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
+#include "support/error_text.hpp"
 #include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
 #include "xlsx_test_package.hpp"
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::describe;
-using test::failure_of;
+using test::error_text;
 using test::names_in;
 using test::rows_of;
 
@@ -97,7 +98,7 @@ TEST(XlsxSaveTarget, AWorkbookHeldOpenElsewhereIsRefused) {
             ASSERT_NE(holder, INVALID_HANDLE_VALUE);
         };
 
-        const std::string message = failure_of([&] {
+        const std::string message = error_text([&] {
             if (held == Held::before_opening) {
                 hold();
             }

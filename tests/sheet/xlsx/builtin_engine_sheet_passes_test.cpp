@@ -9,6 +9,7 @@
 #include "sheet/xlsx/sheet/sheet_rewriter.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "support/crc32.hpp"
+#include "support/error_text.hpp"
 #include "support/real_file_system.hpp"
 #include "support/sheet_passes.hpp"
 #include "xlsx_test_package.hpp"
@@ -98,7 +99,7 @@ TEST(XlsxSheetPasses, ReadAndRewriteUnusualMarkup) {
         auto workbook = engine->open(path);
         Worksheet& sheet = workbook->sheet("Transactions");
         if (sheet_case.refusal != nullptr) {
-            const std::string failure = test::failure_of([&] { sheet.read_used_range(); });
+            const std::string failure = test::error_text([&] { sheet.read_used_range(); });
             EXPECT_TRUE(failure.starts_with("The workbook is damaged: its part "
                                             "xl/worksheets/sheet1.xml is not well-formed XML") &&
                         failure.find(sheet_case.refusal) != std::string::npos)

@@ -16,6 +16,7 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "support/cell_description.hpp"
 #include "support/cell_values.hpp"
+#include "support/error_text.hpp"
 #include "support/file_bytes.hpp"
 #include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"
@@ -24,6 +25,8 @@
 
 // Small packages written from XML strings, and helpers to look inside saved ones.
 namespace dedupe::xlsx::test {
+
+using dedupe::test::error_text;
 
 inline const std::filesystem::path FIXTURES = std::filesystem::path(DEDUPE_FIXTURES_DIR) / "real";
 
@@ -159,16 +162,6 @@ inline Parts workbook_parts(const WorkbookLayout& layout) {
     return parts;
 }
 
-// The message of the std::runtime_error that action throws; empty when it throws none.
-inline std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
-
 // A Transactions sheet of a header and two amounts.
 inline void write_small_book(const std::filesystem::path& path) {
     WorkbookLayout layout;
@@ -203,7 +196,7 @@ inline std::string open_beside_lock(const std::filesystem::path& path,
     write_file_bytes(lock, "someone");
     const std::string bytes = read_file_bytes(path);
     const std::string message =
-        failure_of([&] { start_builtin_engine(real_files())->open(path)->sheet("Transactions"); });
+        error_text([&] { start_builtin_engine(real_files())->open(path)->sheet("Transactions"); });
     EXPECT_EQ(read_file_bytes(path), bytes);
     EXPECT_TRUE(std::filesystem::exists(lock));
     return message;

@@ -11,6 +11,7 @@
 #include "sheet/xlsx/save/full_calculation.hpp"
 #include "sheet/xlsx/save/pivot_refresh.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/error_text.hpp"
 #include "support/opened_package.hpp"
 #include "support/package_edits.hpp"
 #include "support/real_file_system.hpp"
@@ -65,7 +66,7 @@ struct Save {
     std::string loaded_xml(const char* part) const { return read_part_xml(state.package, part); }
 };
 
-std::string failure_of(const std::function<void()>& check) {
+std::string error_text(const std::function<void()>& check) {
     try {
         check();
     } catch (const SaveNotReadBack& error) {
@@ -98,12 +99,12 @@ TEST(EditedPartChecks, EachEditedPartMustHoldItsEdits) {
         {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships/>", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failure_of([&] { check_edited_part(save.intent(), saved, c.part, c.xml); }),
+        EXPECT_EQ(error_text([&] { check_edited_part(save.intent(), saved, c.part, c.xml); }),
                   c.failure)
             << c.part << ": " << c.xml;
     }
     const std::string malformed =
-        failure_of([&] { check_edited_part(save.intent(), saved, WORKBOOK, "<workbook>"); });
+        error_text([&] { check_edited_part(save.intent(), saved, WORKBOOK, "<workbook>"); });
     EXPECT_TRUE(malformed.starts_with("its part xl/workbook.xml is not well-formed ("))
         << malformed;
 }
@@ -114,19 +115,19 @@ TEST(EditedPartChecks, ADroppedCalculationChainIsNamedNoMore) {
     Save save;
     const std::string types = save.loaded_xml("[Content_Types].xml");
     const SavedPackage still_named{save.state.package, save.state.info};
-    EXPECT_EQ(failure_of([&] {
+    EXPECT_EQ(error_text([&] {
                   check_edited_part(save.intent(), still_named, "[Content_Types].xml", types);
               }),
               "");
     save.plan.deleted = {require_part(save.state.package, CHAIN)};
-    EXPECT_EQ(failure_of([&] {
+    EXPECT_EQ(error_text([&] {
                   check_edited_part(save.intent(), still_named, "[Content_Types].xml", types);
               }),
               "its part xl/calcChain.xml was removed but the directory still names it");
     WorkbookInfo without_chain = save.state.info;
     without_chain.calc_chain_part.clear();
     const SavedPackage dropped{save.state.package, without_chain};
-    EXPECT_EQ(failure_of([&] {
+    EXPECT_EQ(error_text([&] {
                   check_edited_part(save.intent(), dropped, "xl/_rels/workbook.xml.rels",
                                     save.loaded_xml("xl/_rels/workbook.xml.rels"));
               }),
@@ -141,7 +142,7 @@ TEST(EditedPartChecks, TheSavedStylesHoldEveryDateFormatGiven) {
               save.state.styles.xf_is_date);
     save.plan.first_date_style = 4;
     save.plan.date_styles_added = 1;
-    EXPECT_EQ(failure_of([&] {
+    EXPECT_EQ(error_text([&] {
                   saved_styles(save.intent(), {save.state.package, save.state.info});
               }),
               "its styles part lacks the date formats its cells were given");
@@ -169,7 +170,7 @@ TEST(EditedPartChecks, TheSavedStylesHoldEveryDateFormatGiven) {
     for (const auto& c : cases) {
         const Package package = dedupe::test::opened_package(c.parts);
         const WorkbookInfo info = load_workbook_info(package);
-        EXPECT_EQ(failure_of([&] { saved_styles(save.intent(), {package, info}); }), c.failure);
+        EXPECT_EQ(error_text([&] { saved_styles(save.intent(), {package, info}); }), c.failure);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "sheet/xlsx/save/save_plan.hpp"
 #include "sheet/xlsx/workbook_state.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/error_text.hpp"
 #include "support/package_consistency.hpp"
 #include "support/real_file_system.hpp"
 #include "support/sheet_rewrite.hpp"
@@ -221,7 +222,7 @@ TEST(XlsxMovedNotes, NotesLeftBehindAreCaughtBeforeTheReplace) {
                     {test::number(row), CellValue::text("kept"), CellValue::text("link")});
     }
     record_write(edits, index, 2, 1, std::move(kept), 3, {2, 4, 5});
-    const std::string message = test::failure_of([&] {
+    const std::string message = test::error_text([&] {
         save_workbook(real_files(), state, {{0, &edits, {}}},
                       {.before_replace = {}, .before_write = [&](SavePlan& plan) {
                            for (NewPart& part : plan.parts) {

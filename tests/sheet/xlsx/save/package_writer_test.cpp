@@ -4,6 +4,7 @@
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/save/package_writer.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/error_text.hpp"
 #include "support/real_file_system.hpp"
 
 namespace dedupe::xlsx {
@@ -36,7 +37,7 @@ void save_with(const fs::path& path, const SaveHooks& hooks) {
     save_workbook(real_files(), state, {{0, &edits, {}}}, hooks);
 }
 
-using test::failure_of;
+using test::error_text;
 
 // A save whose plan is made wrong on purpose is caught by the check after writing, and the
 // workbook stays as it was.
@@ -78,7 +79,7 @@ TEST(XlsxSave, APlanMadeWrongOnPurposeIsCaughtBeforeTheReplace) {
         SharedStringIndex index;
         index.strings = &state.strings;
         record_write(edits, index, 2, 1, {date}, 1);
-        const std::string message = failure_of([&] {
+        const std::string message = error_text([&] {
             save_workbook(real_files(), state, {{0, &edits, {}}},
                           {.before_replace = {}, .before_write = [&](SavePlan& plan) {
                                test_case.make_wrong(plan, styles);
@@ -96,7 +97,7 @@ TEST(XlsxSave, AFailureBeforeTheReplaceLeavesTheOriginalAndNoTemporaryFile) {
     SavedBook book;
     const std::string before = read_file_bytes(book.path);
     fs::path temporary;
-    const std::string message = failure_of([&] {
+    const std::string message = error_text([&] {
         save_with(book.path, {.before_replace =
                                   [&](const fs::path& path) {
                                       temporary = path;
@@ -115,7 +116,7 @@ TEST(XlsxSave, AFailureBeforeTheReplaceLeavesTheOriginalAndNoTemporaryFile) {
 TEST(XlsxSave, AnInterruptRemovesTheHalfWrittenFile) {
     SavedBook book;
     const std::string before = read_file_bytes(book.path);
-    const std::string message = failure_of([&] {
+    const std::string message = error_text([&] {
         save_with(book.path,
                   {.before_replace =
                        [](const fs::path& path) {
@@ -144,7 +145,7 @@ TEST(XlsxSave, RefusesWhenTheFileChangedOnDisk) {
         if (keep_time) {
             fs::last_write_time(book.path, time);
         }
-        const std::string message = failure_of([&] { workbook->save(); });
+        const std::string message = error_text([&] { workbook->save(); });
         EXPECT_NE(message.find("changed on disk"), std::string::npos) << message;
         EXPECT_EQ(read_file_bytes(book.path), other);
         EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});
@@ -158,7 +159,7 @@ TEST(XlsxSave, RefusesWhenTheFolderIsGone) {
     workbook->sheet("Transactions").clear_contents({2, 1, 3, 1});
     const fs::path moved = book.folder.path().string() + "-moved";
     fs::rename(book.folder.path(), moved);
-    const std::string message = failure_of([&] { workbook->save(); });
+    const std::string message = error_text([&] { workbook->save(); });
     fs::rename(moved, book.folder.path());
     EXPECT_NE(message.find("changed on disk"), std::string::npos) << message;
     EXPECT_EQ(book.files(), std::vector<fs::path>{"budget.xlsx"});

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/error_text.hpp"
 
 namespace dedupe::xlsx {
 namespace {
 
-using test::failure_of;
+using test::error_text;
 
 PendingEdits clears(const std::vector<CellRectangle>& areas) {
     PendingEdits edits;
@@ -48,7 +49,7 @@ TEST(XlsxArrayFormulas, ShrinksByWholeRowsOrColumnsAtItsFarEnd) {
         CellPosition first{2, 2};
         CellPosition last{5, 4};
         const std::string refusal =
-            failure_of([&] { shrink_array(clears(test_case.clears), first, last); });
+            error_text([&] { shrink_array(clears(test_case.clears), first, last); });
         EXPECT_EQ(refusal.empty() ? box_text(first, last) : refusal, test_case.outcome)
             << test_case.name;
     }
@@ -76,7 +77,7 @@ TEST(XlsxArrayFormulas, ARewrittenAnchorTakesTheWholeArrayWithIt) {
     for (const auto& test_case : cases) {
         const PendingEdits edits = clears(test_case.clears);
         EXPECT_EQ(inside_one_edit(edits, first, last), test_case.inside_one) << test_case.name;
-        EXPECT_EQ(failure_of([&] { refuse_partial_array_change(edits, first, last); }),
+        EXPECT_EQ(error_text([&] { refuse_partial_array_change(edits, first, last); }),
                   test_case.refusal)
             << test_case.name;
     }

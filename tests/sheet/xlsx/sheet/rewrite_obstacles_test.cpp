@@ -3,6 +3,7 @@
 #include "sheet/write_back.hpp"
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/error_text.hpp"
 #include "support/real_file_system.hpp"
 
 // What rows cannot be moved under is refused before anything is written: merged cells, a
@@ -11,7 +12,7 @@ namespace dedupe::xlsx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::failure_of;
+using test::error_text;
 using test::sheet_xml;
 
 // Styles 0 (locked, as every format is by default) and 1 (unlocked).
@@ -110,7 +111,7 @@ TEST(XlsxRewriteObstacles, RefusedBeforeAnythingIsWrittenOrLetThrough) {
         auto workbook = engine->open(path);
         Worksheet& sheet = workbook->sheet("Transactions");
         const UsedRange range = sheet.read_used_range();
-        const std::string message = failure_of([&] {
+        const std::string message = error_text([&] {
             sheet.check_rewrite(
                 rewritten_area(sheet, range.width, range.first_row, range.first_column));
         });
@@ -132,12 +133,12 @@ TEST(XlsxRewriteObstacles, APivotTableOfARealWorkbook) {
     auto workbook =
         engine->open(test::FIXTURES / "excel2013-pivot-on-table-structured-refs-cross-sheet.xlsx");
     Worksheet& sheet = workbook->sheet("PivotTable");
-    const std::string message = failure_of([&] { sheet.check_rewrite({6, 1, 18, 3}); });
+    const std::string message = error_text([&] { sheet.check_rewrite({6, 1, 18, 3}); });
     EXPECT_TRUE(
         message.starts_with("The pivot table 'PivotTable3' stands on the Transactions "
                             "sheet at B5:E18"))
         << message;
-    EXPECT_EQ(failure_of([&] { sheet.check_rewrite({19, 1, 30, 6}); }), "");
+    EXPECT_EQ(error_text([&] { sheet.check_rewrite({19, 1, 30, 6}); }), "");
 }
 
 }  // namespace

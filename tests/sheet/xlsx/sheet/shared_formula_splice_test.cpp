@@ -6,11 +6,12 @@
 
 #include "sheet/xlsx/limits.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/error_text.hpp"
 
 namespace dedupe::xlsx {
 namespace {
 
-using test::failure_of;
+using test::error_text;
 
 const FormulaAttributes MASTER{.type = "shared", .shared_index = "0", .ref = "B1:B3"};
 const FormulaAttributes FOLLOWER{.type = "shared", .shared_index = "0", .ref = std::nullopt};
@@ -75,7 +76,7 @@ TEST(XlsxSharedFormulaSplice, RefusesAMasterFormulaLongerThanACellHolds) {
     SharedFormulaSplice splice;
     start_replaced_formula(splice, MASTER);
     add_formula_text(splice, std::string(MAX_CELL_TEXT_BYTES, 'A'));
-    EXPECT_NE(failure_of([&] {
+    EXPECT_NE(error_text([&] {
                   add_formula_text(splice, "1");
               }).find("a formula is longer than a cell can hold"),
               std::string::npos);

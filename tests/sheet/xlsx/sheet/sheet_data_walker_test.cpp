@@ -2,6 +2,7 @@
 
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/xlsx_test_package.hpp"
+#include "support/error_text.hpp"
 #include "support/real_file_system.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -28,14 +29,14 @@ TEST(XlsxSheetWalk, ReadAndRewriteRefuseADamagedCellTableAlike) {
         layout.sheets = {{"Transactions", test::sheet_xml(rows)}};
         test::write_zip(path, test::workbook_parts(layout));
         const std::string expected = std::string("The worksheet is damaged: ") + message + ".";
-        EXPECT_EQ(test::failure_of([&] {
+        EXPECT_EQ(test::error_text([&] {
                       start_builtin_engine(real_files())
                           ->open(path)
                           ->sheet("Transactions")
                           .read_used_range();
                   }),
                   expected);
-        EXPECT_EQ(test::failure_of([&] {
+        EXPECT_EQ(test::error_text([&] {
                       const auto workbook = start_builtin_engine(real_files())->open(path);
                       workbook->sheet("Transactions").clear_contents({1, 1, 1, 1});
                       workbook->save();
@@ -70,7 +71,7 @@ TEST(XlsxSheetWalk, ASheetInAnotherEncodingIsRefusedOnReading) {
         test::WorkbookLayout layout;
         layout.sheets = {{"Transactions", sheet}};
         test::write_zip(path, test::workbook_parts(layout));
-        EXPECT_EQ(test::failure_of([&] {
+        EXPECT_EQ(test::error_text([&] {
                       start_builtin_engine(real_files())
                           ->open(path)
                           ->sheet("Transactions")
