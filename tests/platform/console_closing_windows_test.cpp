@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "sheet/excel/window_owner.hpp"
+#include "support/window_owner.hpp"
 
 namespace dedupe {
 namespace {
 
-using testing::WindowOwner;
+using test::WindowOwner;
 
 // The run is interrupted first; a process it let go of in time is left alone, one it still
 // holds when the grace is out is ended.

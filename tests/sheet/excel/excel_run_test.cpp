@@ -12,7 +12,7 @@
 #include "platform/interrupt.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #include "sheet/excel/fake_excel.hpp"
-#include "sheet/excel/window_owner.hpp"
+#include "support/window_owner.hpp"
 #include "support/real_file_system.hpp"
 
 namespace dedupe {
@@ -20,7 +20,7 @@ namespace {
 
 using testing::FakeCell;
 using testing::FakeExcel;
-using testing::WindowOwner;
+using test::WindowOwner;
 
 FakeCell cell(VARTYPE kind, double number, std::wstring text = {}) {
     FakeCell result;

@@ -4,12 +4,12 @@
 
 #include <utility>
 
-#include "sheet/excel/window_owner.hpp"
+#include "support/window_owner.hpp"
 
 namespace dedupe::excel {
 namespace {
 
-using testing::WindowOwner;
+using test::WindowOwner;
 
 HWND window_of(const WindowOwner& owner) {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the owner tells its window as a number

@@ -150,8 +150,7 @@ test::WorkbookLayout ledger_layout() {
                 (row == 2 ? "<c r=\"B2\" t=\"s\"><v>3</v></c>" : "") + "<c r=\"C" + r + "\"><v>-1" +
                 r + "</v></c></row>";
     }
-    const std::string rel_type =
-        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string rel_type = test::RELATIONSHIP_TYPE;
     layout.sheets = {
         {"Transactions",
          test::sheet_xml(rows, "<dimension ref=\"A1:C4\"/>",

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "sheet/excel/windows_com.hpp"
+#include <windows.h>
 
-namespace dedupe::testing {
+namespace dedupe::test {
 
 // A process that stands for Excel's: window_owner.exe, beside the test program, which owns a
 // window and waits to be ended.
@@ -58,4 +58,4 @@ class WindowOwner {
     long window_ = 0;
 };
 
-}  // namespace dedupe::testing
+}  // namespace dedupe::test
