@@ -4,8 +4,8 @@
 // letters that every edition of XML 1.0, and expat's tables with them, count as name characters:
 // Latin-1 and the first Latin Extended-A block, Greek, Cyrillic, Hebrew and Arabic letters, kana,
 // CJK ideographs and Hangul syllables. The editions disagree on rarer characters; a name holding
-// one is refused as damage, which no worksheet meets (their names are ASCII). The ASCII cases
-// are inline, since every tag goes through them.
+// one is refused as damage, which the documents read here never meet (their names are ASCII).
+// The ASCII cases are inline, since every tag goes through them.
 namespace dedupe {
 
 constexpr bool is_xml_char(char32_t c) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-// The inflater of the big parts: ISA-L's, about three times as fast as zlib's on worksheets,
+// The inflater of the big parts: ISA-L's, about three times as fast as zlib's on big XML parts,
 // fed with an entry's deflated bytes as libzip hands them over unopened (ZIP_FL_COMPRESSED).
 // libzip would check the CRC-32; here it is checked at the end of the data instead. The POSIX
 // build has it (raw_inflate_posix.cpp); the Windows one has none (raw_inflate_windows.cpp).

@@ -23,8 +23,8 @@ struct ZipDiscard {
 using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
 // How strictly a zip's structure is checked on opening: as found, the way applications take a
-// workbook; or every local header against its central directory entry too, which a file of
-// our own writing must pass.
+// document they are given; or every local header against its central directory entry too,
+// which a file of our own writing must pass.
 enum class ZipChecks { as_found, consistent };
 
 // Opens bytes (which must outlive the handle) read-only; throws ZipFailure when the zip
