@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -22,11 +21,10 @@ std::string numbered_bytes(std::size_t size) {
 // Hands out text a few bytes at a time, then fails if asked to.
 ReadAhead::Producer producer_of(const std::string& text, bool fail_at_end = false) {
     return [&text, fail_at_end, offset = std::size_t{0}](char* buffer, std::size_t size) mutable {
-        const std::size_t count = std::min({size, text.size() - offset, std::size_t{1000}});
+        const std::size_t count = text.copy(buffer, std::min(size, std::size_t{1000}), offset);
         if (count == 0 && fail_at_end) {
             throw std::runtime_error("The workbook is damaged.");
         }
-        std::memcpy(buffer, text.data() + offset, count);
         offset += count;
         return count;
     };
