@@ -16,10 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path WORKBOOK = fs::path("/books") / "budget.xlsx";
-const fs::path BACKUP = fs::path("/books") / "budget.backup-20240102-030405.xlsx";
-const std::string WORKBOOK_BYTES = "PK\x03\x04 the workbook's bytes";
-const std::string OLDER_BACKUP = "an older backup of another size";
+constexpr const char* WORKBOOK = "/books/budget.xlsx";
+constexpr const char* BACKUP = "/books/budget.backup-20240102-030405.xlsx";
+constexpr const char* WORKBOOK_BYTES = "PK\x03\x04 the workbook's bytes";
+constexpr const char* OLDER_BACKUP = "an older backup of another size";
 
 std::string error_text(FakeFileSystem& files) {
     try {
@@ -51,7 +51,7 @@ TEST(BackupCopyFault, ACopyCarriesTheBytesAndTimeAndRemovesStalePartials) {
 }
 
 TEST(BackupCopyFault, EveryFailedStepLeavesNoPartialBackup) {
-    const std::string start = "cannot copy the workbook to " + BACKUP.string() + ": ";
+    const std::string start = "cannot copy the workbook to " + std::string(BACKUP) + ": ";
     const auto reason = [](std::errc code) { return std::make_error_code(code).message(); };
     const struct {
         std::string step;
@@ -99,7 +99,7 @@ TEST(BackupCopyFault, ACopyThatReadsBackDifferentlyIsNoBackup) {
             }
         }
     });
-    EXPECT_EQ(error_text(files), "cannot copy the workbook to " + BACKUP.string() +
+    EXPECT_EQ(error_text(files), "cannot copy the workbook to " + std::string(BACKUP) +
                                      ": the copy does not match the workbook file");
     EXPECT_EQ(files.file_paths(), std::vector<fs::path>{WORKBOOK});
 }

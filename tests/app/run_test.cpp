@@ -20,11 +20,11 @@ using test::text;
 using testing::FakeBook;
 using namespace std::chrono_literals;
 
-const std::string PATH_PROMPT = "Enter the Tiller workbook path or drag the file here: ";
-const std::string BACKUP = "/data/Budget.backup-20240102-030405.xlsm";
-const std::string QUESTION = "\nDelete these 1 uncategorised duplicate rows and save? (y/n): ";
-const std::string KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
-const std::string REPORT =
+constexpr const char* PATH_PROMPT = "Enter the Tiller workbook path or drag the file here: ";
+constexpr const char* BACKUP = "/data/Budget.backup-20240102-030405.xlsm";
+constexpr const char* QUESTION = "\nDelete these 1 uncategorised duplicate rows and save? (y/n): ";
+constexpr const char* KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
+constexpr const char* REPORT =
     "\n=== Duplicate removal summary ===\n"
     "Transactions scanned:      3\n"
     "Duplicate rows to delete:  1\n"
@@ -34,16 +34,23 @@ const std::string REPORT =
     "2024-01\n"
     "  2024-01-05        -12.50  COFFEE SHOP 123                         Checking\n";
 // The fake's event of the backup copy, and the lines that tell where the backup is.
-const std::string COPY = "copy /data/Budget.xlsm -> " + BACKUP;
-const std::string BACKED_UP = "Backup of the original saved to:\n  " + BACKUP;
-const std::string SAVED =
-    BACKED_UP + "\nDone. Removed 1 duplicate rows.\nPress enter to close the window...";
+std::string copy_event() {
+    return std::string("copy /data/Budget.xlsm -> ") + BACKUP;
+}
+std::string backed_up() {
+    return std::string("Backup of the original saved to:\n  ") + BACKUP;
+}
+std::string saved() {
+    return backed_up() + "\nDone. Removed 1 duplicate rows.\nPress enter to close the window...";
+}
 // Ctrl+C after the user's yes, before the workbook was replaced.
-const std::string STOPPED_BEFORE_THE_REPLACE =
-    "\nInterrupted: the save was stopped before it replaced the workbook, so the workbook was "
-    "not changed.\nThe backup made before is at:\n  " +
-    BACKUP + "\n";
-const std::string BACKUP_WARNING =
+std::string stopped_before_the_replace() {
+    return std::string(
+               "\nInterrupted: the save was stopped before it replaced the workbook, so "
+               "the workbook was not changed.\nThe backup made before is at:\n  ") +
+           BACKUP + "\n";
+}
+constexpr const char* BACKUP_WARNING =
     "Warning: couldn't create a backup (disk is read-only).\n"
     "Proceed without a backup? (y/n): ";
 
@@ -52,10 +59,10 @@ CellValue day(unsigned day_of_month) {
     return CellValue::date_time(test::date_time(2024, 1, day_of_month));
 }
 
-GridRow header(std::vector<std::string> names) {
+GridRow header(const std::vector<std::string>& names) {
     GridRow row;
-    for (std::string& name : names) {
-        row.push_back(CellValue::text(std::move(name)));
+    for (const std::string& name : names) {
+        row.push_back(CellValue::text(name));
     }
     return row;
 }
@@ -138,19 +145,20 @@ Outcome run_scenario(
     return outcome;
 }
 
-const std::vector<std::string> OPENED = {"input", "start", "open /data/Budget.xlsm",
-                                         "sheet Transactions", "read"};
-
-std::vector<std::string> events_after_opening(std::vector<std::string> tail) {
-    std::vector<std::string> events = OPENED;
+std::vector<std::string> events_after_opening(const std::vector<std::string>& tail) {
+    std::vector<std::string> events = {"input", "start", "open /data/Budget.xlsm",
+                                       "sheet Transactions", "read"};
     events.insert(events.end(), tail.begin(), tail.end());
     return events;
 }
 
-const std::vector<std::string> REMOVED =
-    events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5", "write R2C1 2x5", "save",
-                          "close", "quit", "input"});
-const std::vector<std::string> DECLINED = events_after_opening({"clock", "input", "close", "quit"});
+std::vector<std::string> removed_events() {
+    return events_after_opening({"clock", "input", copy_event(), "clear R2C1:R4C5",
+                                 "write R2C1 2x5", "save", "close", "quit", "input"});
+}
+std::vector<std::string> declined_events() {
+    return events_after_opening({"clock", "input", "close", "quit"});
+}
 
 // Adds one scenario for each of inputs (its name and the lines typed), all ending as ending
 // does.
@@ -165,7 +173,7 @@ void add_typed_alike(std::vector<Scenario>& scenarios, const Scenario& ending,
 }
 
 std::vector<Scenario> scenarios() {
-    const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
+    const std::string asked = std::string(PATH_PROMPT) + KEYS + REPORT + QUESTION;
     std::vector<GridRow> no_category = budget_grid();
     for (GridRow& row : no_category) {
         row.pop_back();
@@ -174,7 +182,8 @@ std::vector<Scenario> scenarios() {
     no_duplicates.pop_back();
     std::vector<Scenario> all;
     add_typed_alike(
-        all, {.transcript = asked + SAVED, .events = REMOVED, .outcome = RunOutcome::removed},
+        all,
+        {.transcript = asked + saved(), .events = removed_events(), .outcome = RunOutcome::removed},
         {
             {"y removes and saves", {"/data/Budget.xlsm", "y", ""}},
             {"Y between spaces and no-break spaces counts as y",
@@ -183,7 +192,7 @@ std::vector<Scenario> scenarios() {
         });
     add_typed_alike(all,
                     {.transcript = asked + "No changes saved.\n",
-                     .events = DECLINED,
+                     .events = declined_events(),
                      .outcome = RunOutcome::not_removed},
                     {
                         {"n", {"/data/Budget.xlsm", "n"}},
@@ -202,14 +211,14 @@ std::vector<Scenario> scenarios() {
          .backup_fails = true,
          .transcript = asked + BACKUP_WARNING +
                        "Done. Removed 1 duplicate rows.\nPress enter to close the window...",
-         .events = events_after_opening({"clock", "input", COPY, "input", "clear R2C1:R4C5",
+         .events = events_after_opening({"clock", "input", copy_event(), "input", "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "close", "quit", "input"}),
          .outcome = RunOutcome::removed},
         {.name = "backup fails, then n",
          .input = {"/data/Budget.xlsm", "y", "n"},
          .backup_fails = true,
          .transcript = asked + BACKUP_WARNING + "No changes saved.\n",
-         .events = events_after_opening({"clock", "input", COPY, "input", "close", "quit"}),
+         .events = events_after_opening({"clock", "input", copy_event(), "input", "close", "quit"}),
          .outcome = RunOutcome::not_removed},
         {.name = "backup fails, then input ends",
          .input = {"/data/Budget.xlsm", "y"},
@@ -218,33 +227,33 @@ std::vector<Scenario> scenarios() {
                        "An error occurred: console input ended\nPress enter to continue..."
                        "Press enter to close the window...",
          .events = events_after_opening(
-             {"clock", "input", COPY, "input", "input", "close", "quit", "input"}),
+             {"clock", "input", copy_event(), "input", "input", "close", "quit", "input"}),
          .outcome = RunOutcome::failed},
         {.name = "save fails",
          .input = {"/data/Budget.xlsm", "y", "", ""},
          .setup = [](FakeBook& book) { book.save_fails = true; },
-         .transcript = asked + BACKED_UP +
+         .transcript = asked + backed_up() +
                        "\nAn error occurred: disk full\nPress enter to continue..."
                        "Press enter to close the window...",
          .events =
-             events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5", "write R2C1 2x5",
-                                   "save", "input", "close", "quit", "input"}),
+             events_after_opening({"clock", "input", copy_event(), "clear R2C1:R4C5",
+                                   "write R2C1 2x5", "save", "input", "close", "quit", "input"}),
          .outcome = RunOutcome::failed},
         {.name = "the saved file does not read back",
          .input = {"/data/Budget.xlsm", "y", "", ""},
          .setup = [](FakeBook& book) { book.save_not_read_back = true; },
-         .transcript = asked + BACKED_UP +
+         .transcript = asked + backed_up() +
                        "\nAn error occurred: cell B3 did not read back; the workbook file was not "
                        "changed. The backup of the original is at " +
                        BACKUP + ".\nPress enter to continue...Press enter to close the window...",
          .events =
-             events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5", "write R2C1 2x5",
-                                   "save", "input", "close", "quit", "input"}),
+             events_after_opening({"clock", "input", copy_event(), "clear R2C1:R4C5",
+                                   "write R2C1 2x5", "save", "input", "close", "quit", "input"}),
          .outcome = RunOutcome::failed},
         {.name = "nothing to delete",
          .input = {"/data/Budget.xlsm"},
          .grid = no_duplicates,
-         .transcript = PATH_PROMPT + KEYS +
+         .transcript = std::string(PATH_PROMPT) + KEYS +
                        "\n=== Duplicate removal summary ===\n"
                        "Transactions scanned:      2\n"
                        "Duplicate rows to delete:  0\n"
@@ -255,7 +264,7 @@ std::vector<Scenario> scenarios() {
         {.name = "no Category column",
          .input = {"/data/Budget.xlsm"},
          .grid = no_category,
-         .transcript = PATH_PROMPT +
+         .transcript = std::string(PATH_PROMPT) +
                        "No 'Category' column found, so duplicates can't be resolved by "
                        "category.\n",
          .events = events_after_opening({"close", "quit"}),
@@ -263,33 +272,35 @@ std::vector<Scenario> scenarios() {
         {.name = "empty sheet",
          .input = {"/data/Budget.xlsm"},
          .grid = {},
-         .transcript = PATH_PROMPT + "No transactions found \u2014 nothing to do.\n",
+         .transcript = std::string(PATH_PROMPT) + "No transactions found \u2014 nothing to do.\n",
          .events = events_after_opening({"close", "quit"}),
          .outcome = RunOutcome::nothing_to_remove},
         {.name = "header only",
          .input = {"/data/Budget.xlsm"},
          .grid = {header({"Date", "Category"})},
-         .transcript = PATH_PROMPT + "No transactions found \u2014 nothing to do.\n",
+         .transcript = std::string(PATH_PROMPT) + "No transactions found \u2014 nothing to do.\n",
          .events = events_after_opening({"close", "quit"}),
          .outcome = RunOutcome::nothing_to_remove},
         {.name = "no Transactions sheet",
          .input = {"/data/Budget.xlsm"},
          .setup = [](FakeBook& book) { book.has_sheet = false; },
-         .transcript = PATH_PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n",
+         .transcript =
+             std::string(PATH_PROMPT) + "Could not find a 'Transactions' sheet in this workbook.\n",
          .events = {"input", "start", "open /data/Budget.xlsm", "sheet Transactions", "close",
                     "quit"},
          .outcome = RunOutcome::failed},
         {.name = "opening fails: the started instance is quit",
          .input = {"/data/Budget.xlsm", ""},
          .setup = [](FakeBook& book) { book.open_fails = true; },
-         .transcript = PATH_PROMPT + "An error occurred opening the workbook: not a workbook\n"
-                                     "Press enter to quit...",
+         .transcript = std::string(PATH_PROMPT) +
+                       "An error occurred opening the workbook: not a workbook\n"
+                       "Press enter to quit...",
          .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"},
          .outcome = RunOutcome::failed},
         {.name = "starting fails",
          .input = {"/data/Budget.xlsm"},
          .setup = [](FakeBook& book) { book.start_fails = true; },
-         .transcript = PATH_PROMPT +
+         .transcript = std::string(PATH_PROMPT) +
                        "An error occurred opening the workbook: no spreadsheet application\n"
                        "Press enter to quit...",
          .events = {"input", "start", "input"},
@@ -309,16 +320,17 @@ std::vector<Scenario> scenarios() {
          .input = {"/data/Budget.xlsm", ""},
          .setup = [](FakeBook& book) { book.has_sheet = false; },
          .own_console = true,
-         .transcript = PATH_PROMPT + "Could not find a 'Transactions' sheet in this workbook.\n"
-                                     "Press enter to close the window...",
+         .transcript = std::string(PATH_PROMPT) +
+                       "Could not find a 'Transactions' sheet in this workbook.\n"
+                       "Press enter to close the window...",
          .events = {"input", "start", "open /data/Budget.xlsm", "sheet Transactions", "close",
                     "quit", "input"},
          .outcome = RunOutcome::failed},
         {.name = "own console: a completed removal pauses once",
          .input = {"/data/Budget.xlsm", "y", ""},
          .own_console = true,
-         .transcript = asked + SAVED,
-         .events = REMOVED,
+         .transcript = asked + saved(),
+         .events = removed_events(),
          .outcome = RunOutcome::removed},
         {.name = "closing fails: quit still runs, then the message and the closing pause",
          .input = {"/data/Budget.xlsm", "n", ""},
@@ -330,10 +342,10 @@ std::vector<Scenario> scenarios() {
         {.name = "quitting fails after a removal: one closing pause",
          .input = {"/data/Budget.xlsm", "y", ""},
          .setup = [](FakeBook& book) { book.quit_fails = true; },
-         .transcript = asked + BACKED_UP +
+         .transcript = asked + backed_up() +
                        "\nDone. Removed 1 duplicate rows.\nAn error occurred: Quit failed\n"
                        "Press enter to close the window...",
-         .events = REMOVED,
+         .events = removed_events(),
          .outcome = RunOutcome::removed},
         {.name = "quitting fails after a failed opening",
          .input = {"/data/Budget.xlsm", ""},
@@ -342,8 +354,9 @@ std::vector<Scenario> scenarios() {
                  book.open_fails = true;
                  book.quit_fails = true;
              },
-         .transcript = PATH_PROMPT + "An error occurred opening the workbook: not a workbook\n"
-                                     "An error occurred: Quit failed\nPress enter to quit...",
+         .transcript = std::string(PATH_PROMPT) +
+                       "An error occurred opening the workbook: not a workbook\n"
+                       "An error occurred: Quit failed\nPress enter to quit...",
          .events = {"input", "start", "open /data/Budget.xlsm", "quit", "input"},
          .outcome = RunOutcome::failed},
     };
@@ -381,8 +394,8 @@ TEST(RunTest, PathArgumentSkipsThePrompt) {
     Scenario scenario = scenarios().front();
     scenario.input = {"y", ""};
     const Outcome outcome = run_scenario(scenario, {.workbook_path = "/data/Budget.xlsm"});
-    EXPECT_EQ(outcome.transcript, KEYS + REPORT + QUESTION + SAVED);
-    std::vector<std::string> events = REMOVED;
+    EXPECT_EQ(outcome.transcript, std::string(KEYS) + REPORT + QUESTION + saved());
+    std::vector<std::string> events = removed_events();
     events.erase(events.begin());
     EXPECT_EQ(outcome.book.events, events);
 }
@@ -414,7 +427,7 @@ struct InterruptCase {
 // Ctrl+C: the run stops at its next safe point, after the workbook is closed unsaved; silently
 // before the user's yes, and after it saying whether the workbook was changed.
 TEST(RunTest, InterruptRunsTheCleanupAndAfterTheYesTellsWhatBecameOfTheWorkbook) {
-    const std::string asked = PATH_PROMPT + KEYS + REPORT + QUESTION;
+    const std::string asked = std::string(PATH_PROMPT) + KEYS + REPORT + QUESTION;
     const std::vector<InterruptCase> cases = {
         {.name = "while the sheet is read",
          .input = {"/data/Budget.xlsm"},
@@ -428,29 +441,29 @@ TEST(RunTest, InterruptRunsTheCleanupAndAfterTheYesTellsWhatBecameOfTheWorkbook)
          .events = events_after_opening({"clock", "input", "close", "quit"})},
         {.name = "during the backup copy",
          .input = {"/data/Budget.xlsm", "y"},
-         .pressed_at = COPY,
-         .transcript = asked + BACKED_UP + "\n" + STOPPED_BEFORE_THE_REPLACE,
-         .events = events_after_opening({"clock", "input", COPY, "close", "quit"})},
+         .pressed_at = copy_event(),
+         .transcript = asked + backed_up() + "\n" + stopped_before_the_replace(),
+         .events = events_after_opening({"clock", "input", copy_event(), "close", "quit"})},
         {.name = "during the save",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at = "save",
-         .transcript = asked + BACKED_UP + "\nDone. Removed 1 duplicate rows.\n",
-         .events = events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5",
+         .transcript = asked + backed_up() + "\nDone. Removed 1 duplicate rows.\n",
+         .events = events_after_opening({"clock", "input", copy_event(), "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "close", "quit"})},
         {.name = "during a save that fails",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at = "save",
          .setup = [](FakeBook& book) { book.save_fails = true; },
-         .transcript = asked + BACKED_UP + "\n" + STOPPED_BEFORE_THE_REPLACE,
-         .events = events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5",
+         .transcript = asked + backed_up() + "\n" + stopped_before_the_replace(),
+         .events = events_after_opening({"clock", "input", copy_event(), "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "close", "quit"})},
         {.name = "at the pause after a failure",
          .input = {"/data/Budget.xlsm", "y"},
          .pressed_at_wait_after = "save",
          .setup = [](FakeBook& book) { book.save_fails = true; },
          .transcript =
-             asked + BACKED_UP + "\nAn error occurred: disk full\nPress enter to continue...",
-         .events = events_after_opening({"clock", "input", COPY, "clear R2C1:R4C5",
+             asked + backed_up() + "\nAn error occurred: disk full\nPress enter to continue...",
+         .events = events_after_opening({"clock", "input", copy_event(), "clear R2C1:R4C5",
                                          "write R2C1 2x5", "save", "input", "close", "quit"})},
     };
     for (const InterruptCase& test_case : cases) {
@@ -499,7 +512,7 @@ TEST(RunTest, InAWindowOfItsOwnAnInterruptedRunWaitsBeforeTheWindowCloses) {
         }
     });
     EXPECT_TRUE(outcome.interrupted);
-    EXPECT_EQ(outcome.transcript, PATH_PROMPT + "Press enter to close the window...");
+    EXPECT_EQ(outcome.transcript, std::string(PATH_PROMPT) + "Press enter to close the window...");
     EXPECT_EQ(outcome.book.events, events_after_opening({"close", "quit", "input"}));
 }
 

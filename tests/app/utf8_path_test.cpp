@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "app/backup_copy.hpp"
@@ -17,9 +18,9 @@ namespace fs = std::filesystem;
 
 // A name from each range a path conversion can get wrong: ASCII, two- and three-byte UTF-8,
 // and a character beyond the 16-bit range (a surrogate pair on Windows).
-const struct {
-    std::string utf8;
-    std::wstring wide;
+constexpr struct {
+    std::string_view utf8;
+    std::wstring_view wide;
 } NAMES[] = {
     {"Budget 2024.xlsx", L"Budget 2024.xlsx"},
     {"B\xC3\xBC"
@@ -31,7 +32,7 @@ const struct {
 
 // What a path holds: UTF-16 where paths are wide (Windows), the UTF-8 bytes themselves elsewhere.
 template <typename Char>
-const std::basic_string<Char>& native_form(const std::string& utf8, const std::wstring& wide) {
+std::basic_string_view<Char> native_form(std::string_view utf8, std::wstring_view wide) {
     if constexpr (std::is_same_v<Char, wchar_t>) {
         return wide;
     } else {
@@ -52,7 +53,7 @@ TEST(RunUtf8PathTest, NonAsciiWorkbookIsCopiedToNonAsciiBackup) {
     const test::TemporaryFolder folder;
     for (const auto& name : NAMES) {
         const fs::path workbook = folder.path() / utf8_path(name.utf8);
-        const fs::path backup = folder.path() / utf8_path("backup " + name.utf8);
+        const fs::path backup = folder.path() / utf8_path("backup " + std::string(name.utf8));
         write_file_bytes(workbook, name.utf8);
         copy_backup(real_files(), workbook, backup);
         EXPECT_EQ(read_file_bytes(backup), name.utf8);

@@ -31,58 +31,9 @@ using test::Child;
 using test::ChildOptions;
 using test::TemporaryFolder;
 
-const std::string PROMPT = "Enter the Tiller workbook path or drag the file here: ";
-const std::string KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
-const std::string REPORT = KEYS + R"(
-=== Duplicate removal summary ===
-Transactions scanned:      300
-Duplicate rows to delete:  7
-
---- Deleted per month ---
-  2024-05: 3
-  2024-06: 4
-
---- Deleted transactions (7) ---
-2024-05
-  2024-05-05       -113.77  VZWRLSS*APOCC VISB #0020 CHICAGO IL     Everyday Checking
-  2024-05-08        -19.45  DD *DOORDASH #0008 SEATTLE WA           Blue Cash Everyday
-  2024-05-20       -193.28  GEICO *AUTO #0019 NEW YORK NY           Blue Cash Everyday
-2024-06
-  2024-06-02       -150.31  TARGET #0031 CHICAGO IL                 Sapphire Preferred
-  2024-06-03        -40.70  TRADER JOE S #0033 AUSTIN TX            Joint Checking
-  2024-06-29         -8.83  TARGET #0026 OAKLAND CA                 Online Savings
-  2024-06-30        -13.22  Spotify USA #0006 CHICAGO IL            Sapphire Preferred
-)";
-const std::string QUESTION = "\nDelete these 7 uncategorised duplicate rows and save? (y/n): ";
-const std::string BACKED_UP = "Backup of the original saved to:\n  {dir}/Budget.backup-{ts}.xlsx\n";
-const std::string DONE = "Done. Removed 7 duplicate rows.\nPress enter to close the window...";
-const std::string DECLINED = "No changes saved.\n";
-const std::string DONE_SCRIPTED = "Done. Removed 7 duplicate rows.\n";
-const std::string DRY_RUN = "\nDry run: no changes saved.\n";
-const std::string NOTHING_TO_DELETE =
-    "\n=== Duplicate removal summary ===\n"
-    "Transactions scanned:      300\n"
-    "Duplicate rows to delete:  0\n"
-    "\nNo uncategorised duplicates found \u2014 leaving the workbook unchanged.\n";
-const std::string INPUT_ENDED =
-    "An error occurred: console input ended\nPress enter to continue..."
-    "Press enter to close the window...";
-const std::string CONTINUE_AND_CLOSE =
-    "\nPress enter to continue...Press enter to close the window...";
-// The closing lines of a refusal for missing key columns, after the ones that name them.
-const std::string NO_KEYS_END =
-    "Duplicates can't be matched without those columns, so nothing was changed. The header must "
-    "be the sheet's first row, each key column named exactly as above.\n";
-// Ctrl+C after the user's yes, before the workbook was replaced, with no backup made.
-const std::string STOPPED_UNCHANGED =
-    "\nInterrupted: the save was stopped before it replaced the workbook, so the workbook was "
-    "not changed.\n";
-// Sheet rows of the seven uncategorised copies in the fixture.
-const std::string DELETED_ROWS = "7,57,177,215,248,283,288";
-
 // Runs happen fourteen hours and 45 minutes east of UTC, so a timestamp taken in UTC or in the
 // machine's own zone instead of the TZ variable's shows.
-const std::string TIME_ZONE = "TZ=XYZ-14:45";
+constexpr const char* TIME_ZONE = "TZ=XYZ-14:45";
 constexpr std::time_t ZONE_OFFSET = 14 * 3600 + 45 * 60;
 
 fs::path fixture() {
@@ -165,6 +116,57 @@ enum class Afterwards { unchanged, removed };
 
 class WholeProgramTest : public ::testing::Test {
   protected:
+    // The pieces of the transcripts.
+    const std::string PROMPT = "Enter the Tiller workbook path or drag the file here: ";
+    const std::string KEYS = "Matching duplicates on: Date, Amount, Account, Full Description\n";
+    const std::string REPORT = KEYS + R"(
+=== Duplicate removal summary ===
+Transactions scanned:      300
+Duplicate rows to delete:  7
+
+--- Deleted per month ---
+  2024-05: 3
+  2024-06: 4
+
+--- Deleted transactions (7) ---
+2024-05
+  2024-05-05       -113.77  VZWRLSS*APOCC VISB #0020 CHICAGO IL     Everyday Checking
+  2024-05-08        -19.45  DD *DOORDASH #0008 SEATTLE WA           Blue Cash Everyday
+  2024-05-20       -193.28  GEICO *AUTO #0019 NEW YORK NY           Blue Cash Everyday
+2024-06
+  2024-06-02       -150.31  TARGET #0031 CHICAGO IL                 Sapphire Preferred
+  2024-06-03        -40.70  TRADER JOE S #0033 AUSTIN TX            Joint Checking
+  2024-06-29         -8.83  TARGET #0026 OAKLAND CA                 Online Savings
+  2024-06-30        -13.22  Spotify USA #0006 CHICAGO IL            Sapphire Preferred
+)";
+    const std::string QUESTION = "\nDelete these 7 uncategorised duplicate rows and save? (y/n): ";
+    const std::string BACKED_UP =
+        "Backup of the original saved to:\n  {dir}/Budget.backup-{ts}.xlsx\n";
+    const std::string DONE = "Done. Removed 7 duplicate rows.\nPress enter to close the window...";
+    const std::string DECLINED = "No changes saved.\n";
+    const std::string DONE_SCRIPTED = "Done. Removed 7 duplicate rows.\n";
+    const std::string DRY_RUN = "\nDry run: no changes saved.\n";
+    const std::string NOTHING_TO_DELETE =
+        "\n=== Duplicate removal summary ===\n"
+        "Transactions scanned:      300\n"
+        "Duplicate rows to delete:  0\n"
+        "\nNo uncategorised duplicates found \u2014 leaving the workbook unchanged.\n";
+    const std::string INPUT_ENDED =
+        "An error occurred: console input ended\nPress enter to continue..."
+        "Press enter to close the window...";
+    const std::string CONTINUE_AND_CLOSE =
+        "\nPress enter to continue...Press enter to close the window...";
+    // The closing lines of a refusal for missing key columns, after the ones that name them.
+    const std::string NO_KEYS_END =
+        "Duplicates can't be matched without those columns, so nothing was changed. The header "
+        "must be the sheet's first row, each key column named exactly as above.\n";
+    // Ctrl+C after the user's yes, before the workbook was replaced, with no backup made.
+    const std::string STOPPED_UNCHANGED =
+        "\nInterrupted: the save was stopped before it replaced the workbook, so the workbook was "
+        "not changed.\n";
+    // Sheet rows of the seven uncategorised copies in the fixture.
+    const std::string DELETED_ROWS = "7,57,177,215,248,283,288";
+
     void SetUp() override { use_workbook(fixture()); }
 
     // Puts source in the folder as Budget.xlsx, with a time and permissions of its own so

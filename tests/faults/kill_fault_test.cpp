@@ -23,9 +23,9 @@
 namespace dedupe::faults {
 namespace {
 
-const fs::path TOOL = DEDUPE_BINARY;
+constexpr const char* TOOL = DEDUPE_BINARY;
 // Delete and save; no to going on without a backup; then the closing pauses.
-const std::string ANSWERS = "y\nn\n\n\n";
+constexpr const char* ANSWERS = "y\nn\n\n\n";
 constexpr int MAX_KILL_POINTS = 160;
 // Half-written save files and partial backups.
 constexpr std::size_t LEFTOVER_KINDS = 2;

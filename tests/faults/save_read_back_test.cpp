@@ -21,8 +21,8 @@
 namespace dedupe::faults {
 namespace {
 
-const fs::path WORKBOOK = fs::path("/books") / "budget.xlsx";
-const fs::path BACKUP = fs::path("/books") / "budget.backup-20240102-030405.xlsx";
+constexpr const char* WORKBOOK = "/books/budget.xlsx";
+constexpr const char* BACKUP = "/books/budget.backup-20240102-030405.xlsx";
 
 struct ToolRun {
     FakeFileSystem files;
@@ -49,7 +49,7 @@ void run_tool(ToolRun& run) {
         .files = run.files,
     };
     std::ostringstream out;
-    dedupe::run(out, platform, {.workbook_path = WORKBOOK.string()});
+    dedupe::run(out, platform, {.workbook_path = WORKBOOK});
     run.transcript = out.str();
 }
 
@@ -79,7 +79,7 @@ TEST(FaultSaveReadBack, AWholeRunOnADiskThatGarblesAWriteKeepsTheWorkbook) {
         << run.transcript;
     EXPECT_NE(run.transcript.find("the workbook file was not changed. The backup of the "
                                   "original is at " +
-                                  BACKUP.string() + "."),
+                                  std::string(BACKUP) + "."),
               std::string::npos)
         << run.transcript;
     EXPECT_EQ(run.transcript.find("Done."), std::string::npos);

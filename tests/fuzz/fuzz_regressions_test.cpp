@@ -14,8 +14,6 @@
 namespace dedupe::fuzz {
 namespace {
 
-const fs::path REGRESSIONS = fs::path(DEDUPE_SOURCE_DIR) / "tests" / "fuzz" / "regressions";
-
 void replay_one(const FuzzTarget& target, const std::string& name, const std::string& bytes,
                 const fs::path& scratch) {
     try {
@@ -32,7 +30,8 @@ std::size_t replay(std::string_view target_name) {
     const test::TemporaryFolder folder("fuzz-replay");
     const fs::path scratch = folder.path() / "scratch";
     std::size_t count = 0;
-    const fs::path kept = REGRESSIONS / target_name;
+    const fs::path kept =
+        fs::path(DEDUPE_SOURCE_DIR) / "tests" / "fuzz" / "regressions" / target_name;
     if (fs::is_directory(kept)) {
         for (const auto& item : fs::directory_iterator(kept)) {
             if (item.is_regular_file() && item.path().filename() != "README.md") {
@@ -56,8 +55,8 @@ struct ReplayCase {
     std::size_t more_than;
 };
 
-void PrintTo(const ReplayCase& replay_case, std::ostream* out) {
-    *out << replay_case.target;
+std::ostream& operator<<(std::ostream& out, const ReplayCase& replay_case) {
+    return out << replay_case.target;
 }
 
 class FuzzRegressions : public testing::TestWithParam<ReplayCase> {};

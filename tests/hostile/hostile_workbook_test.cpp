@@ -31,11 +31,11 @@ constexpr std::string_view STRINGS_PART = "xl/sharedStrings.xml";
 constexpr std::string_view WORKBOOK_PART = "xl/workbook.xml";
 constexpr long MEMORY_BOUND_KB = 1L << 20;  // 1 GiB above the test process itself
 
-const std::string WORKSHEET_OPEN =
+constexpr const char* WORKSHEET_OPEN =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
-const std::string HEADER_ROW = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Date</t></is></c>)"
-                               R"(<c r="B1" t="inlineStr"><is><t>Amount</t></is></c></row>)";
+constexpr const char* HEADER_ROW = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Date</t></is></c>)"
+                                   R"(<c r="B1" t="inlineStr"><is><t>Amount</t></is></c></row>)";
 
 std::string sheet(const std::string& rows, const std::string& before = "") {
     return WORKSHEET_OPEN + before + "<sheetData>" + HEADER_ROW + rows + "</sheetData></worksheet>";
@@ -68,7 +68,7 @@ std::string nested(std::size_t depth, const std::string& inside = "") {
     return repeated("<x>", depth) + inside + repeated("</x>", depth);
 }
 
-const std::string LAUGHS =
+constexpr const char* LAUGHS =
     R"(<!DOCTYPE lolz [<!ENTITY lol "lol"><!ENTITY l1 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">)"
     R"(<!ENTITY l2 "&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;"><!ENTITY l3 "&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;">)"
     R"(<!ENTITY l4 "&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;"><!ENTITY l5 "&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;">)"
@@ -134,7 +134,7 @@ struct HostileCase {
     long memory_bound_kb = MEMORY_BOUND_KB;
 };
 
-std::function<void(const fs::path&)> writes(std::map<std::string_view, ZipPart> replaced) {
+std::function<void(const fs::path&)> writes(const std::map<std::string_view, ZipPart>& replaced) {
     return [replaced](const fs::path& path) { write_zip(path, package(replaced)); };
 }
 
@@ -142,7 +142,7 @@ std::function<void(const fs::path&)> writes_sheet(std::string xml) {
     return writes({{SHEET_PART, text_part(std::move(xml))}});
 }
 
-Check text_at(std::size_t row, std::size_t column, std::string expected) {
+Check text_at(std::size_t row, std::size_t column, const std::string& expected) {
     return [=](const UsedRange& range, Worksheet&) -> std::string {
         const CellValue value = value_at(range, row, column);
         if (!value.is_text() || value.as_text() != expected) {
@@ -153,7 +153,7 @@ Check text_at(std::size_t row, std::size_t column, std::string expected) {
     };
 }
 
-Check size_is(std::size_t rows, std::size_t columns, Check more = {}) {
+Check size_is(std::size_t rows, std::size_t columns, const Check& more = {}) {
     return [=](const UsedRange& range, Worksheet& sheet) -> std::string {
         if (range.height() != rows || range.width != columns) {
             return "the used range is " + std::to_string(range.height()) + " by " +
@@ -170,7 +170,7 @@ std::vector<HostileCase> hostile_cases() {
         "<row r=\"2\">" + number_cell("A2", "45292") + number_cell("B2", "-4.5") + "</row>";
     std::vector<HostileCase> cases = {
         {"sheet part inflating to 160 MiB",
-         writes({{SHEET_PART, streamed_part(records_part(WORKSHEET_OPEN + "<sheetData>",
+         writes({{SHEET_PART, streamed_part(records_part(std::string(WORKSHEET_OPEN) + "<sheetData>",
                                                          BOMB_RECORDS, spaces,
                                                          "</sheetData></worksheet>"))}}),
          Refused{"decompression bomb"}},

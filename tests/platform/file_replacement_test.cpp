@@ -14,10 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path FOLDER = "/books";
-const fs::path DESTINATION = FOLDER / "budget.xlsx";
-const ReplacementKind SAVE = {
-    .suffix = ".dedupe-save", .leftover_prefix = "budget.xlsx", .keep_destination_details = true};
+constexpr const char* FOLDER = "/books";
+constexpr const char* DESTINATION = "/books/budget.xlsx";
+
+ReplacementKind save_kind() {
+    return {.suffix = ".dedupe-save",
+            .leftover_prefix = "budget.xlsx",
+            .keep_destination_details = true};
+}
 
 // Each replacement stops after a step; only a commit changes the destination.
 TEST(FileReplacement, OnlyACommitChangesTheDestinationAndNothingElseStays) {
@@ -36,7 +40,7 @@ TEST(FileReplacement, OnlyACommitChangesTheDestinationAndNothingElseStays) {
         FakeFileSystem files;
         files.put(DESTINATION, "old");
         {
-            FileReplacement replacement(files, DESTINATION, SAVE);
+            FileReplacement replacement(files, DESTINATION, save_kind());
             replacement.create();
             EXPECT_EQ(replacement.temporary().parent_path(), FOLDER);
             if (test_case.steps >= 2) {
@@ -60,12 +64,13 @@ TEST(FileReplacement, RemovesOnlyTheStaleLeftoversOfItsOwnKind) {
     files.put(DESTINATION, "old");
     // Named with our own process id, they are an ended earlier holder's.
     files.put(leftover_path(DESTINATION, ".dedupe-save"), "stale");
-    const std::vector<fs::path> kept = {leftover_path(DESTINATION, ".partial"),
-                                        leftover_path(FOLDER / "other.xlsx", ".dedupe-save")};
+    const std::vector<fs::path> kept = {
+        leftover_path(DESTINATION, ".partial"),
+        leftover_path(fs::path(FOLDER) / "other.xlsx", ".dedupe-save")};
     for (const fs::path& path : kept) {
         files.put(path, "not ours");
     }
-    FileReplacement replacement(files, DESTINATION, SAVE);
+    FileReplacement replacement(files, DESTINATION, save_kind());
     replacement.create();
     replacement.write_at(0, "new", 3);
     replacement.finish();

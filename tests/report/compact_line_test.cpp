@@ -9,7 +9,6 @@
 namespace dedupe {
 namespace {
 
-using test::BLANK_BUCKET;
 using test::BLANK_DATE;
 using test::FULL_DESCRIPTION;
 
@@ -69,11 +68,14 @@ void expect_lines(const std::vector<LineCase>& cases,
     }
 }
 
-const std::string COFFEE = "Coffee" + spaces(32);
+// The description column as it shows Coffee.
+std::string coffee() {
+    return "Coffee" + spaces(32);
+}
 
 TEST(CompactLine, FormatsAmountsThatAreNumbersAndAlignsOtherValues) {
     const std::string before = "  2024-01-05  ";
-    const std::string after = "  " + COFFEE + "  Checking";
+    const std::string after = "  " + coffee() + "  Checking";
     expect_lines({
         {"number", with_amount(CellValue::number(12.5)), before + "       12.50" + after},
         {"tiny negative", with_amount(CellValue::number(-0.004)), before + "       -0.00" + after},
@@ -137,7 +139,7 @@ TEST(CompactLine, LeavesTheDescriptionFieldBlankWithoutADescriptionColumn) {
 }
 
 TEST(CompactLine, CutsTheAccountToTwentyTwoWithoutPadding) {
-    const std::string before = "  2024-01-05         12.50  " + COFFEE + "  ";
+    const std::string before = "  2024-01-05         12.50  " + coffee() + "  ";
     expect_lines({
         {"30 characters", with_account(CellValue::text("Joint checking account 0042-17")),
          before + "Joint checking account"},
@@ -152,7 +154,7 @@ TEST(CompactLine, CutsTheAccountToTwentyTwoWithoutPadding) {
 }
 
 TEST(CompactLine, WritesTheDateTextUnpaddedSoOddDatesShiftTheLine) {
-    const std::string after = "       12.50  " + COFFEE + "  Checking";
+    const std::string after = "       12.50  " + coffee() + "  Checking";
     const auto with_date = [](CellValue date) {
         return record_with(std::move(date), CellValue::number(12.5), CellValue::text("Coffee"),
                            CellValue::text("Checking"));
@@ -168,7 +170,7 @@ TEST(CompactLine, WritesTheDateTextUnpaddedSoOddDatesShiftTheLine) {
 TEST(CompactLine, TreatsMissingColumnsAsEmpty) {
     const Record record{{"Full Description", CellValue::text("Coffee")}};
     EXPECT_EQ(compact_line(record, FULL_DESCRIPTION),
-              "  " + BLANK_DATE + "  " + spaces(12) + "  " + COFFEE + "  ");
+              "  " + BLANK_DATE + "  " + spaces(12) + "  " + coffee() + "  ");
 }
 
 }  // namespace

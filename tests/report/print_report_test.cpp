@@ -18,17 +18,18 @@ using test::FULL_DESCRIPTION;
 
 using namespace std::chrono;
 
-const std::vector<std::string> COLUMNS = {"Date", "Amount", "Full Description", "Account",
-                                          "Category"};
+std::vector<std::string> columns() {
+    return {"Date", "Amount", "Full Description", "Account", "Category"};
+}
 
 std::string spaces(std::size_t count) {
     return std::string(count, ' ');
 }
 
-std::vector<CellValue> row(CellValue date, double amount, std::string description,
-                           std::string account) {
-    return {std::move(date), CellValue::number(amount), CellValue::text(std::move(description)),
-            CellValue::text(std::move(account)), CellValue()};
+std::vector<CellValue> row(CellValue date, double amount, std::string_view description,
+                           std::string_view account) {
+    return {std::move(date), CellValue::number(amount), CellValue::text(description),
+            CellValue::text(account), CellValue()};
 }
 
 std::string report_of(const TransactionTable& deleted, std::size_t total_rows,
@@ -44,14 +45,14 @@ std::string summary(std::string_view total, std::string_view deleted) {
 }
 
 TEST(Report, WithNothingToDeleteShowsOnlyTheSummary) {
-    EXPECT_EQ(report_of(TransactionTable(COLUMNS, std::vector<std::vector<CellValue>>{}), 1234),
+    EXPECT_EQ(report_of(TransactionTable(columns(), std::vector<std::vector<CellValue>>{}), 1234),
               "\n=== Duplicate removal summary ===\n"
               "Transactions scanned:      1,234\n"
               "Duplicate rows to delete:  0\n");
 }
 
 TEST(Report, GroupsByMonthInDateOrderWithBlankDatesLast) {
-    const TransactionTable deleted(COLUMNS,
+    const TransactionTable deleted(columns(),
                                    {
                                        row(date_time_cell(2024, 2, 10), 20, "Grocer", "Checking"),
                                        row(CellValue(), 5, "Mystery", "Savings"),
@@ -83,12 +84,12 @@ TEST(Report, GroupsByMonthInDateOrderWithBlankDatesLast) {
 }
 
 TEST(Report, RepeatsTheUnknownBucketLineWhenOtherRowsSplitIt) {
-    const TransactionTable deleted(COLUMNS, {
-                                                row(CellValue::text("5/1"), 1, "A", "X"),
-                                                row(date_time_cell(2024, 3, 1), 2, "B", "X"),
-                                                row(CellValue::text("1/1"), 3, "C", "X"),
-                                                row(CellValue::text("March 3rd"), 4, "D", "X"),
-                                            });
+    const TransactionTable deleted(columns(), {
+                                                  row(CellValue::text("5/1"), 1, "A", "X"),
+                                                  row(date_time_cell(2024, 3, 1), 2, "B", "X"),
+                                                  row(CellValue::text("1/1"), 3, "C", "X"),
+                                                  row(CellValue::text("March 3rd"), 4, "D", "X"),
+                                              });
     const std::string rest = spaces(37) + "  X\n";
     EXPECT_EQ(report_of(deleted, 4), summary("4", "4") +
                                          "\n--- Deleted per month ---\n"
@@ -142,7 +143,7 @@ TransactionTable two_month_table(std::size_t count, std::size_t february_rows) {
             row(position < february_rows ? date_time_cell(2024, 2, 1) : date_time_cell(2024, 1, 15),
                 1, "Row " + std::to_string(position), "Checking"));
     }
-    return TransactionTable(COLUMNS, std::move(rows));
+    return TransactionTable(columns(), std::move(rows));
 }
 
 std::string listing_line(std::string_view date, std::size_t position) {
@@ -186,7 +187,7 @@ TEST(Report, CountsEveryRowOfALargeRemovalAndKeepsTableOrderWithinADate) {
     // Months cycle fastest, then days, so each date's rows lie 336 positions apart.
     constexpr std::size_t COUNT = 100000;
     std::vector<CellValue> cells;
-    cells.reserve(COUNT * COLUMNS.size());
+    cells.reserve(COUNT * columns().size());
     for (std::size_t position = 0; position < COUNT; ++position) {
         const auto month_number = static_cast<unsigned>(position % 12 + 1);
         const auto day_number = static_cast<unsigned>(position / 12 % 28 + 1);
@@ -195,7 +196,7 @@ TEST(Report, CountsEveryRowOfALargeRemovalAndKeepsTableOrderWithinADate) {
             cells.push_back(std::move(value));
         }
     }
-    const std::string report = report_of(TransactionTable(COLUMNS, std::move(cells)), 1000000);
+    const std::string report = report_of(TransactionTable(columns(), std::move(cells)), 1000000);
 
     std::string expected = summary("1,000,000", "100,000") + "\n--- Deleted per month ---\n";
     for (unsigned month_number = 1; month_number <= 12; ++month_number) {

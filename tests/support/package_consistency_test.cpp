@@ -12,11 +12,11 @@ using dedupe::test::part;
 using dedupe::test::replace_once;
 using test::Parts;
 
-const std::string RELATIONSHIPS =
+constexpr const char* RELATIONSHIPS =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const std::string PACKAGE_RELATIONSHIPS =
+constexpr const char* PACKAGE_RELATIONSHIPS =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-const std::string SHEET = "xl/worksheets/sheet1.xml";
+constexpr const char* SHEET = "xl/worksheets/sheet1.xml";
 
 // A table over A1:D3 whose header holds a shared string, an inline string and a number; styled
 // dates and a styled row; a shared formula over C2:C3 and an array formula over D2:D3, all four
@@ -38,14 +38,14 @@ Parts consistent_parts() {
              "<row><c r=\"A3\" s=\"1\"><v>45293</v></c><c><v>2</v></c>"
              "<c r=\"C3\"><f t=\"shared\" si=\"0\"/><v>4</v></c><c r=\"D3\"><v>20</v></c></row>",
              "<dimension ref=\"A1:D3\"/>",
-             "<tableParts count=\"1\"><tablePart xmlns:r=\"" + RELATIONSHIPS +
+             std::string("<tableParts count=\"1\"><tablePart xmlns:r=\"") + RELATIONSHIPS +
                  "\" r:id=\"rId1\"/></tableParts>")}};
     layout.calc_chain = std::string("<calcChain xmlns=\"") + test::MAIN_NS +
                         "\"><c r=\"C2\" i=\"1\"/><c r=\"C3\"/><c r=\"D2\"/><c r=\"D3\"/>"
                         "</calcChain>";
     layout.extra = {
         {"xl/worksheets/_rels/sheet1.xml.rels",
-         "<Relationships xmlns=\"" + PACKAGE_RELATIONSHIPS +
+         std::string("<Relationships xmlns=\"") + PACKAGE_RELATIONSHIPS +
              "\"><Relationship Id=\"rId1\" Type=\"" + RELATIONSHIPS +
              "/table\" Target=\"../tables/table1.xml\"/><Relationship Id=\"rId2\" " + "Type=\"" +
              RELATIONSHIPS +
@@ -90,113 +90,114 @@ struct PlantedFault {
     std::string phrase;  // and says this
 };
 
-const Edit STRAY_CHAIN_ENTRY = replace("xl/calcChain.xml", "<c r=\"C3\"/>", "<c r=\"B3\"/>");
-
-const std::vector<PlantedFault> PLANTED = {
-    {"a row after a later one",
-     {replace(SHEET, "</sheetData>", "<row r=\"2\"/></sheetData>")},
-     SHEET,
-     "row 2 comes after row 3 (rows must strictly increase)"},
-    {"an unnumbered row taking the next row's number",
-     {replace(SHEET, "</sheetData>", "<row/><row r=\"4\"/></sheetData>")},
-     SHEET,
-     "row 4 comes after row 4 (rows must strictly increase)"},
-    {"an unnumbered cell taking the next cell's column",
-     {replace(SHEET, "<c><v>2</v></c>", "<c r=\"B3\"><v>2</v></c><c><v>9</v></c>")},
-     SHEET,
-     "cell C3 comes after C3 in row 3 (cells must strictly increase within their row)"},
-    {"cells swapped in their row",
-     {replace(SHEET, "<c r=\"A3\" s=\"1\"><v>45293</v></c><c><v>2</v></c>",
-              "<c r=\"B3\"><v>2</v></c><c r=\"A3\" s=\"1\"><v>45293</v></c>")},
-     SHEET,
-     "cell A3 comes after B3 in row 3 (cells must strictly increase within their row)"},
-    {"a cell of another row",
-     {replace(SHEET, "<c r=\"B2\">", "<c r=\"B3\">")},
-     SHEET,
-     "cell B3 lies inside row 2 (a cell must be inside its row)"},
-    {"a dimension short of a row",
-     {replace(SHEET, "<dimension ref=\"A1:D3\"/>", "<dimension ref=\"A1:D2\"/>")},
-     SHEET,
-     "lies outside the dimension A1:D2"},
-    {"a shared formula of no master",
-     {replace(SHEET, "<f t=\"shared\" si=\"0\"/>", "<f t=\"shared\" si=\"1\"/>")},
-     SHEET,
-     "shared formula si=1 at C3 has no master earlier in the sheet"},
-    {"a shared formula before its master",
-     {replace(SHEET, "<f t=\"shared\" ref=\"C2:C3\" si=\"0\">B2*2</f>",
-              "<f t=\"shared\" si=\"0\"/>"),
-      replace(SHEET, "<c r=\"C3\"><f t=\"shared\" si=\"0\"/>",
-              "<c r=\"C3\"><f t=\"shared\" ref=\"C2:C3\" si=\"0\">B3*2</f>")},
-     SHEET,
-     "shared formula si=0 at C2 has no master earlier in the sheet"},
-    {"a shared formula outside its master's ref",
-     {replace(SHEET, "ref=\"C2:C3\" si=\"0\"", "ref=\"C2\" si=\"0\"")},
-     SHEET,
-     "shared formula si=0 at C3 lies outside its master's ref C2"},
-    {"a calculation-chain entry of a plain value",
-     {STRAY_CHAIN_ENTRY},
-     "xl/calcChain.xml",
-     "entry B3 of sheet 1 (Transactions) names a cell without a formula"},
-    {"a calculation chain of an unknown sheet",
-     {replace("xl/calcChain.xml", "i=\"1\"", "i=\"2\"")},
-     "xl/calcChain.xml",
-     "names sheet 2, which the workbook does not list"},
-    {"a calculation chain found through its relationship",
-     {rename_part("xl/calcChain.xml", "xl/chain/calculation.xml"),
-      replace("xl/_rels/workbook.xml.rels", "Target=\"calcChain.xml\"",
-              "Target=\"chain/calculation.xml\""),
-      replace("[Content_Types].xml", "/xl/calcChain.xml", "/xl/chain/calculation.xml"),
-      replace("xl/chain/calculation.xml", "<c r=\"C3\"/>", "<c r=\"B3\"/>")},
-     "xl/chain/calculation.xml",
-     "entry B3 of sheet 1 (Transactions) names a cell without a formula"},
-    {"a cell style past cellXfs",
-     {replace(SHEET, "<c r=\"B2\">", "<c r=\"B2\" s=\"4\">")},
-     SHEET,
-     "cell B2 has style index 4, but cellXfs holds 4 formats"},
-    {"a row style past cellXfs",
-     {replace(SHEET, "<row r=\"2\" s=\"2\"", "<row r=\"2\" s=\"7\"")},
-     SHEET,
-     "row 2 has style index 7, but cellXfs holds 4 formats"},
-    {"styles without a styles part",
-     {replace(
+const std::vector<PlantedFault>& planted_faults() {
+    static const std::vector<PlantedFault> planted = {
+        {"a row after a later one",
+         {replace(SHEET, "</sheetData>", "<row r=\"2\"/></sheetData>")},
+         SHEET,
+         "row 2 comes after row 3 (rows must strictly increase)"},
+        {"an unnumbered row taking the next row's number",
+         {replace(SHEET, "</sheetData>", "<row/><row r=\"4\"/></sheetData>")},
+         SHEET,
+         "row 4 comes after row 4 (rows must strictly increase)"},
+        {"an unnumbered cell taking the next cell's column",
+         {replace(SHEET, "<c><v>2</v></c>", "<c r=\"B3\"><v>2</v></c><c><v>9</v></c>")},
+         SHEET,
+         "cell C3 comes after C3 in row 3 (cells must strictly increase within their row)"},
+        {"cells swapped in their row",
+         {replace(SHEET, "<c r=\"A3\" s=\"1\"><v>45293</v></c><c><v>2</v></c>",
+                  "<c r=\"B3\"><v>2</v></c><c r=\"A3\" s=\"1\"><v>45293</v></c>")},
+         SHEET,
+         "cell A3 comes after B3 in row 3 (cells must strictly increase within their row)"},
+        {"a cell of another row",
+         {replace(SHEET, "<c r=\"B2\">", "<c r=\"B3\">")},
+         SHEET,
+         "cell B3 lies inside row 2 (a cell must be inside its row)"},
+        {"a dimension short of a row",
+         {replace(SHEET, "<dimension ref=\"A1:D3\"/>", "<dimension ref=\"A1:D2\"/>")},
+         SHEET,
+         "lies outside the dimension A1:D2"},
+        {"a shared formula of no master",
+         {replace(SHEET, "<f t=\"shared\" si=\"0\"/>", "<f t=\"shared\" si=\"1\"/>")},
+         SHEET,
+         "shared formula si=1 at C3 has no master earlier in the sheet"},
+        {"a shared formula before its master",
+         {replace(SHEET, "<f t=\"shared\" ref=\"C2:C3\" si=\"0\">B2*2</f>",
+                  "<f t=\"shared\" si=\"0\"/>"),
+          replace(SHEET, "<c r=\"C3\"><f t=\"shared\" si=\"0\"/>",
+                  "<c r=\"C3\"><f t=\"shared\" ref=\"C2:C3\" si=\"0\">B3*2</f>")},
+         SHEET,
+         "shared formula si=0 at C2 has no master earlier in the sheet"},
+        {"a shared formula outside its master's ref",
+         {replace(SHEET, "ref=\"C2:C3\" si=\"0\"", "ref=\"C2\" si=\"0\"")},
+         SHEET,
+         "shared formula si=0 at C3 lies outside its master's ref C2"},
+        {"a calculation-chain entry of a plain value",
+         {replace("xl/calcChain.xml", "<c r=\"C3\"/>", "<c r=\"B3\"/>")},
+         "xl/calcChain.xml",
+         "entry B3 of sheet 1 (Transactions) names a cell without a formula"},
+        {"a calculation chain of an unknown sheet",
+         {replace("xl/calcChain.xml", "i=\"1\"", "i=\"2\"")},
+         "xl/calcChain.xml",
+         "names sheet 2, which the workbook does not list"},
+        {"a calculation chain found through its relationship",
+         {rename_part("xl/calcChain.xml", "xl/chain/calculation.xml"),
+          replace("xl/_rels/workbook.xml.rels", "Target=\"calcChain.xml\"",
+                  "Target=\"chain/calculation.xml\""),
+          replace("[Content_Types].xml", "/xl/calcChain.xml", "/xl/chain/calculation.xml"),
+          replace("xl/chain/calculation.xml", "<c r=\"C3\"/>", "<c r=\"B3\"/>")},
+         "xl/chain/calculation.xml",
+         "entry B3 of sheet 1 (Transactions) names a cell without a formula"},
+        {"a cell style past cellXfs",
+         {replace(SHEET, "<c r=\"B2\">", "<c r=\"B2\" s=\"4\">")},
+         SHEET,
+         "cell B2 has style index 4, but cellXfs holds 4 formats"},
+        {"a row style past cellXfs",
+         {replace(SHEET, "<row r=\"2\" s=\"2\"", "<row r=\"2\" s=\"7\"")},
+         SHEET,
+         "row 2 has style index 7, but cellXfs holds 4 formats"},
+        {"styles without a styles part",
+         {replace("xl/_rels/workbook.xml.rels",
+                  std::string("<Relationship Id=\"rIdS\" Type=\"") + RELATIONSHIPS +
+                      "/styles\" Target=\"styles.xml\"/>",
+                  "")},
+         SHEET,
+         "but the workbook has no styles part"},
+        {"a shared-string index past the table",
+         {replace(SHEET, "<c r=\"B2\"><v>1.5</v></c>", "<c r=\"B2\" t=\"s\"><v>2</v></c>")},
+         SHEET,
+         "cell B2 has shared-string index 2, but the shared strings hold 2"},
+        {"an Override of a missing part",
+         {replace("[Content_Types].xml", "</Types>",
+                  "<Override PartName=\"/xl/drawings/drawing1.xml\" ContentType=\"application/vnd."
+                  "openxmlformats-officedocument.drawing+xml\"/></Types>")},
+         "[Content_Types].xml",
+         "Override names the missing part /xl/drawings/drawing1.xml"},
+        {"a part without a content type",
+         {add_part("xl/media/image1.png", "\x89PNG")},
+         "xl/media/image1.png",
+         "has no content type"},
+        {"a relationship to a missing part",
+         {replace("xl/_rels/workbook.xml.rels", "</Relationships>",
+                  std::string("<Relationship Id=\"rIdX\" Type=\"") + RELATIONSHIPS +
+                      "/theme\" Target=\"theme/theme1.xml\"/></Relationships>")},
          "xl/_rels/workbook.xml.rels",
-         "<Relationship Id=\"rIdS\" Type=\"" + RELATIONSHIPS + "/styles\" Target=\"styles.xml\"/>",
-         "")},
-     SHEET,
-     "but the workbook has no styles part"},
-    {"a shared-string index past the table",
-     {replace(SHEET, "<c r=\"B2\"><v>1.5</v></c>", "<c r=\"B2\" t=\"s\"><v>2</v></c>")},
-     SHEET,
-     "cell B2 has shared-string index 2, but the shared strings hold 2"},
-    {"an Override of a missing part",
-     {replace("[Content_Types].xml", "</Types>",
-              "<Override PartName=\"/xl/drawings/drawing1.xml\" ContentType=\"application/vnd."
-              "openxmlformats-officedocument.drawing+xml\"/></Types>")},
-     "[Content_Types].xml",
-     "Override names the missing part /xl/drawings/drawing1.xml"},
-    {"a part without a content type",
-     {add_part("xl/media/image1.png", "\x89PNG")},
-     "xl/media/image1.png",
-     "has no content type"},
-    {"a relationship to a missing part",
-     {replace("xl/_rels/workbook.xml.rels", "</Relationships>",
-              "<Relationship Id=\"rIdX\" Type=\"" + RELATIONSHIPS +
-                  "/theme\" Target=\"theme/theme1.xml\"/></Relationships>")},
-     "xl/_rels/workbook.xml.rels",
-     "relationship rIdX (theme) targets the missing part xl/theme/theme1.xml"},
-    {"a table column named unlike its header cell",
-     {replace("xl/tables/table1.xml", "name=\"Amount\"", "name=\"Value\"")},
-     "xl/tables/table1.xml",
-     "header cell B1 holds \"Amount\", but its tableColumn is named \"Value\""},
-    {"a table column named unlike its number header",
-     {replace("xl/tables/table1.xml", "name=\"2024\"", "name=\"2025\"")},
-     "xl/tables/table1.xml",
-     "header cell D1 holds \"2024\", but its tableColumn is named \"2025\""},
-    {"malformed XML",
-     {replace(SHEET, "</sheetData>", "</sheetdata>")},
-     SHEET,
-     "cannot be parsed: not well-formed XML (mismatched tag at line 2"},
-};
+         "relationship rIdX (theme) targets the missing part xl/theme/theme1.xml"},
+        {"a table column named unlike its header cell",
+         {replace("xl/tables/table1.xml", "name=\"Amount\"", "name=\"Value\"")},
+         "xl/tables/table1.xml",
+         "header cell B1 holds \"Amount\", but its tableColumn is named \"Value\""},
+        {"a table column named unlike its number header",
+         {replace("xl/tables/table1.xml", "name=\"2024\"", "name=\"2025\"")},
+         "xl/tables/table1.xml",
+         "header cell D1 holds \"2024\", but its tableColumn is named \"2025\""},
+        {"malformed XML",
+         {replace(SHEET, "</sheetData>", "</sheetdata>")},
+         SHEET,
+         "cannot be parsed: not well-formed XML (mismatched tag at line 2"},
+    };
+    return planted;
+}
 
 TEST(PackageConsistency, AConsistentPackageHasNoFault) {
     for (const Namespaces namespaces : {Namespaces::transitional, Namespaces::strict}) {
@@ -207,7 +208,7 @@ TEST(PackageConsistency, AConsistentPackageHasNoFault) {
 }
 
 TEST(PackageConsistency, EachPlantedFaultIsReportedByItsCheck) {
-    for (const PlantedFault& planted : PLANTED) {
+    for (const PlantedFault& planted : planted_faults()) {
         for (const Namespaces namespaces : {Namespaces::transitional, Namespaces::strict}) {
             SCOPED_TRACE(std::string(planted.fault) +
                          (namespaces == Namespaces::strict ? " (Strict)" : ""));
@@ -235,8 +236,9 @@ TEST(PackageConsistency, ManyFaultsOfOneCheckAreCounted) {
     replace_once(part(parts, SHEET), "</sheetData>", rows + "</sheetData>");
     const auto faults = faults_of(parts);
     ASSERT_EQ(faults.size(), 11U) << dedupe::test::fault_lines(faults);
-    EXPECT_EQ(faults.front(), SHEET + ": cell A4 lies outside the dimension A1:D3");
-    EXPECT_EQ(faults.back(), SHEET + ": 17 more cells outside the dimension not listed");
+    EXPECT_EQ(faults.front(), std::string(SHEET) + ": cell A4 lies outside the dimension A1:D3");
+    EXPECT_EQ(faults.back(),
+              std::string(SHEET) + ": 17 more cells outside the dimension not listed");
 }
 
 // A save that turns an understated dimension A1:D1 into A1:C2 is charged only with D1, which it
@@ -253,7 +255,7 @@ TEST(PackageConsistency, ARewriteIsChargedOnlyWithTheFaultsItAdded) {
     test::write_zip(saved_path, saved);
     EXPECT_EQ(dedupe::test::fault_lines(
                   dedupe::test::faults_added(read_file_bytes(original_path), saved_path)),
-              SHEET + ": cell D1 lies outside the dimension A1:C2\n");
+              std::string(SHEET) + ": cell D1 lies outside the dimension A1:C2\n");
 }
 
 TEST(PackageConsistency, AFileThatIsNoZipIsOneFault) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,8 +116,8 @@ struct Document {
     std::string xml;
 };
 
-void PrintTo(const Document& document, std::ostream* out) {
-    *out << document.label;
+std::ostream& operator<<(std::ostream& out, const Document& document) {
+    return out << document.label;
 }
 
 class UnusualDocument : public testing::TestWithParam<Document> {};
@@ -129,12 +130,11 @@ std::string sheet(const std::string& inside) {
     return test::sheet_xml(inside);
 }
 
-const std::string CELL = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
-
 INSTANTIATE_TEST_SUITE_P(
     Table, UnusualDocument,
     testing::Values(
-        Document{"comment among cells", sheet("<!-- note -->" + CELL)},
+        Document{"comment among cells",
+                 sheet("<!-- note --><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")},
         Document{"comment and processing instruction inside a value",
                  sheet("<row r=\"1\"><c r=\"A1\"><v>1<!--x-->2<?pi data?>3</v></c></row>")},
         Document{"CDATA in a value", sheet("<row><c><v><![CDATA[1<2]]>0</v></c></row>")},

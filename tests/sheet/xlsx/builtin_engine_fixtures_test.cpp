@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "sheet/xlsx/builtin_engine.hpp"
 #include "sheet/xlsx/package/part_text.hpp"
@@ -92,53 +93,58 @@ struct Expected {
     CellValue value;
 };
 
-const Expected CELLS[] = {
-    {"excel-mac-phonetic-runs.xlsx", "Sheet1", 1, 1, text("漢字")},
-    {"excel-mac-phonetic-runs.xlsx", "Sheet1", 2, 1, text("漢字withColor")},
-    {"excel-sst-x000d-escape.xlsx", "Sheet1", 1, 1, text("ABC\r\nDEF")},
-    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 1, 3, date_time_cell(2015, 9, 1, 22, 23)},
-    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 2, 1, date_time_cell(1900, 2, 28, 23, 59, 59)},
-    {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 2, 2, date_time_cell(1900, 3, 1)},
-    {"excel2007-date1904-numfmt14.xlsx", "Sheet1", 1, 1, date_time_cell(1904, 1, 1)},
-    {"excel-mac-datetime-millis-date1904.xlsx", "Tests", 2, 3,
-     date_time_cell(1952, 10, 11, 14, 35, 27)},
-    {"libreoffice-date1904-custom-formats.xlsx", "Sheet1", 1, 1, date_time_cell(2021, 1, 1)},
-    {"excel2007-time-date-datetime-numfmt-14-20-22.xlsx", "Sheet1", 1, 1,
-     date_time_cell(1899, 12, 30, 12)},
-    {"excel2007-time-date-datetime-numfmt-14-20-22.xlsx", "Sheet1", 3, 1,
-     date_time_cell(2016, 9, 12, 12)},
-    {"excel2010-datetime-235959-rounding.xlsx", "双11商品导入定制打标时间模板", 2, 1,
-     date_time_cell(2012, 11, 11, 23, 59, 59)},
-    {"excel2010-datetime-235959-rounding.xlsx", "双11商品导入定制打标时间模板", 11, 1,
-     date_time_cell(2012, 11, 11, 23, 59, 58, 995000)},
-    {"google-sheets-datatypes-formats.xlsx", "Sheet1", 2, 2, date_time_cell(2020, 7, 23, 9)},
-    {"excel-strict-iso-dates-fraction.xlsx", "Sheet1", 1, 3, date_time_cell(2009, 5, 11)},
-    {"excel-strict-iso-dates-fraction.xlsx", "Sheet1", 1, 6, date_time_cell(2009, 5, 7, 11, 1, 2)},
-    {"excel-error-cells-external-link-empty-hidden-row.xlsx", "Feuil1", 1, 1, text("#DIV/0!")},
-    {"excel-error-cells-external-link-empty-hidden-row.xlsx", "Feuil1", 7, 1, text("#N/A")},
-    {"excel2007-formula-cached-results.xlsx", "Sheet1", 1, 1, number(2)},
-    {"excel2007-formula-cached-results.xlsx", "Sheet1", 2, 1, text("Foo")},
-    {"excel2007-formula-cached-results.xlsx", "Sheet1", 3, 1, CellValue::boolean(true)},
-    {"excel2007-formula-cached-results.xlsx", "Sheet1", 4, 1, CellValue::boolean(false)},
-    {"excel2007-double-precision-neg-large-tiny.xlsx", "Precision", 3, 2, number(3.14159265358979)},
-    {"no-row-or-cell-references.xlsx", "Features", 2, 1, CellValue::boolean(true)},
-    {"no-row-or-cell-references.xlsx", "Features", 1, 2, text("Ion")},
-    {"lowercase-cell-references.xlsx", "Sheet1", 3, 5, text("E3")},
-    {"openxml-sdk-x-prefix-sheet-xml-str-constants.xlsx", "ERIS Rates & Codes", 2, 2, text("7840")},
-    {"workbook-part-utf16be.xlsx", "Sheet1", 1, 1, number(1)},
-    {"backslash-part-names.xlsx", "Sheet", 1, 1, text("Key ID")},
-    {"part-names-case-differ-from-rels.xlsx", "Sheet1", 1, 1, text("col1")},
-    {"root-level-parts-absolute-target.xlsx", "Data", 1, 1, text("TEST CELL")},
-    {"excel-mac-table-at-d8-insertrow.xlsx", "Sheet1", 8, 4, text("Id")},
-    {"excel-mac-used-range-a3-header-row9.xlsx", "Sheet1", 3, 3, text("Note 1")},
-    {"numbers-data-in-middle-styled-blanks.xlsx", "Sheet1", 4, 2, text("label")},
-    {"system-io-packaging-lowercase-transactions-sheet.xlsx", "Transactions", 1, 1,
-     text("TransactionDate")},
-};
+std::vector<Expected> expected_cells() {
+    return {
+        {"excel-mac-phonetic-runs.xlsx", "Sheet1", 1, 1, text("漢字")},
+        {"excel-mac-phonetic-runs.xlsx", "Sheet1", 2, 1, text("漢字withColor")},
+        {"excel-sst-x000d-escape.xlsx", "Sheet1", 1, 1, text("ABC\r\nDEF")},
+        {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 1, 3, date_time_cell(2015, 9, 1, 22, 23)},
+        {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 2, 1, date_time_cell(1900, 2, 28, 23, 59, 59)},
+        {"excel-mac-leap-1900-dates.xlsx", "Sheet1", 2, 2, date_time_cell(1900, 3, 1)},
+        {"excel2007-date1904-numfmt14.xlsx", "Sheet1", 1, 1, date_time_cell(1904, 1, 1)},
+        {"excel-mac-datetime-millis-date1904.xlsx", "Tests", 2, 3,
+         date_time_cell(1952, 10, 11, 14, 35, 27)},
+        {"libreoffice-date1904-custom-formats.xlsx", "Sheet1", 1, 1, date_time_cell(2021, 1, 1)},
+        {"excel2007-time-date-datetime-numfmt-14-20-22.xlsx", "Sheet1", 1, 1,
+         date_time_cell(1899, 12, 30, 12)},
+        {"excel2007-time-date-datetime-numfmt-14-20-22.xlsx", "Sheet1", 3, 1,
+         date_time_cell(2016, 9, 12, 12)},
+        {"excel2010-datetime-235959-rounding.xlsx", "双11商品导入定制打标时间模板", 2, 1,
+         date_time_cell(2012, 11, 11, 23, 59, 59)},
+        {"excel2010-datetime-235959-rounding.xlsx", "双11商品导入定制打标时间模板", 11, 1,
+         date_time_cell(2012, 11, 11, 23, 59, 58, 995000)},
+        {"google-sheets-datatypes-formats.xlsx", "Sheet1", 2, 2, date_time_cell(2020, 7, 23, 9)},
+        {"excel-strict-iso-dates-fraction.xlsx", "Sheet1", 1, 3, date_time_cell(2009, 5, 11)},
+        {"excel-strict-iso-dates-fraction.xlsx", "Sheet1", 1, 6,
+         date_time_cell(2009, 5, 7, 11, 1, 2)},
+        {"excel-error-cells-external-link-empty-hidden-row.xlsx", "Feuil1", 1, 1, text("#DIV/0!")},
+        {"excel-error-cells-external-link-empty-hidden-row.xlsx", "Feuil1", 7, 1, text("#N/A")},
+        {"excel2007-formula-cached-results.xlsx", "Sheet1", 1, 1, number(2)},
+        {"excel2007-formula-cached-results.xlsx", "Sheet1", 2, 1, text("Foo")},
+        {"excel2007-formula-cached-results.xlsx", "Sheet1", 3, 1, CellValue::boolean(true)},
+        {"excel2007-formula-cached-results.xlsx", "Sheet1", 4, 1, CellValue::boolean(false)},
+        {"excel2007-double-precision-neg-large-tiny.xlsx", "Precision", 3, 2,
+         number(3.14159265358979)},
+        {"no-row-or-cell-references.xlsx", "Features", 2, 1, CellValue::boolean(true)},
+        {"no-row-or-cell-references.xlsx", "Features", 1, 2, text("Ion")},
+        {"lowercase-cell-references.xlsx", "Sheet1", 3, 5, text("E3")},
+        {"openxml-sdk-x-prefix-sheet-xml-str-constants.xlsx", "ERIS Rates & Codes", 2, 2,
+         text("7840")},
+        {"workbook-part-utf16be.xlsx", "Sheet1", 1, 1, number(1)},
+        {"backslash-part-names.xlsx", "Sheet", 1, 1, text("Key ID")},
+        {"part-names-case-differ-from-rels.xlsx", "Sheet1", 1, 1, text("col1")},
+        {"root-level-parts-absolute-target.xlsx", "Data", 1, 1, text("TEST CELL")},
+        {"excel-mac-table-at-d8-insertrow.xlsx", "Sheet1", 8, 4, text("Id")},
+        {"excel-mac-used-range-a3-header-row9.xlsx", "Sheet1", 3, 3, text("Note 1")},
+        {"numbers-data-in-middle-styled-blanks.xlsx", "Sheet1", 4, 2, text("label")},
+        {"system-io-packaging-lowercase-transactions-sheet.xlsx", "Transactions", 1, 1,
+         text("TransactionDate")},
+    };
+}
 
 TEST(XlsxFixtures, CellsReadAsTheApplicationReportsThem) {
     auto engine = start_builtin_engine(real_files());
-    for (const Expected& expected : CELLS) {
+    for (const Expected& expected : expected_cells()) {
         auto workbook = engine->open(FIXTURES / expected.file);
         const UsedRange range = workbook->sheet(expected.sheet).read_used_range();
         const auto rows = rows_of(range);

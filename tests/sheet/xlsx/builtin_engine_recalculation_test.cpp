@@ -136,6 +136,14 @@ TEST(XlsxRecalculation, TheRealArrayFixtureKeepsItsAnchorInTheChain) {
               std::string::npos);
 }
 
+// A transaction row of the ledger: a date in A, an amount in C, and Food in B on row 2.
+std::string ledger_row(int row) {
+    const std::string r = std::to_string(row);
+    return "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"1\"><v>4537" + r + "</v></c>" +
+           (row == 2 ? "<c r=\"B2\" t=\"s\"><v>3</v></c>" : "") + "<c r=\"C" + r + "\"><v>-1" + r +
+           "</v></c></row>";
+}
+
 // A table on the sheet read by structured references from another sheet, a pivot cache fed
 // from that table and one fed from the other sheet.
 test::WorkbookLayout ledger_layout() {
@@ -145,10 +153,7 @@ test::WorkbookLayout ledger_layout() {
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
         "<c r=\"C1\" t=\"s\"><v>2</v></c></row>";
     for (int row = 2; row <= 4; ++row) {
-        const std::string r = std::to_string(row);
-        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"1\"><v>4537" + r + "</v></c>" +
-                (row == 2 ? "<c r=\"B2\" t=\"s\"><v>3</v></c>" : "") + "<c r=\"C" + r + "\"><v>-1" +
-                r + "</v></c></row>";
+        rows += ledger_row(row);
     }
     const std::string rel_type = test::RELATIONSHIP_TYPE;
     layout.sheets = {

@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::error_text;
 
-const fs::path WORKBOOK = fs::path("/books") / "budget.xlsx";
-const std::string CHANGED_ON_DISK =
+constexpr const char* WORKBOOK = "/books/budget.xlsx";
+constexpr const char* CHANGED_ON_DISK =
     "The workbook file was changed on disk after it was opened (by another program?); nothing "
     "was saved, so those changes are not overwritten.";
 
@@ -97,13 +97,13 @@ TEST(XlsxSaveFault, EveryOtherFailedStepLeavesTheWorkbookAsItWas) {
         {"syncing", FileOperation::sync, 1, std::errc::io_error,
          "The workbook could not be written to the disk (" + reason(std::errc::io_error) + ")."},
         {"the change check's stamp", FileOperation::stamp, 3, std::errc::io_error,
-         "The file '" + WORKBOOK.string() + "' cannot be read (" + reason(std::errc::io_error) +
+         "The file '" + std::string(WORKBOOK) + "' cannot be read (" + reason(std::errc::io_error) +
              ")."},
         {"reading the save file back", FileOperation::read, 2, std::errc::io_error,
          "(the saved file cannot be read (" + reason(std::errc::io_error) +
              ")), so it was removed; the workbook file was not changed."},
         {"the change check's read", FileOperation::read, 3, std::errc::io_error,
-         "The file '" + WORKBOOK.string() + "' cannot be read (" + reason(std::errc::io_error) +
+         "The file '" + std::string(WORKBOOK) + "' cannot be read (" + reason(std::errc::io_error) +
              ")."},
         {"replacing the workbook", FileOperation::replace, 1, std::errc::permission_denied,
          "The saved copy could not replace the workbook (" + reason(std::errc::permission_denied) +
@@ -178,14 +178,14 @@ TEST(XlsxSaveFault, AWorkbookChangedOnDiskSinceItWasOpenedIsNotOverwritten) {
     const struct {
         std::string change;
         FileOperation before;  // the change is made when this step first comes
-        std::string other;
         bool keep_time;
+        std::string other;
     } cases[] = {
-        {"before the save, another size", FileOperation::stamp, small_book() + "more", false},
-        {"before the save, same size and time", FileOperation::stamp, same_size, true},
-        {"while the save file is written", FileOperation::create, same_size, false},
-        {"while the save file is written, same size and time", FileOperation::sync, same_size,
-         true},
+        {"before the save, another size", FileOperation::stamp, false, small_book() + "more"},
+        {"before the save, same size and time", FileOperation::stamp, true, same_size},
+        {"while the save file is written", FileOperation::create, false, same_size},
+        {"while the save file is written, same size and time", FileOperation::sync, true,
+         same_size},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.change);

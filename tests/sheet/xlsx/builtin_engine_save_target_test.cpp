@@ -23,10 +23,7 @@ namespace dedupe::xlsx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::describe;
-using test::rows_of;
-
-const std::string READ_ONLY =
+constexpr const char* READ_ONLY =
     "The workbook file is read-only, so it cannot be saved; clear its read-only setting (file "
     "properties, or chmod u+w) and run the tool again.";
 

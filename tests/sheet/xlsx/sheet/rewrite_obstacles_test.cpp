@@ -22,15 +22,20 @@ std::string styles_with_unlocked() {
            "applyProtection=\"1\"><protection locked=\"0\"/></xf></cellXfs></styleSheet>";
 }
 
+// A data row in A:B whose cells take style.
+std::string data_row(int row, const std::string& style) {
+    const std::string r = std::to_string(row);
+    return "<row r=\"" + r + "\"><c r=\"A" + r + "\"" + style + "><v>" + r + "</v></c><c r=\"B" +
+           r + "\"" + style + "><v>1</v></c></row>";
+}
+
 // A header and three rows in A:B; data cells take style.
 std::string rows(const std::string& style) {
     std::string xml =
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v>"
         "</c></row>";
     for (int row = 2; row <= 4; ++row) {
-        const std::string r = std::to_string(row);
-        xml += "<row r=\"" + r + "\"><c r=\"A" + r + "\"" + style + "><v>" + r +
-               "</v></c><c r=\"B" + r + "\"" + style + "><v>1</v></c></row>";
+        xml += data_row(row, style);
     }
     return xml;
 }
