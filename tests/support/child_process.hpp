@@ -150,26 +150,18 @@ class Child {
     Child& operator=(const Child&) = delete;
 
     // Types text into the child; what it no longer reads is dropped.
-    void write_input(const std::string& text) {
-        write_all(input_, text);
-    }
+    void write_input(const std::string& text) { write_all(input_, text); }
     void close_input() {
         if (input_ >= 0) {
             close(input_);
             input_ = -1;
         }
     }
-    void send_signal(int signal_number) {
-        kill(pid_, signal_number);
-    }
+    void send_signal(int signal_number) { kill(pid_, signal_number); }
 
-    pid_t pid() const {
-        return pid_;
-    }
+    pid_t pid() const { return pid_; }
     // For a tracer that waited for the child's end itself.
-    void reaped() {
-        waited_ = true;
-    }
+    void reaped() { waited_ = true; }
     // The raw wait status once the child has ended, without waiting for it.
     std::optional<int> ended() {
         int status = 0;
@@ -217,12 +209,8 @@ class Child {
         return status;
     }
 
-    const std::string& output() const {
-        return output_text_;
-    }
-    const std::string& errors() const {
-        return errors_text_;
-    }
+    const std::string& output() const { return output_text_; }
+    const std::string& errors() const { return errors_text_; }
 
   private:
     static std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {

@@ -12,15 +12,15 @@
 #include "platform/interrupt.hpp"
 #include "sheet/excel/excel_engine.hpp"
 #include "sheet/excel/fake_excel.hpp"
-#include "support/window_owner.hpp"
 #include "support/real_file_system.hpp"
+#include "support/window_owner.hpp"
 
 namespace dedupe {
 namespace {
 
+using test::WindowOwner;
 using testing::FakeCell;
 using testing::FakeExcel;
-using test::WindowOwner;
 
 FakeCell cell(VARTYPE kind, double number, std::wstring text = {}) {
     FakeCell result;

@@ -41,8 +41,7 @@ void tokenize_zip_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_by
         const std::size_t count =
             read_zip_entry_stream(*stream, buffer.data() + filled, read_bytes);
         filled += count;
-        tokenize_xml(tokenizer, std::string_view(buffer.data(), filled), window_start,
-                           count == 0);
+        tokenize_xml(tokenizer, std::string_view(buffer.data(), filled), window_start, count == 0);
         if (count == 0) {
             return;
         }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "xml/xml_tokenizer.hpp"
 #include "xml/xml_parser.hpp"
+#include "xml/xml_tokenizer.hpp"
 #include "zip/zip_reader.hpp"
 
 // A part's zip entry streamed as it inflates into the XML layer, without holding the whole part.

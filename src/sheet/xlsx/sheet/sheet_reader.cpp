@@ -20,8 +20,8 @@
 #include "sheet/xlsx/sheet/range_grid.hpp"
 #include "sheet/xlsx/sheet/row_cuts.hpp"
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
-#include "xml/xml_tokenizer.hpp"
 #include "xml/xml_numbers.hpp"
+#include "xml/xml_tokenizer.hpp"
 
 namespace dedupe::xlsx {
 

@@ -14,8 +14,8 @@
 #include "sheet/xlsx/sheet/sheet_data_walker.hpp"
 #include "sheet/xlsx/sheet/sheet_rewrite_state.hpp"
 #include "xml/raw_tag.hpp"
-#include "xml/xml_tokenizer.hpp"
 #include "xml/xml_numbers.hpp"
+#include "xml/xml_tokenizer.hpp"
 
 namespace dedupe::xlsx {
 
