@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-namespace dedupe::xlsx {
+namespace dedupe {
 namespace {
 
 // What the standard library reads the number as, bit for bit; nullopt where it reads none.
@@ -100,4 +100,4 @@ TEST(XmlNumbers, ReadWhatXmlAllowsAroundANumber) {
 }
 
 }  // namespace
-}  // namespace dedupe::xlsx
+}  // namespace dedupe

@@ -16,7 +16,7 @@
 #include "support/xml_events.hpp"
 #include "zip/zip_reader.hpp"
 
-namespace dedupe::xlsx {
+namespace dedupe {
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,7 +127,7 @@ TEST_P(UnusualDocument, ReadsOrFailsAsExpatDoes) {
 }
 
 std::string sheet(const std::string& inside) {
-    return test::sheet_xml(inside);
+    return xlsx::test::sheet_xml(inside);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,4 +249,4 @@ TEST(XmlTokenizer, RefusesDocumentsInOtherEncodings) {
 }
 
 }  // namespace
-}  // namespace dedupe::xlsx
+}  // namespace dedupe

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dedupe::xlsx {
+namespace dedupe {
 namespace {
 
 // Rows as a worksheet holds them: numbers, and descriptions drawn from a few dozen texts, as
@@ -139,4 +139,4 @@ TEST(DeflateInParallel, AFailureOfThePiecesReachesTheCaller) {
 }
 
 }  // namespace
-}  // namespace dedupe::xlsx
+}  // namespace dedupe

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace dedupe::xlsx {
+namespace dedupe {
 namespace {
 
 std::string numbered_bytes(std::size_t size) {
@@ -72,4 +72,4 @@ TEST(ReadAhead, StopsAProducerThatIsNotReadToTheEnd) {
 }
 
 }  // namespace
-}  // namespace dedupe::xlsx
+}  // namespace dedupe

@@ -8,7 +8,7 @@
 #include "support/zip_archives.hpp"
 #include "zip/zip_failure.hpp"
 
-namespace dedupe::xlsx {
+namespace dedupe {
 namespace {
 
 constexpr const char* PART = "xl/worksheets/sheet1.xml";
@@ -69,4 +69,4 @@ INSTANTIATE_TEST_SUITE_P(SmallAndBig, ZipEntryReading,
                          testing::Values(std::size_t{4} << 10, std::size_t{3} << 20));
 
 }  // namespace
-}  // namespace dedupe::xlsx
+}  // namespace dedupe
