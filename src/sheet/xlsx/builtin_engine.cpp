@@ -145,7 +145,7 @@ xlsx::SheetContents BuiltinWorksheet::read(bool with_values) {
         edits_.row_formats = std::move(contents.row_formats);
         edits_.last_data_row = contents.bounds.last_value_row;
     }
-    edits_.hyperlinks = contents.hyperlinks;
+    edits_.hyperlinks = std::move(contents.hyperlinks);
     return contents;
 }
 
